@@ -1,0 +1,17 @@
+#include "ExportJob.h"
+
+int DepthForColorCount(std::size_t colorCount) {
+    int bits = 2;
+    while (bits < 8 && (std::size_t{1} << bits) < colorCount)
+        ++bits;
+    return bits;
+}
+
+int ImageColorDepth(int depthIndex, std::size_t colorCount) {
+    const int bits = depthIndex + 2;
+    return bits > 8 || bits < 2 ? DepthForColorCount(colorCount) : bits;
+}
+
+int AnimationColorDepth(int depthIndex, std::size_t colorCount) {
+    return ImageColorDepth(depthIndex, colorCount);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TextControl;
+
+// A top-level window of the desktop, as the window system names it; 0 is no window.
+using WindowHandle = std::uint64_t;
+
+// Run states of ExportJob::routineState.
+enum RoutineState : std::int32_t {
+    RoutineIdle = 0,
+    RoutineStarting = -922,
+    RoutineRunning = -1,
+    RoutineStopRequested = 1,
+};
+
+// Position of "auto-detect" in the colour-depth lists; positions 0 to 6 are 2 to 8 bits.
+inline constexpr int AutoDetectDepthIndex = 7;
+
+// The settings of one export run. Start fills every field before it creates the worker;
+// from then on the worker only reads them, and routineState is the one field both threads
+// write.
+struct ExportJob {
+    std::string captureFile;
+    std::string imageFile;
+    std::string animationFile;
+    std::string remoteLocation;
+    std::string ftpPassword;
+    std::string ftpLogin;
+    std::string imageComment;
+    std::string animationComment;
+    std::int32_t rate = 0;
+    std::int32_t span = 0;
+    std::int32_t imageDepth = AutoDetectDepthIndex;
+    std::int32_t animationDepth = AutoDetectDepthIndex;
+    std::uint8_t disconnectAfterTransfer = 0;
+    TextControl* uploadList = nullptr; // owned by the main dialog
+    TextControl* statusLog = nullptr;  // owned by the main dialog
+    std::atomic<std::int32_t> routineState{RoutineIdle};
+    std::int32_t frameDelay = 0;
+    std::int32_t skipMinutes = 0;
+    std::int32_t captureInterval = 0;
+    std::uint8_t captureEnabled = 0;
+    std::uint8_t beepBeforeCapture = 0;
+    std::uint8_t activateBeforeCapture = 0;
+    WindowHandle targetWindow = 0;
+    std::uint8_t passiveMode = 0;
+    std::uint8_t uploadViaTempFile = 0;
+};
+
+// The smallest depth from 2 to 8 bits whose table holds `colorCount` colours; 8 above 256.
+int DepthForColorCount(std::size_t colorCount);
+// Bits per pixel of the GIF image for a colour-depth list position; "auto-detect" and no
+// selection (-1) both follow the colour count.
+int ImageColorDepth(int depthIndex, std::size_t colorCount);
+// The same for the animation frame. No selection falls back to auto-detect as well, since a
+// depth of 1 bit is one that no list entry offers.
+int AnimationColorDepth(int depthIndex, std::size_t colorCount);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// A multi-line text control as the export routine sees it: the status log and the upload
+// list. Lines are separated by "\r\n". The line count follows the edit control's rule for a
+// control without word wrap: the number of "\r\n" in the text plus one.
+//
+// Implementations that live on another thread must carry out every call synchronously, so
+// that a later call sees the effect of an earlier one.
+class TextControl {
+public:
+    virtual ~TextControl() = default;
+
+    virtual std::string GetText() const = 0;
+    virtual void SetText(const std::string& text) = 0;
+    virtual int GetLineCount() const = 0;
+    // Line `index` (from 0) without its "\r\n", cut to at most `maxLength` characters;
+    // empty when there is no such line.
+    virtual std::string GetLine(int index, int maxLength) const = 0;
+    // Selects [start, end); positions beyond the text are clamped to its end.
+    virtual void SetSelection(int start, int end) = 0;
+    virtual void ScrollCaretIntoView() = 0;
+};

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Vellicor needs,
+# and nothing when they are all present already.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ make pkg-config
+  qt6-base-dev libcurl4-openssl-dev libx11-dev libxrandr-dev
+  # tests
+  libgtest-dev libgmock-dev libgif-dev giflib-tools
+  python3 python3-pyftpdlib python3-openssl
+  xvfb openbox trayer x11-utils xdotool
+  # benchmarks and the sanitizer build
+  imagemagick gifsicle clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

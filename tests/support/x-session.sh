@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a command inside a private X session: Xvfb on a free display, the openbox window
+# manager and, with --tray, the trayer notification area. Everything it starts it stops by
+# PID when the command ends; the command's exit status is the script's.
+#
+#   x-session.sh [--tray] [--depth 8|16|24] [--size WxH] -- COMMAND [ARGS...]
+set -u
+
+tray=0 depth=24 size=1280x1024
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tray) tray=1; shift ;;
+    --depth) depth=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 20 display <"$fifo"
+rm -f "$fifo"
+if [ -z "${display:-}" ]; then echo "x-session: Xvfb did not start" >&2; exit 1; fi
+export DISPLAY=":$display"
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+# The window manager owns the selection WM_S0 once it manages the screen.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+
+if [ "$tray" = 1 ]; then
+  trayer --edge top --align right --widthtype pixel --width 200 --height 24 >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTED >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -qi trayer && break
+    sleep 0.05
+  done
+fi
+
+"$@"
