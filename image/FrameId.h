@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// The stamp written before every animation frame: "Frame_ID: " and six one-byte fields of the
+// capture's local modification time (year - 1900 modulo 256, then month, day, hour, minute and
+// second each plus 100).
+inline constexpr std::size_t FrameIdLength = 16;
+
+// Builds the stamp from a broken-down local time as std::localtime or localtime_r give it.
+std::string BuildFrameId(const std::tm& localTime);
+
+// The time the six fields of a stamp stand for, in seconds since 1970-01-01 00:00:00 UTC:
+// year = byte + 1900, every other field = byte - 100, read as local time with the system
+// deciding on daylight saving time. `frameId` holds at least FrameIdLength bytes.
+std::int64_t FrameIdTime(std::string_view frameId);

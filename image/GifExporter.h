@@ -1,0 +1,87 @@
+#pragma once
+
+#include "GifOutput.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The capture picture as colour words, row 0 at the top.
+struct CapturePicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> words; // width * height, row by row
+};
+
+// Writes the program's GIF files: the single image, each frame of the animation, and the
+// rewritten animation. One exporter serves one update: the caller sets the fields before each
+// operation; no file stays open between operations. Every operation reports true only when
+// its file was written completely, and leaves the previous file as it was otherwise.
+class CGifExporter {
+public:
+    CGifExporter();
+    virtual ~CGifExporter();
+    CGifExporter(const CGifExporter&) = delete;
+    CGifExporter& operator=(const CGifExporter&) = delete;
+
+    // Writes `exportName` as a single GIF image of the capture at `colorDepth` bits, with
+    // `comment` when it is not empty. May set entries of `counts` to 0.
+    bool ExportImage(const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
+    // Appends the capture as a frame stamped `frameId` with delay 0 to the animation
+    // `exportName`, which is created with its head (and `comment`) when missing or empty.
+    // May set entries of `counts` to 0.
+    bool AddFrame(const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
+    // Rewrites the animation `exportName`: drops the frames before `cutoff` (seconds since the
+    // epoch) and those closer than `skipMinutes` to the last kept one, and sets every delay
+    // from the gap to the next kept frame at `rate` minutes per second, the last to
+    // `frameDelay` (1/100 s).
+    bool UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
+                         std::uint16_t skipMinutes);
+
+    std::string captureFile;          // the screen capture bitmap
+    std::string exportName;           // the GIF file to write
+    std::int32_t colorDepth = 0;      // 2 to 8 bits per pixel
+    std::string comment;              // at most 255 characters; may be empty
+    std::int64_t captureFileSize = 0; // in bytes, taken by the caller after the census
+    std::string frameId;              // FrameIdLength bytes; used only by AddFrame
+
+private:
+    static constexpr int TableSize = 7177; // a prime, at most 57 percent full
+
+    bool LoadCapturePixels(std::FILE* capture, CapturePicture& picture) const;
+    void BuildPalette(const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
+    int MapColor(std::uint32_t colorWord);
+    void ResetEncoder();
+    void ClearStringTable();
+    bool FindString(int prefix, int suffixIndex);
+    void WriteCode(int code);
+    void WriteDataByte(std::uint8_t byte);
+    void EncodePixels(const CapturePicture& picture);
+    void CorrectLastBlockLength();
+    void WriteImageDescriptor(const CapturePicture& picture, std::uint8_t packed);
+    void WriteComment(const std::string& text);
+    bool WriteFrame(const CapturePicture& picture, const std::vector<std::uint32_t>& colors,
+                    std::vector<std::uint32_t>& counts);
+
+    GifOutput output; // the GIF file being written
+
+    // Encoder state.
+    std::int32_t accumulator = 0;        // bits not yet written, lowest bit first
+    std::int32_t pendingBits = 0;        // valid bits in accumulator; 0..7 between codes
+    std::int32_t codeWidth = 0;          // current code width, colorDepth + 1 up to 12
+    std::int32_t prefixCode = 0;         // code of the string matched so far
+    std::int32_t suffix = 0;             // palette index of the pixel being added
+    std::int32_t blockBytesLeft = 0;     // countdown of the current data sub-block
+    std::int64_t lengthBytePosition = 0; // file offset of the current sub-block's length byte
+    std::int32_t tableSize = 0;
+    std::int32_t slot = 0; // where the last FindString stopped
+
+    std::array<std::int32_t, 256> palette{}; // 0x00RRGGBB of the colour table; -1 is free
+    std::array<std::int32_t, TableSize> stringPrefix{};
+    std::array<std::int32_t, TableSize> stringSuffix{};
+    std::array<std::int32_t, TableSize> stringCode{}; // -1 marks an empty slot
+    // MapColor's answer per colour word (bit 15 plays no part) within one export; -1 unknown.
+    std::vector<std::int16_t> mappedIndex;
+};
