@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A handle onto the program's settings key of the current user. A value holds bytes: a text
+// is its characters followed by one zero byte, a number is 4 bytes, least significant first.
+class RegistryKey {
+public:
+    enum class Access { Read, Write, All };
+
+    virtual ~RegistryKey() = default;
+
+    // Opens the key, creating it when it does not exist yet; false when neither is possible.
+    virtual bool Create(Access access) = 0;
+    // Copies the data of value `name` into `buffer`, which holds `size` bytes; on success
+    // `size` becomes the data's byte count. Fails, leaving `buffer` as it was, when the value
+    // is missing or its data is larger than `size`.
+    virtual bool QueryText(std::string_view name, char* buffer, std::uint32_t& size) = 0;
+    // Reads value `name` as a 32-bit number. Fails when the value is missing or its data does
+    // not fit in 4 bytes.
+    virtual bool QueryNumber(std::string_view name, std::int32_t& value) = 0;
+    // Stores `text` (which may hold zero bytes) and a terminating zero.
+    virtual bool SetText(std::string_view name, std::string_view text) = 0;
+    virtual bool SetNumber(std::string_view name, std::int32_t value) = 0;
+    virtual void Close() = 0;
+};
+
+// Makes a new, not yet opened handle onto the settings key.
+class RegistryKeyFactory {
+public:
+    virtual ~RegistryKeyFactory() = default;
+
+    virtual std::unique_ptr<RegistryKey> NewKey() = 0;
+};

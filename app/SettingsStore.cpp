@@ -1,0 +1,238 @@
+#include "SettingsStore.h"
+
+#include "RegistryKey.h"
+#include "ScramblerKey.h"
+#include "TextControl.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+static_assert(sizeof(ScramblerKey) == 27, "the scrambler key has 26 characters");
+
+namespace {
+
+constexpr std::string_view TrueText = "TRUE";
+constexpr std::string_view FalseText = "FALSE";
+constexpr char UploadLineEnd = '?';
+
+// The raw bytes of a text value without its terminating zero, read through a cleared buffer
+// of the store's fixed size; false when the value is missing or too long for the buffer.
+bool QueryBytes(RegistryKey& key, std::string_view name, std::string& bytes) {
+    std::vector<char> buffer(SettingsStore::TextBufferSize, '\0');
+    std::uint32_t size = SettingsStore::TextBufferSize;
+    if (!key.QueryText(name, buffer.data(), size)) {
+        return false;
+    }
+    if (size > 0 && buffer[size - 1] == '\0') {
+        --size;
+    }
+    bytes.assign(buffer.data(), size);
+    return true;
+}
+
+// A text value ends at its first zero byte.
+bool QueryString(RegistryKey& key, std::string_view name, std::string& text) {
+    std::string bytes;
+    if (!QueryBytes(key, name, bytes)) {
+        return false;
+    }
+    text = bytes.substr(0, std::strlen(bytes.c_str()));
+    return true;
+}
+
+void ReadText(RegistryKey& key, std::string_view name, std::string& member) {
+    QueryString(key, name, member);
+}
+
+// Only a leading "F" reads as clear, so that any other text, the empty one included, is set.
+// Returns false when the value could not be read; the member then keeps its value.
+bool ReadFlag(RegistryKey& key, std::string_view name, std::int32_t& member) {
+    std::string text;
+    if (!QueryString(key, name, text)) {
+        return false;
+    }
+    member = text.empty() || text.front() != 'F' ? 1 : 0;
+    return true;
+}
+
+void ReadNumber(RegistryKey& key, std::string_view name, std::int32_t& member) {
+    std::int32_t value = 0;
+    if (key.QueryNumber(name, value)) {
+        member = value;
+    }
+}
+
+// Each text goes through a handle of its own with full access; a value that cannot be
+// written is skipped.
+void WriteText(RegistryKeyFactory& registry, std::string_view name, std::string_view text) {
+    std::unique_ptr<RegistryKey> key = registry.NewKey();
+    if (!key->Create(RegistryKey::Access::All)) {
+        return;
+    }
+    key->SetText(name, text);
+    key->Close();
+}
+
+void WriteFlag(RegistryKeyFactory& registry, std::string_view name, std::int32_t member) {
+    WriteText(registry, name, member != 0 ? TrueText : FalseText);
+}
+
+std::string UploadListText(const TextControl& uploadList) {
+    std::string text;
+    for (int i = 0; i < uploadList.GetLineCount(); ++i) {
+        std::string line = uploadList.GetLine(i, SettingsStore::UploadLineLimit);
+        if (!line.empty()) {
+            text += line;
+            text += UploadLineEnd;
+        }
+    }
+    return text;
+}
+
+// Every "?" ends a line; whatever follows the last one is dropped.
+std::string UploadListLines(const std::string& stored) {
+    std::string lines;
+    std::string line;
+    for (char c : stored) {
+        if (c == UploadLineEnd) {
+            lines += line;
+            lines += "\r\n";
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+// Key character i serves password character i; a text longer than the key (never saved by
+// the store) reuses the key from its start so that both directions stay inverse.
+struct KeyCharacter {
+    std::uint8_t bits;
+    int quotient;
+};
+
+KeyCharacter KeyCharacterAt(std::size_t i) {
+    const auto k = static_cast<signed char>(ScramblerKey[i % (sizeof(ScramblerKey) - 1)]);
+    return {static_cast<std::uint8_t>(k), k / 20};
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(RegistryKeyFactory& registry, MainDlgSettings& settings,
+                             SettingsMessageFunction showMessage)
+    : registry(registry), settings(settings), showMessage(std::move(showMessage)) {}
+
+void SettingsStore::LoadSettings() {
+    std::unique_ptr<RegistryKey> key = registry.NewKey();
+    if (!key->Create(RegistryKey::Access::Read)) {
+        showMessage(RegistryErrorMessage);
+        return;
+    }
+    MainDlgSettings& s = settings;
+    ReadText(*key, "SC", s.captureFile);
+    ReadFlag(*key, "ISC", s.captureEnabled);
+    ReadFlag(*key, "SW", s.activateBeforeCapture);
+    ReadFlag(*key, "BP", s.beepBeforeCapture);
+    ReadNumber(*key, "SCI", s.captureInterval);
+    ReadText(*key, "IF", s.imageFile);
+    ReadText(*key, "AF", s.animationFile);
+    ReadText(*key, "IC", s.imageComment);
+    ReadText(*key, "AC", s.animationComment);
+    ReadText(*key, "RM", s.remoteLocation);
+    ReadText(*key, "LG", s.ftpLogin);
+    ReadFlag(*key, "DC", s.disconnectAfterTransfer);
+    ReadNumber(*key, "RT", s.rate);
+    ReadNumber(*key, "SP", s.span);
+    ReadNumber(*key, "PA", s.frameDelay);
+    ReadNumber(*key, "SF", s.skipMinutes);
+    ReadFlag(*key, "AUS", s.autoStart);
+    ReadFlag(*key, "UST", s.uploadViaTempFile);
+    if (!ReadFlag(*key, "FM", s.ftpMode)) {
+        s.ftpMode = 0;
+    }
+    // The scrambled password is read whole: a scrambled character may be a zero byte.
+    std::string scrambled;
+    if (QueryBytes(*key, "EG", scrambled)) {
+        s.ftpPassword = UnscramblePassword(scrambled);
+    }
+    key->Close();
+}
+
+void SettingsStore::LoadListSettings(MainDlgSettingsControls controls) {
+    std::unique_ptr<RegistryKey> key = registry.NewKey();
+    if (!key->Create(RegistryKey::Access::Read)) {
+        return;
+    }
+    std::int32_t depth = 0;
+    if (key->QueryNumber("ICD", depth)) {
+        controls.imageDepthList.SetCurSel(depth);
+    }
+    if (key->QueryNumber("ACD", depth)) {
+        controls.animationDepthList.SetCurSel(depth);
+    }
+    std::string stored;
+    ReadText(*key, "FL", stored);
+    const std::string lines = UploadListLines(stored);
+    if (!lines.empty()) {
+        controls.uploadListCtrl.SetText(controls.uploadListCtrl.GetText() + lines);
+    }
+    key->Close();
+}
+
+void SettingsStore::SaveSettings(MainDlgSettingsControls controls) {
+    std::unique_ptr<RegistryKey> key = registry.NewKey();
+    if (!key->Create(RegistryKey::Access::Write)) {
+        showMessage(RegistryErrorMessage);
+        return;
+    }
+    const MainDlgSettings& s = settings;
+    WriteText(registry, "SC", s.captureFile);
+    WriteFlag(registry, "ISC", s.captureEnabled);
+    WriteFlag(registry, "SW", s.activateBeforeCapture);
+    WriteFlag(registry, "BP", s.beepBeforeCapture);
+    key->SetNumber("SCI", s.captureInterval);
+    WriteText(registry, "IF", s.imageFile);
+    WriteText(registry, "AF", s.animationFile);
+    WriteText(registry, "IC", s.imageComment);
+    WriteText(registry, "AC", s.animationComment);
+    WriteText(registry, "RM", s.remoteLocation);
+    WriteText(registry, "LG", s.ftpLogin);
+    WriteFlag(registry, "DC", s.disconnectAfterTransfer);
+    key->SetNumber("RT", s.rate);
+    key->SetNumber("SP", s.span);
+    key->SetNumber("PA", s.frameDelay);
+    key->SetNumber("ICD", controls.imageDepthList.GetCurSel());
+    key->SetNumber("ACD", controls.animationDepthList.GetCurSel());
+    key->SetNumber("SF", s.skipMinutes);
+    WriteText(registry, "EG", ScramblePassword(s.ftpPassword));
+    WriteFlag(registry, "AUS", s.autoStart);
+    WriteFlag(registry, "UST", s.uploadViaTempFile);
+    WriteFlag(registry, "FM", s.ftpMode);
+    WriteText(registry, "FL", UploadListText(controls.uploadListCtrl));
+    key->Close();
+}
+
+std::string SettingsStore::ScramblePassword(const std::string& password) {
+    std::string scrambled(password.size(), '\0');
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        const KeyCharacter k = KeyCharacterAt(i);
+        const auto shifted =
+            static_cast<std::uint8_t>(static_cast<std::uint8_t>(password[i]) + 2 * i - k.quotient);
+        scrambled[i] = static_cast<char>(shifted ^ k.bits);
+    }
+    return scrambled;
+}
+
+std::string SettingsStore::UnscramblePassword(const std::string& scrambled) {
+    std::string password(scrambled.size(), '\0');
+    for (std::size_t i = 0; i < scrambled.size(); ++i) {
+        const KeyCharacter k = KeyCharacterAt(i);
+        const auto unmasked =
+            static_cast<std::uint8_t>(static_cast<std::uint8_t>(scrambled[i]) ^ k.bits);
+        password[i] = static_cast<char>(static_cast<std::uint8_t>(unmasked + k.quotient - 2 * i));
+    }
+    return password;
+}
