@@ -1,0 +1,144 @@
+#include "TrayIcon.h"
+
+#include "Icons.h"
+#include "Menus.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+
+// The tip, cut to the characters the icon keeps (whole characters, not UTF-16 halves).
+QString CutTip(const QString& tip) {
+    QString cut;
+    int characters = 0;
+    for (qsizetype i = 0; i < tip.size() && characters < MaxTrayTipLength; ++characters) {
+        const qsizetype length = tip.at(i).isHighSurrogate() && i + 1 < tip.size() ? 2 : 1;
+        cut += tip.mid(i, length);
+        i += length;
+    }
+    return cut;
+}
+
+} // namespace
+
+CTrayIcon::CTrayIcon() = default;
+
+CTrayIcon::~CTrayIcon() {
+    RemoveIcon();
+}
+
+int CTrayIcon::AddIcon(QWidget* owner, int iconResourceId, const QString& tip,
+                       unsigned identifier) {
+    notifyData.owner = owner;
+    notifyData.identifier = identifier;
+    notifyData.icon = LoadIconResource(iconResourceId);
+    notifyData.tip = CutTip(tip);
+    iconId = identifier;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        return 0;
+    }
+    shellIcon = std::make_unique<QSystemTrayIcon>(notifyData.icon);
+    shellIcon->setToolTip(notifyData.tip);
+    // Posted like the window system's own notification, so that whatever the owner does in
+    // answer (taking the icon down included) happens outside the icon's signal.
+    QObject::connect(shellIcon.get(), &QSystemTrayIcon::activated,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Context) {
+                             PostToOwner(new TrayNotifyEvent(iconId, MouseRightButtonDown));
+                         } else if (reason == QSystemTrayIcon::DoubleClick) {
+                             PostToOwner(new TrayNotifyEvent(iconId, MouseLeftButtonDoubleClick));
+                         }
+                     });
+    shellIcon->show();
+    iconAdded = 1;
+    return 1;
+}
+
+bool CTrayIcon::AttachMenu(int menuResourceId) {
+    const MenuResource* resource = FindMenuResource(menuResourceId);
+    if (resource == nullptr) {
+        return false;
+    }
+    menu = std::make_unique<QMenu>();
+    QMenu* popup = menu->addMenu(QString::fromUtf8(resource->popupText));
+    for (const MenuItemResource& item : resource->items) {
+        const int command = item.command;
+        QAction* action = popup->addAction(QString::fromUtf8(item.text));
+        action->setData(command);
+        // Posted: the owner may destroy this menu while handling the command.
+        QObject::connect(action, &QAction::triggered,
+                         [this, command] { PostToOwner(new CommandEvent(command)); });
+    }
+    return true;
+}
+
+bool CTrayIcon::RemoveIcon() {
+    if (iconAdded != 0) {
+        shellIcon->hide();
+        shellIcon.reset();
+        iconAdded = 0;
+    }
+    if (!menu) {
+        return false;
+    }
+    menu.reset();
+    return true;
+}
+
+void CTrayIcon::HandleNotify(unsigned identifier, unsigned mouseMessage) {
+    if (identifier != iconId) {
+        return;
+    }
+    if (mouseMessage == MouseRightButtonDown) {
+        QMenu* popup = FirstSubMenu();
+        if (popup == nullptr) {
+            return;
+        }
+        popup->setDefaultAction(popup->actions().value(0));
+        BringOwnerToForeground();
+        const QPoint cursor = QCursor::pos();
+        popup->popup(QPoint(cursor.x() - popup->sizeHint().width() / 2, cursor.y()));
+    } else if (mouseMessage == MouseLeftButtonDoubleClick) {
+        BringOwnerToForeground();
+        QMenu* popup = FirstSubMenu();
+        if (popup == nullptr || popup->actions().isEmpty() || !notifyData.owner) {
+            return;
+        }
+        const int command = popup->actions().first()->data().toInt();
+        CommandEvent event(command);
+        QCoreApplication::sendEvent(notifyData.owner, &event);
+    }
+}
+
+QMenu* CTrayIcon::FirstSubMenu() const {
+    if (!menu) {
+        return nullptr;
+    }
+    for (QAction* action : menu->actions()) {
+        if (action->menu() != nullptr) {
+            return action->menu();
+        }
+    }
+    return nullptr;
+}
+
+void CTrayIcon::BringOwnerToForeground() const {
+    // A hidden owner (the usual case: the dialog sits in the notification area) cannot come
+    // forward; the menu then simply belongs to no window.
+    if (notifyData.owner && notifyData.owner->isVisible()) {
+        notifyData.owner->raise();
+        notifyData.owner->activateWindow();
+    }
+}
+
+void CTrayIcon::PostToOwner(QEvent* event) const {
+    if (notifyData.owner) {
+        QCoreApplication::postEvent(notifyData.owner, event);
+    } else {
+        delete event;
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QEvent>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The notification message of the icon, sent to its owner window (the user message 88).
+inline constexpr QEvent::Type TrayNotifyEventType = static_cast<QEvent::Type>(QEvent::User + 88);
+// A command chosen from a menu, sent to the menu's owner window.
+inline constexpr QEvent::Type CommandEventType = static_cast<QEvent::Type>(QEvent::User + 0x111);
+
+// Mouse messages that the icon reports.
+inline constexpr unsigned MouseLeftButtonDoubleClick = 0x203;
+inline constexpr unsigned MouseRightButtonDown = 0x204;
+
+// What the main dialog puts up.
+inline constexpr unsigned TrayIconId = 69;
+inline constexpr const char* TrayTip = "Vellicor for Korvane";
+// The longest tip the icon keeps, in characters.
+inline constexpr int MaxTrayTipLength = 63;
+
+// A mouse message on an icon, with the identifier the icon was added with. The owner passes
+// both to CTrayIcon::HandleNotify.
+class TrayNotifyEvent : public QEvent {
+public:
+    TrayNotifyEvent(unsigned identifier, unsigned mouseMessage)
+        : QEvent(TrayNotifyEventType), identifier(identifier), mouseMessage(mouseMessage) {}
+
+    unsigned identifier;
+    unsigned mouseMessage;
+};
+
+// A menu command for its owner window.
+class CommandEvent : public QEvent {
+public:
+    explicit CommandEvent(int command) : QEvent(CommandEventType), command(command) {}
+
+    int command;
+};
+
+// The icon of the main dialog in the notification area, with the menu it shows. Mouse
+// messages reach the owner as TrayNotifyEvent, menu choices as CommandEvent; both are posted,
+// so that the owner may remove the icon while handling them.
+class CTrayIcon {
+public:
+    CTrayIcon();
+    virtual ~CTrayIcon();
+    CTrayIcon(const CTrayIcon&) = delete;
+    CTrayIcon& operator=(const CTrayIcon&) = delete;
+
+    // Puts icon resource `iconResourceId` with `tip` (cut to 63 characters) up in the
+    // notification area for `owner`. Non-zero when the desktop has a notification area and
+    // the icon is shown.
+    int AddIcon(QWidget* owner, int iconResourceId, const QString& tip, unsigned identifier);
+    // Loads menu resource `menuResourceId` as the icon's menu; false when there is none.
+    bool AttachMenu(int menuResourceId);
+    // Takes the icon down, if it is up, and destroys the menu; true when a menu was destroyed.
+    bool RemoveIcon();
+    // A right button press shows the menu at the cursor; a left double-click chooses "Open".
+    void HandleNotify(unsigned identifier, unsigned mouseMessage);
+
+private:
+    // What the icon was added with; kept whether or not the notification area took it.
+    struct NotifyIconData {
+        QPointer<QWidget> owner;
+        unsigned identifier = 0;
+        QIcon icon;
+        QString tip;
+    };
+
+    QMenu* FirstSubMenu() const;
+    void BringOwnerToForeground() const;
+    void PostToOwner(QEvent* event) const;
+
+    std::unique_ptr<QMenu> menu;
+    int iconAdded = 0;
+    NotifyIconData notifyData;
+    unsigned iconId = 0;
+    std::unique_ptr<QSystemTrayIcon> shellIcon;
+};

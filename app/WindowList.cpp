@@ -1,0 +1,49 @@
+#include "WindowList.h"
+
+WindowList windowList;
+
+namespace {
+
+bool IsContinuationByte(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::string CutWindowTitle(const std::string& title) {
+    std::size_t end = 0;
+    for (int characters = 0; end < title.size() && characters < MaxWindowTitleLength;
+         ++characters) {
+        // A sequence is its lead byte and at most three continuation bytes; in malformed
+        // text every four bytes count at least once, so that no title escapes the cut.
+        ++end;
+        for (int extra = 0; extra < 3 && end < title.size() &&
+                            IsContinuationByte(static_cast<unsigned char>(title[end]));
+             ++extra) {
+            ++end;
+        }
+    }
+    return title.substr(0, end);
+}
+
+void FillWindowList(WindowList& list, const std::vector<TitledWindow>& windows) {
+    list.count = 0;
+    list.titles.clear();
+    for (const TitledWindow& window : windows) {
+        if (list.count == MaxListedWindows) {
+            break;
+        }
+        if (window.title.empty()) {
+            continue;
+        }
+        list.titles.push_back(CutWindowTitle(window.title));
+        list.handles[static_cast<std::size_t>(list.count)] = window.handle;
+        ++list.count;
+    }
+}
+
+void CollectWindows() {
+    const std::unique_ptr<X11Desktop> desktop = X11Desktop::Open();
+    FillWindowList(windowList,
+                   desktop ? desktop->TitledTopLevelWindows() : std::vector<TitledWindow>{});
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+
+// Menu resources: a menu holds one pop-up sub-menu with its command items.
+struct MenuItemResource {
+    int command;
+    const char* text;
+};
+
+struct MenuResource {
+    int id;
+    const char* popupText;
+    std::span<const MenuItemResource> items;
+};
+
+// The menu of the notification-area icon.
+inline constexpr int MenuTray = 132;
+inline constexpr int CommandTrayOpen = 32773;
+inline constexpr int CommandTrayExit = 32774;
+
+// The menu `menuId`, or null when there is no such menu.
+const MenuResource* FindMenuResource(int menuId);
