@@ -31,6 +31,8 @@ struct MainDlgSettings {
     // Index of the checked radio button: 0 "Active mode", 1 "Passive mode", -1 none.
     std::int32_t ftpMode = -1;
     std::int32_t uploadViaTempFile = 0;
+
+    bool operator==(const MainDlgSettings&) const = default;
 };
 
 // A single-selection list box as the settings store sees it: the colour-depth lists.

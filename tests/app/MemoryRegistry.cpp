@@ -1,0 +1,98 @@
+#include "MemoryRegistry.h"
+
+#include <cstring>
+
+namespace {
+
+const char* AccessName(RegistryKey::Access access) {
+    switch (access) {
+    case RegistryKey::Access::Read:
+        return "read";
+    case RegistryKey::Access::Write:
+        return "write";
+    case RegistryKey::Access::All:
+        return "all";
+    }
+    return "?";
+}
+
+class MemoryRegistryKey : public RegistryKey {
+public:
+    MemoryRegistryKey(MemoryRegistry& registry, int handle) : registry(registry), handle(handle) {}
+
+    bool Create(Access access) override {
+        Log(std::string("create ") + AccessName(access));
+        if (registry.refused.contains(access))
+            return false;
+        registry.created = true;
+        return true;
+    }
+    bool QueryText(std::string_view name, char* buffer, std::uint32_t& size) override {
+        const auto value = registry.values.find(std::string(name));
+        if (value == registry.values.end() || value->second.size() > size)
+            return false;
+        std::memcpy(buffer, value->second.data(), value->second.size());
+        size = static_cast<std::uint32_t>(value->second.size());
+        return true;
+    }
+    bool QueryNumber(std::string_view name, std::int32_t& number) override {
+        const auto value = registry.values.find(std::string(name));
+        if (value == registry.values.end() || value->second.size() > 4)
+            return false;
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < value->second.size(); ++i)
+            bits |= std::uint32_t(std::uint8_t(value->second[i])) << (8 * i);
+        number = static_cast<std::int32_t>(bits);
+        return true;
+    }
+    bool SetText(std::string_view name, std::string_view text) override {
+        Log("text " + std::string(name));
+        registry.StoreText(std::string(name), std::string(text));
+        return true;
+    }
+    bool SetNumber(std::string_view name, std::int32_t number) override {
+        Log("number " + std::string(name));
+        registry.StoreNumber(std::string(name), number);
+        return true;
+    }
+    void Close() override { Log("close"); }
+
+private:
+    void Log(const std::string& operation) {
+        registry.log.push_back(std::to_string(handle) + " " + operation);
+    }
+
+    MemoryRegistry& registry;
+    int handle;
+};
+
+} // namespace
+
+std::unique_ptr<RegistryKey> MemoryRegistry::NewKey() {
+    return std::make_unique<MemoryRegistryKey>(*this, ++handles);
+}
+
+void MemoryRegistry::StoreNumber(const std::string& name, std::int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(std::uint32_t(value) >> (8 * i));
+    values[name] = bytes;
+}
+
+std::string MemoryRegistry::Text(const std::string& name) const {
+    const auto value = values.find(name);
+    if (value == values.end() || value->second.empty() || value->second.back() != '\0')
+        return "<missing>";
+    return value->second.substr(0, value->second.size() - 1);
+}
+
+bool MemoryRegistry::Number(const std::string& name, std::int32_t& number) const {
+    const auto value = values.find(name);
+    if (value == values.end() || value->second.size() != 4)
+        return false;
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= std::uint32_t(std::uint8_t(value->second[i])) << (8 * i);
+    number = static_cast<std::int32_t>(bits);
+    return true;
+}

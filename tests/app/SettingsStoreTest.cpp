@@ -1,0 +1,443 @@
+#include "SettingsStore.h"
+
+#include "MemoryRegistry.h"
+#include "MemoryTextControl.h"
+#include "ScramblerKey.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <set>
+#include <vector>
+
+void PrintTo(const MainDlgSettings& s, std::ostream* out) {
+    *out << "{SC=" << s.captureFile << " IF=" << s.imageFile << " AF=" << s.animationFile
+         << " IC=" << s.imageComment << " AC=" << s.animationComment << " RM=" << s.remoteLocation
+         << " LG=" << s.ftpLogin << " EG=" << s.ftpPassword << " ISC=" << s.captureEnabled
+         << " SW=" << s.activateBeforeCapture << " BP=" << s.beepBeforeCapture
+         << " DC=" << s.disconnectAfterTransfer << " AUS=" << s.autoStart
+         << " UST=" << s.uploadViaTempFile << " FM=" << s.ftpMode << " SCI=" << s.captureInterval
+         << " RT=" << s.rate << " SP=" << s.span << " PA=" << s.frameDelay
+         << " SF=" << s.skipMinutes << "}";
+}
+
+namespace {
+
+// A list box of the eight colour-depth entries.
+class DepthList : public ListSelection {
+public:
+    int GetCurSel() const override { return selection; }
+    void SetCurSel(int index) override { selection = index >= 0 && index < 8 ? index : -1; }
+
+    int selection = 7;
+};
+
+struct Dialog {
+    MainDlgSettings settings;
+    DepthList imageDepthList;
+    DepthList animationDepthList;
+    MemoryTextControl uploadList;
+    std::vector<std::string> messages;
+
+    SettingsStore Store(MemoryRegistry& registry) {
+        return SettingsStore(registry, settings,
+                             [this](const std::string& text) { messages.push_back(text); });
+    }
+    MainDlgSettingsControls Controls() { return {imageDepthList, animationDepthList, uploadList}; }
+};
+
+const char* const RegistryError = "An error occurred while accessing registry.";
+
+// What a load leaves in the members when nothing is stored.
+MainDlgSettings LoadedDefaults() {
+    MainDlgSettings s;
+    s.ftpMode = 0;
+    return s;
+}
+
+TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryRegistry&)> store;
+        std::function<void(MainDlgSettings&)> expect;
+    };
+    const std::string longest(19999, 'x');
+    const Case cases[] = {
+        {"nothing stored", [](MemoryRegistry&) {}, [](MainDlgSettings&) {}},
+        {"texts",
+         [](MemoryRegistry& r) {
+             r.StoreText("SC", "/tmp/capture.bmp");
+             r.StoreText("IF", "/srv/www/screen.gif");
+             r.StoreText("AF", "/srv/www/anim.gif");
+             r.StoreText("IC", "image comment");
+             r.StoreText("AC", "animation comment");
+             r.StoreText("RM", "ftp.example.org/pub");
+             r.StoreText("LG", "anonymous");
+         },
+         [](MainDlgSettings& s) {
+             s.captureFile = "/tmp/capture.bmp";
+             s.imageFile = "/srv/www/screen.gif";
+             s.animationFile = "/srv/www/anim.gif";
+             s.imageComment = "image comment";
+             s.animationComment = "animation comment";
+             s.remoteLocation = "ftp.example.org/pub";
+             s.ftpLogin = "anonymous";
+         }},
+        {"numbers, negative and extreme ones unchanged",
+         [](MemoryRegistry& r) {
+             r.StoreNumber("SCI", 5);
+             r.StoreNumber("RT", -3);
+             r.StoreNumber("SP", 2147483647);
+             r.StoreNumber("PA", -2147483647 - 1);
+             r.StoreNumber("SF", 70000);
+         },
+         [](MainDlgSettings& s) {
+             s.captureInterval = 5;
+             s.rate = -3;
+             s.span = 2147483647;
+             s.frameDelay = -2147483647 - 1;
+             s.skipMinutes = 70000;
+         }},
+        {"flags set by TRUE",
+         [](MemoryRegistry& r) {
+             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM"})
+                 r.StoreText(name, "TRUE");
+         },
+         [](MainDlgSettings& s) {
+             s.captureEnabled = s.activateBeforeCapture = s.beepBeforeCapture = 1;
+             s.disconnectAfterTransfer = s.autoStart = s.uploadViaTempFile = s.ftpMode = 1;
+         }},
+        {"only a leading F clears a flag",
+         [](MemoryRegistry& r) {
+             r.StoreText("ISC", "FALSE");
+             r.StoreText("SW", "false");
+             r.StoreText("BP", "");
+             r.StoreText("DC", "F");
+             r.StoreText("AUS", "no");
+             r.StoreText("UST", " FALSE");
+             r.StoreText("FM", "false");
+         },
+         [](MainDlgSettings& s) {
+             s.activateBeforeCapture = s.beepBeforeCapture = s.autoStart = 1;
+             s.uploadViaTempFile = s.ftpMode = 1;
+         }},
+        {"FM FALSE is active mode", [](MemoryRegistry& r) { r.StoreText("FM", "FALSE"); },
+         [](MainDlgSettings&) {}},
+        {"scrambled password",
+         [](MemoryRegistry& r) {
+             r.StoreText("EG", SettingsStore::ScramblePassword("s3cret pass"));
+         },
+         [](MainDlgSettings& s) { s.ftpPassword = "s3cret pass"; }},
+        {"text of 19999 characters is read", [&](MemoryRegistry& r) { r.StoreText("SC", longest); },
+         [&](MainDlgSettings& s) { s.captureFile = longest; }},
+        {"longer text is ignored", [&](MemoryRegistry& r) { r.StoreText("SC", longest + "y"); },
+         [](MainDlgSettings&) {}},
+        {"longer flag text is ignored",
+         [&](MemoryRegistry& r) { r.StoreText("ISC", "TRUE" + longest); }, [](MainDlgSettings&) {}},
+        {"number wider than 4 bytes is ignored",
+         [](MemoryRegistry& r) { r.values["RT"] = std::string("\x05\0\0\0\0\0\0\0", 8); },
+         [](MainDlgSettings&) {}},
+        {"text read as a number does not fit", [](MemoryRegistry& r) { r.StoreText("SP", "TRUE"); },
+         [](MainDlgSettings&) {}},
+        {"text ends at its first zero byte",
+         [](MemoryRegistry& r) { r.values["LG"] = std::string("user\0rest\0", 10); },
+         [](MainDlgSettings& s) { s.ftpLogin = "user"; }},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistry registry;
+        c.store(registry);
+        Dialog dialog;
+        dialog.Store(registry).LoadSettings();
+        MainDlgSettings expected = LoadedDefaults();
+        c.expect(expected);
+        EXPECT_EQ(dialog.settings, expected) << c.what;
+        EXPECT_TRUE(dialog.messages.empty()) << c.what;
+    }
+}
+
+TEST(SettingsStore, LoadOpensTheKeyForReadingAndCreatesIt) {
+    MemoryRegistry registry;
+    Dialog dialog;
+    dialog.Store(registry).LoadSettings();
+    EXPECT_TRUE(registry.created);
+    EXPECT_EQ(registry.log, (std::vector<std::string>{"1 create read", "1 close"}));
+}
+
+TEST(SettingsStore, UnreadableKeyShowsTheMessageAndKeepsEveryDefault) {
+    MemoryRegistry registry;
+    registry.StoreText("SC", "/tmp/capture.bmp");
+    registry.refused = {RegistryKey::Access::Read};
+    Dialog dialog;
+    SettingsStore store = dialog.Store(registry);
+    store.LoadSettings();
+    EXPECT_EQ(dialog.settings, MainDlgSettings());
+    EXPECT_EQ(dialog.messages, std::vector<std::string>{RegistryError});
+
+    dialog.uploadList.SetText("");
+    store.LoadListSettings(dialog.Controls());
+    EXPECT_EQ(dialog.messages.size(), 1u) << "the list load reports nothing";
+    EXPECT_EQ(dialog.imageDepthList.selection, 7);
+    EXPECT_EQ(dialog.animationDepthList.selection, 7);
+    EXPECT_EQ(dialog.uploadList.GetText(), "");
+}
+
+TEST(SettingsStore, ListLoadSelectsDepthsAndSplitsTheUploadList) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryRegistry&)> store;
+        int imageDepth;
+        int animationDepth;
+        std::string uploadList;
+    };
+    const Case cases[] = {
+        {"nothing stored", [](MemoryRegistry&) {}, 7, 7, ""},
+        {"saved positions",
+         [](MemoryRegistry& r) {
+             r.StoreNumber("ICD", 0);
+             r.StoreNumber("ACD", 6);
+         },
+         0, 6, ""},
+        {"-1 leaves no selection, an index outside the list too",
+         [](MemoryRegistry& r) {
+             r.StoreNumber("ICD", -1);
+             r.StoreNumber("ACD", 12);
+         },
+         -1, -1, ""},
+        {"lines in stored order", [](MemoryRegistry& r) { r.StoreText("FL", "/a.gif?/b c.gif?"); },
+         7, 7, "/a.gif\r\n/b c.gif\r\n"},
+        {"text after the last ? is dropped", [](MemoryRegistry& r) { r.StoreText("FL", "a?b?c"); },
+         7, 7, "a\r\nb\r\n"},
+        {"empty list", [](MemoryRegistry& r) { r.StoreText("FL", ""); }, 7, 7, ""},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistry registry;
+        c.store(registry);
+        Dialog dialog;
+        dialog.Store(registry).LoadListSettings(dialog.Controls());
+        EXPECT_EQ(dialog.imageDepthList.selection, c.imageDepth) << c.what;
+        EXPECT_EQ(dialog.animationDepthList.selection, c.animationDepth) << c.what;
+        EXPECT_EQ(dialog.uploadList.GetText(), c.uploadList) << c.what;
+        EXPECT_TRUE(dialog.messages.empty()) << c.what;
+    }
+}
+
+TEST(SettingsStore, UploadListKeepsItsNonEmptyLinesCutTo1023Characters) {
+    const std::string longLine(1500, 'p');
+    struct Case {
+        std::string control;
+        std::string stored;
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"a\r\n\r\nb", "a?b?", "a\r\nb\r\n"},
+        {"a\r\n\r\nb\r\n", "a?b?", "a\r\nb\r\n"},
+        {"x?y\r\n", "x?y?", "x\r\ny\r\n"},
+        {"  \r\n", "  ?", "  \r\n"},
+        {longLine, longLine.substr(0, 1023) + "?", longLine.substr(0, 1023) + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistry registry;
+        Dialog saving;
+        saving.uploadList.SetText(c.control);
+        saving.Store(registry).SaveSettings(saving.Controls());
+        EXPECT_EQ(registry.Text("FL"), c.stored) << c.control;
+
+        Dialog loading;
+        loading.Store(registry).LoadListSettings(loading.Controls());
+        EXPECT_EQ(loading.uploadList.GetText(), c.readBack) << c.control;
+    }
+}
+
+MainDlgSettings DistinctSettings() {
+    MainDlgSettings s;
+    s.captureFile = "/tmp/capture.bmp";
+    s.imageFile = "/srv/image.gif";
+    s.animationFile = "/srv/anim.gif";
+    s.imageComment = "ic";
+    s.animationComment = "ac";
+    s.remoteLocation = "ftp.example.org/dir";
+    s.ftpLogin = "login";
+    s.ftpPassword = "password";
+    s.captureEnabled = 1;
+    s.activateBeforeCapture = 0;
+    s.beepBeforeCapture = 5;
+    s.disconnectAfterTransfer = 1;
+    s.autoStart = 0;
+    s.uploadViaTempFile = 1;
+    s.ftpMode = 1;
+    s.captureInterval = 15;
+    s.rate = 2;
+    s.span = 60;
+    s.frameDelay = 300;
+    s.skipMinutes = -4;
+    return s;
+}
+
+TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
+    MemoryRegistry registry;
+    Dialog dialog;
+    dialog.settings = DistinctSettings();
+    dialog.imageDepthList.selection = 3;
+    dialog.animationDepthList.selection = -1;
+    dialog.uploadList.SetText("/a\r\n/b\r\n");
+    dialog.Store(registry).SaveSettings(dialog.Controls());
+
+    const std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
+    std::vector<std::string> expected = {"1 create write"};
+    int handle = 1;
+    for (const char* name :
+         {"SC", "ISC", "SW", "BP",  "SCI", "IF", "AF", "IC",  "AC",  "RM", "LG", "DC",
+          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL"}) {
+        if (numbers.contains(name)) {
+            expected.push_back("1 number " + std::string(name));
+            continue;
+        }
+        const std::string h = std::to_string(++handle);
+        expected.insert(expected.end(),
+                        {h + " create all", h + " text " + std::string(name), h + " close"});
+    }
+    expected.push_back("1 close");
+    EXPECT_EQ(registry.log, expected);
+    EXPECT_EQ(registry.values.size(), 23u);
+
+    const std::pair<const char*, const char*> texts[] = {
+        {"SC", "/tmp/capture.bmp"},
+        {"IF", "/srv/image.gif"},
+        {"AF", "/srv/anim.gif"},
+        {"IC", "ic"},
+        {"AC", "ac"},
+        {"RM", "ftp.example.org/dir"},
+        {"LG", "login"},
+        {"ISC", "TRUE"},
+        {"SW", "FALSE"},
+        {"BP", "TRUE"},
+        {"DC", "TRUE"},
+        {"AUS", "FALSE"},
+        {"UST", "TRUE"},
+        {"FM", "TRUE"},
+        {"FL", "/a?/b?"},
+    };
+    for (const auto& [name, text] : texts)
+        EXPECT_EQ(registry.Text(name), text) << name;
+    const std::pair<const char*, std::int32_t> stored[] = {
+        {"SCI", 15}, {"RT", 2}, {"SP", 60}, {"PA", 300}, {"ICD", 3}, {"ACD", -1}, {"SF", -4},
+    };
+    for (const auto& [name, value] : stored) {
+        std::int32_t number = 0;
+        EXPECT_TRUE(registry.Number(name, number)) << name;
+        EXPECT_EQ(number, value) << name;
+    }
+    EXPECT_NE(registry.Text("EG"), "password");
+    EXPECT_EQ(registry.Text("EG"), SettingsStore::ScramblePassword("password"));
+}
+
+TEST(SettingsStore, SavedSettingsReadBackAsTheyWere) {
+    MemoryRegistry registry;
+    Dialog saving;
+    saving.settings = DistinctSettings();
+    saving.settings.beepBeforeCapture = 1; // flags come back as 0 or 1
+    saving.imageDepthList.selection = 0;
+    saving.animationDepthList.selection = 5;
+    saving.uploadList.SetText("/x\r\n");
+    saving.Store(registry).SaveSettings(saving.Controls());
+
+    Dialog loading;
+    SettingsStore store = loading.Store(registry);
+    store.LoadSettings();
+    store.LoadListSettings(loading.Controls());
+    EXPECT_EQ(loading.settings, saving.settings);
+    EXPECT_EQ(loading.imageDepthList.selection, 0);
+    EXPECT_EQ(loading.animationDepthList.selection, 5);
+    EXPECT_EQ(loading.uploadList.GetText(), "/x\r\n");
+}
+
+TEST(SettingsStore, NoRadioButtonCheckedIsSavedAsPassiveMode) {
+    MemoryRegistry registry;
+    Dialog dialog;
+    dialog.settings.ftpMode = -1;
+    dialog.Store(registry).SaveSettings(dialog.Controls());
+    EXPECT_EQ(registry.Text("FM"), "TRUE");
+}
+
+TEST(SettingsStore, UnwritableKeyShowsTheMessageAndWritesNothing) {
+    MemoryRegistry registry;
+    registry.refused = {RegistryKey::Access::Write};
+    Dialog dialog;
+    dialog.settings = DistinctSettings();
+    dialog.Store(registry).SaveSettings(dialog.Controls());
+    EXPECT_EQ(dialog.messages, std::vector<std::string>{RegistryError});
+    EXPECT_TRUE(registry.values.empty());
+}
+
+TEST(SettingsStore, TextsThatCannotBeOpenedAreSkippedSilently) {
+    MemoryRegistry registry;
+    registry.refused = {RegistryKey::Access::All};
+    Dialog dialog;
+    dialog.settings = DistinctSettings();
+    dialog.Store(registry).SaveSettings(dialog.Controls());
+    EXPECT_TRUE(dialog.messages.empty());
+    std::set<std::string> written;
+    for (const auto& [name, bytes] : registry.values)
+        written.insert(name);
+    EXPECT_EQ(written, (std::set<std::string>{"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"}));
+}
+
+std::string PasswordOfLength(std::size_t length) {
+    std::string password;
+    for (std::size_t i = 0; i < length; ++i)
+        password += static_cast<char>('!' + (i * 7) % 94);
+    return password;
+}
+
+// Saves `password` and loads it back through a second store.
+std::string SavedAndLoaded(const std::string& password, std::string* stored = nullptr) {
+    MemoryRegistry registry;
+    Dialog saving;
+    saving.settings.ftpPassword = password;
+    saving.Store(registry).SaveSettings(saving.Controls());
+    if (stored)
+        *stored = registry.values["EG"];
+    Dialog loading;
+    loading.Store(registry).LoadSettings();
+    return loading.settings.ftpPassword;
+}
+
+TEST(SettingsStore, EveryPasswordUpTo25CharactersReadsBack) {
+    for (std::size_t length = 0; length <= 25; ++length) {
+        const std::string password = PasswordOfLength(length);
+        const std::string scrambled = SettingsStore::ScramblePassword(password);
+        EXPECT_EQ(scrambled.size(), length);
+        EXPECT_EQ(SettingsStore::UnscramblePassword(scrambled), password);
+        EXPECT_EQ(SavedAndLoaded(password), password) << length;
+    }
+}
+
+TEST(SettingsStore, PasswordWhoseScrambledFormHoldsAZeroByteIsStoredWhole) {
+    // The character that scrambles to zero at position 10 depends on the build's key.
+    std::string password = PasswordOfLength(25);
+    for (int c = 1; c < 256; ++c) {
+        password[10] = static_cast<char>(c);
+        if (SettingsStore::ScramblePassword(password)[10] == '\0')
+            break;
+    }
+    ASSERT_EQ(SettingsStore::ScramblePassword(password)[10], '\0');
+    std::string stored;
+    EXPECT_EQ(SavedAndLoaded(password, &stored), password);
+    EXPECT_EQ(stored.size(), 26u) << "25 characters and the terminating zero";
+}
+
+TEST(SettingsStore, ScramblerShiftsAndMasksEachCharacterWithItsKeyCharacter) {
+    // A password stored by another build with the same key must read back, so the stored
+    // form is fixed: ((p + 2i - k / 20) mod 256) xor k for key character k at position i.
+    const std::string password = "\x01Az~\x80\xff" + PasswordOfLength(19);
+    std::string expected;
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        const int k = static_cast<signed char>(ScramblerKey[i]);
+        const int shifted = (static_cast<unsigned char>(password[i]) + 2 * int(i) - k / 20) & 255;
+        expected += static_cast<char>(shifted ^ k);
+    }
+    EXPECT_EQ(SettingsStore::ScramblePassword(password), expected);
+}
+
+} // namespace
