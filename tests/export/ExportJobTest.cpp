@@ -6,8 +6,8 @@ namespace {
 
 TEST(ExportJob, DepthForColorCount) {
     const std::pair<std::size_t, int> cases[] = {
-        {0, 2},   {4, 2},   {5, 3},   {8, 3},   {9, 4},    {16, 4},   {17, 5},  {32, 5},
-        {33, 6},  {64, 6},  {65, 7},  {128, 7}, {129, 8},  {256, 8},  {257, 8}, {32768, 8},
+        {0, 2},  {4, 2},  {5, 3},  {8, 3},   {9, 4},   {16, 4},  {17, 5},  {32, 5},
+        {33, 6}, {64, 6}, {65, 7}, {128, 7}, {129, 8}, {256, 8}, {257, 8}, {32768, 8},
     };
     for (const auto& [count, bits] : cases)
         EXPECT_EQ(DepthForColorCount(count), bits) << count;
@@ -21,8 +21,8 @@ TEST(ExportJob, ListPositionsGiveTheirDepthAndAutoDetectFollowsTheColours) {
         int animation;
     };
     const Case cases[] = {
-        {0, 256, 2, 2}, {6, 3, 8, 8},      {3, 1000, 5, 5},   {7, 5, 3, 3},
-        {7, 256, 8, 8}, {7, 1000, 8, 8},   {-1, 5, 3, 3},     {-1, 1000, 8, 8},
+        {0, 256, 2, 2}, {6, 3, 8, 8},    {3, 1000, 5, 5}, {7, 5, 3, 3},
+        {7, 256, 8, 8}, {7, 1000, 8, 8}, {-1, 5, 3, 3},   {-1, 1000, 8, 8},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ImageColorDepth(c.index, c.colors), c.image) << c.index << " " << c.colors;

@@ -1,5 +1,6 @@
-#include "MemoryTextControl.h"
 #include "StatusLog.h"
+
+#include "MemoryTextControl.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,7 @@ TEST(StatusLog, AppendPlainIgnoresTheLimit) {
 
 TEST(StatusLog, RemoveLastLine) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"one\r\ntwo\r\n", "one\r\n"},
-        {"one\r\ntwo", "one\r\n"},
-        {"one", ""},
+        {"", ""},        {"one\r\ntwo\r\n", "one\r\n"}, {"one\r\ntwo", "one\r\n"}, {"one", ""},
         {"one\r\n", ""},
     };
     for (const auto& [before, after] : cases) {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class Clock;
+class Desktop;
+class StatusLog;
+struct ExportJob;
+
+inline constexpr std::string_view WaitingLine = "Waiting for update of screen capture file...\r\n";
+inline constexpr std::string_view WindowNotFoundLine =
+    "ERROR: Specified window could not be found [handle outdated or invalid].\r\n";
+
+// The export routine's own screen capture: at every minute of the hour divisible by the job's
+// capture interval it writes the capture file itself, optionally after a beep and with the
+// chosen window brought up. The routine learns of a new capture only through its change
+// detection.
+class OwnCapture {
+public:
+    static constexpr int BeepFrequency = 800;   // Hz
+    static constexpr int BeepDuration = 500;    // ms
+    static constexpr int PauseAfterBeep = 2500; // ms
+
+    OwnCapture(const ExportJob& job, Clock& clock, Desktop& desktop, StatusLog& statusLog)
+        : job(job), clock(clock), desktop(desktop), statusLog(statusLog) {}
+
+    // At the start of a run: the current minute counts as captured, so that a run started in
+    // a due minute waits for the next one.
+    void Start();
+    // The poll cycle's step.
+    void Step();
+
+private:
+    void CaptureWithWindowShown();
+
+    const ExportJob& job;
+    Clock& clock;
+    Desktop& desktop;
+    StatusLog& statusLog;
+    // The last due minute, counted from the epoch: a minute of the hour alone would make an
+    // interval of 60 capture once per run, as minute 0 of the next hour looks like the last.
+    std::int64_t lastCaptureMinute = -1;
+};

@@ -1,0 +1,139 @@
+#include "OwnCapture.h"
+
+#include "ExportJob.h"
+#include "FakeClock.h"
+#include "FakeDesktop.h"
+#include "MemoryTextControl.h"
+#include "StatusLog.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 2026-12-22 at hh:mm:ss UTC, which the fake clock takes as local time.
+std::int64_t At(int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = 22;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return static_cast<std::int64_t>(timegm(&t));
+}
+
+std::string TimeOfDay(long long milliseconds) {
+    const std::time_t t = static_cast<std::time_t>(milliseconds / 1000);
+    std::tm broken{};
+    gmtime_r(&t, &broken);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03lld", broken.tm_hour, broken.tm_min,
+                  broken.tm_sec, milliseconds % 1000);
+    return text;
+}
+
+// A run of the own capture step in every half-second poll cycle.
+struct CaptureRun {
+    explicit CaptureRun(std::int64_t start) : clock(start), log(control) {
+        job.captureFile = folder.File("capture.bmp");
+        job.captureEnabled = 1;
+        desktop.screen.width = 1;
+        desktop.screen.height = 1;
+        desktop.screen.pixels = {0};
+        desktop.stamp = [this] { return clock.milliseconds; };
+        control.SetText(std::string(WaitingLine));
+    }
+
+    // The calls made until the fake time reaches `end`, each with its time of day.
+    std::vector<std::string> RunUntil(std::int64_t end) {
+        OwnCapture capture(job, clock, desktop, log);
+        capture.Start();
+        while (clock.Now() < end) {
+            capture.Step();
+            clock.Sleep(500);
+        }
+        std::vector<std::string> calls;
+        for (const std::string& call : desktop.calls) {
+            const auto at = call.find('@');
+            calls.push_back(call.substr(0, at) + " " + TimeOfDay(std::stoll(call.substr(at + 1))));
+        }
+        return calls;
+    }
+
+    TempFolder folder;
+    ExportJob job;
+    FakeClock clock;
+    FakeDesktop desktop;
+    MemoryTextControl control;
+    StatusLog log;
+};
+
+TEST(OwnCapture, CapturesInTheFirstCycleOfEveryDueMinuteButNotInTheStartingOne) {
+    struct Case {
+        int interval;
+        std::int64_t start;
+        std::int64_t end;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {5, At(12, 0, 30), At(12, 11, 0), {"copy 12:05:00.000", "copy 12:10:00.000"}},
+        {1,
+         At(12, 0, 30),
+         At(12, 3, 10),
+         {"copy 12:01:00.000", "copy 12:02:00.000", "copy 12:03:00.000"}},
+        {60, At(11, 58, 0), At(13, 1, 0), {"copy 12:00:00.000", "copy 13:00:00.000"}},
+        {60, At(12, 0, 30), At(13, 0, 1), {"copy 13:00:00.000"}},
+        {15, At(12, 14, 59), At(12, 15, 1), {"copy 12:15:00.000"}},
+    };
+    for (const Case& c : cases) {
+        CaptureRun run(c.start);
+        run.job.captureInterval = c.interval;
+        EXPECT_EQ(run.RunUntil(c.end), c.calls) << "interval " << c.interval;
+    }
+}
+
+TEST(OwnCapture, CaptureWrites32BitFileToTheCaptureFile) {
+    CaptureRun run(At(12, 0, 59));
+    run.job.captureInterval = 1;
+    run.RunUntil(At(12, 1, 1));
+    EXPECT_EQ(ReadWholeFile(run.job.captureFile).size(), 54u + 4u);
+    EXPECT_EQ(run.control.GetText(), WaitingLine);
+}
+
+TEST(OwnCapture, BeepSoundsAtTheMinuteAndTheCaptureFollowsThreeSecondsLater) {
+    CaptureRun run(At(12, 0, 30));
+    run.job.captureInterval = 1;
+    run.job.beepBeforeCapture = 1;
+    EXPECT_EQ(run.RunUntil(At(12, 1, 30)),
+              (std::vector<std::string>{"beep 800 500 12:01:00.000", "copy 12:01:03.000"}));
+}
+
+TEST(OwnCapture, ChosenWindowIsShownForTheCaptureAndLeftMinimised) {
+    CaptureRun run(At(12, 0, 59));
+    run.job.captureInterval = 1;
+    run.job.activateBeforeCapture = 1;
+    run.job.targetWindow = 42;
+    run.desktop.windows = {7, 42};
+    EXPECT_EQ(run.RunUntil(At(12, 1, 1)),
+              (std::vector<std::string>{"minimize 42 12:01:00.000", "show 42 12:01:00.000",
+                                        "copy 12:01:00.000", "minimize 42 12:01:00.000"}));
+}
+
+TEST(OwnCapture, MissingWindowTakesTheWaitingLineAndEveryDueMinuteTriesAgain) {
+    CaptureRun run(At(12, 0, 59));
+    run.job.captureInterval = 1;
+    run.job.activateBeforeCapture = 1;
+    run.job.targetWindow = 42;
+    run.desktop.windows = {7};
+    run.control.SetText("Earlier line\r\n" + std::string(WaitingLine));
+
+    EXPECT_TRUE(run.RunUntil(At(12, 2, 30)).empty());
+
+    const std::string missing(WindowNotFoundLine);
+    EXPECT_EQ(run.control.GetText(),
+              "Earlier line\r\n" + missing + missing + std::string(WaitingLine));
+    EXPECT_TRUE(run.folder.Names().empty());
+}
+
+} // namespace
