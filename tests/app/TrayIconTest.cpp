@@ -1,0 +1,112 @@
+// The icon's menu and its answers to mouse messages, on a platform without a notification
+// area (the offscreen platform has none).
+#include "IconColours.h"
+#include "Icons.h"
+#include "Menus.h"
+#include "TrayOwner.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+QMenu* OpenPopupMenu() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+} // namespace
+
+class TrayIconTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        if (QMenu* popup = OpenPopupMenu()) {
+            popup->close();
+        }
+    }
+
+    void withoutNotificationAreaNothingIsAddedButTheMenuStillWorks() {
+        TrayOwner owner;
+        QCOMPARE(owner.trayIcon.AddIcon(&owner, IconIdle, TrayTip, TrayIconId), 0);
+        QVERIFY(owner.trayIcon.AttachMenu(MenuTray));
+        owner.trayIcon.HandleNotify(TrayIconId, MouseLeftButtonDoubleClick);
+        QCOMPARE(owner.commands, std::vector<int>{CommandTrayOpen});
+        QVERIFY(owner.trayIcon.RemoveIcon());
+    }
+
+    void rightButtonShowsOpenInBoldAndExit() {
+        TrayOwner owner;
+        owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId);
+        owner.trayIcon.AttachMenu(MenuTray);
+        owner.trayIcon.HandleNotify(TrayIconId, MouseRightButtonDown);
+        QMenu* popup = OpenPopupMenu();
+        QVERIFY(popup != nullptr);
+        const QList<QAction*> items = popup->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->text(), QStringLiteral("Open"));
+        QCOMPARE(items[1]->text(), QStringLiteral("Exit"));
+        QCOMPARE(popup->defaultAction(), items[0]);
+        QVERIFY(owner.commands.empty());
+
+        items[1]->trigger();
+        popup->close();
+        // The choice is posted: the owner sees it once the event loop runs.
+        QVERIFY(owner.commands.empty());
+        QTRY_COMPARE(owner.commands, std::vector<int>{CommandTrayExit});
+    }
+
+    void ignoresOtherIdentifiersOtherMessagesAndAMissingMenu() {
+        TrayOwner owner;
+        owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId);
+        owner.trayIcon.HandleNotify(TrayIconId, MouseLeftButtonDoubleClick);
+        owner.trayIcon.HandleNotify(TrayIconId, MouseRightButtonDown);
+        QVERIFY(OpenPopupMenu() == nullptr);
+
+        owner.trayIcon.AttachMenu(MenuTray);
+        owner.trayIcon.HandleNotify(TrayIconId + 1, MouseLeftButtonDoubleClick);
+        owner.trayIcon.HandleNotify(TrayIconId + 1, MouseRightButtonDown);
+        owner.trayIcon.HandleNotify(TrayIconId, 0x201); // left button down
+        QVERIFY(OpenPopupMenu() == nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(owner.commands.empty());
+    }
+
+    void removeIconReportsWhetherAMenuWasDestroyed() {
+        CTrayIcon icon;
+        QVERIFY(!icon.AttachMenu(999));
+        QVERIFY(!icon.RemoveIcon());
+        QVERIFY(icon.AttachMenu(MenuTray));
+        QVERIFY(icon.RemoveIcon());
+        QVERIFY(!icon.RemoveIcon());
+    }
+
+    void iconsComeInBothSizesWithSixteenColoursTheIdleOneCrossedOut() {
+        for (const int id : {IconApplication, IconIdle}) {
+            const QIcon icon = LoadIconResource(id);
+            QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
+            for (const int size : {32, 16}) {
+                const QImage image = icon.pixmap(size).toImage();
+                QCOMPARE(image.size(), QSize(size, size));
+                QSet<QRgb> colours;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        colours.insert(image.pixel(x, y));
+                    }
+                }
+                QVERIFY(colours.size() <= 16);
+                const IconColours seen = CountIconColours(image);
+                QVERIFY(seen.cyan > 0);
+                QVERIFY(seen.yellow > 0);
+                QCOMPARE(seen.red > 0, id == IconIdle);
+            }
+        }
+        QVERIFY(LoadIconResource(1).isNull());
+    }
+};
+
+QTEST_MAIN(TrayIconTest)
+#include "TrayIconTest.moc"

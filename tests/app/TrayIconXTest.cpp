@@ -1,0 +1,110 @@
+// The icon in a real notification area (Xvfb, openbox, trayer), clicked with real X input.
+#include "IconColours.h"
+#include "Icons.h"
+#include "Menus.h"
+#include "TrayOwner.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+
+// The window that the notification area embeds for the icon (Qt's own for this protocol).
+QWidget* TrayIconWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0 &&
+            widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QRect ScreenRect(QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+IconColours ColoursOnScreen(const QRect& rect) {
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(),
+                                                                      rect.width(), rect.height());
+    return CountIconColours(shot.toImage());
+}
+
+bool XdoTool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("/usr/bin/xdotool"), arguments) == 0;
+}
+
+bool ClickAt(QPoint point, int button, int repeat = 1) {
+    return XdoTool({QStringLiteral("mousemove"), QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QString::number(repeat), QStringLiteral("--delay"), QStringLiteral("80"),
+                    QString::number(button)});
+}
+
+QMenu* OpenPopupMenu() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+} // namespace
+
+class TrayIconXTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    }
+
+    void iconShowsThePictureOfTheRunState() {
+        TrayOwner owner;
+        for (const int id : {IconIdle, IconApplication}) {
+            QCOMPARE(owner.trayIcon.AddIcon(&owner, id, TrayTip, TrayIconId), 1);
+            QTRY_VERIFY(TrayIconWindow() != nullptr);
+            QWidget* window = TrayIconWindow();
+            QTRY_VERIFY(window->width() > 8 && window->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
+            const QRect rect = ScreenRect(window);
+            QTRY_VERIFY(ColoursOnScreen(rect).cyan > 0);
+            QTRY_VERIFY(ColoursOnScreen(rect).yellow > 0);
+            QCOMPARE(ColoursOnScreen(rect).red > 0, id == IconIdle);
+
+            owner.trayIcon.RemoveIcon();
+            QTRY_VERIFY(TrayIconWindow() == nullptr);
+            QTRY_COMPARE(ColoursOnScreen(rect).cyan, 0);
+        }
+    }
+
+    void menuOpenAndExitAndDoubleClickReachTheOwner() {
+        TrayOwner owner;
+        QCOMPARE(owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId), 1);
+        QVERIFY(owner.trayIcon.AttachMenu(MenuTray));
+        QTRY_VERIFY(TrayIconWindow() != nullptr);
+        QTRY_VERIFY(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
+        const QPoint centre = ScreenRect(TrayIconWindow()).center();
+
+        for (const int command : {CommandTrayExit, CommandTrayOpen}) {
+            owner.commands.clear();
+            QVERIFY(ClickAt(centre, 3));
+            QTRY_VERIFY(OpenPopupMenu() != nullptr);
+            QMenu* popup = OpenPopupMenu();
+            QCOMPARE(popup->defaultAction()->text(), QStringLiteral("Open"));
+            QAction* item = popup->actions().value(command == CommandTrayOpen ? 0 : 1);
+            QTRY_VERIFY(!popup->actionGeometry(item).isEmpty());
+            QVERIFY(ClickAt(popup->mapToGlobal(popup->actionGeometry(item).center()), 1));
+            QTRY_COMPARE(owner.commands, std::vector<int>{command});
+            QTRY_VERIFY(OpenPopupMenu() == nullptr);
+        }
+
+        owner.commands.clear();
+        QVERIFY(ClickAt(centre, 1, 2));
+        QTRY_COMPARE(owner.commands, std::vector<int>{CommandTrayOpen});
+        QVERIFY(OpenPopupMenu() == nullptr);
+    }
+};
+
+QTEST_MAIN(TrayIconXTest)
+#include "TrayIconXTest.moc"
