@@ -1,0 +1,46 @@
+#pragma once
+
+#include "WindowList.h"
+
+#include <QDialog>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QListWidget;
+class X11Desktop;
+
+// Button and list ids of the window selection.
+inline constexpr int IdOk = 1;
+inline constexpr int IdCancel = 2;
+inline constexpr int IdWindowList = 1037;
+
+// The choice of the window to capture. The caller fills `titles`, `handles` and
+// `selectedIndex` (the line to pre-select, -1 for none), runs DoModal and, on OK, reads
+// `selectedIndex` (-1 when no line was selected). Selecting a line flashes its window.
+class CSelectWindowDlg : public QDialog {
+public:
+    explicit CSelectWindowDlg(QWidget* parent = nullptr);
+    ~CSelectWindowDlg() override;
+
+    // QDialog::Accepted for OK (button, Enter, a double-click in the list), else Rejected.
+    int DoModal();
+
+    int selectedIndex = -1;
+    std::vector<std::string> titles;
+    std::array<WindowHandle, MaxListedWindows> handles{};
+    QListWidget* windowListCtrl = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void OnShowWindow();
+    void OnSelChange();
+    void OnOK();
+
+    std::unique_ptr<X11Desktop> desktop; // opened at the first flash
+};

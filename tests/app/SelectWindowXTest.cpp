@@ -1,0 +1,77 @@
+// The window selection on a real X display with a window manager: the listed windows are the
+// display's, and selecting a line flashes that window.
+#include "SelectWindowDlg.h"
+#include "WindowList.h"
+
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// A title of 100 characters, the 98th of them two bytes long in UTF-8.
+const QString ProbeTitle = QStringLiteral("Vellicor probe ") + QString(82, QChar('p')) +
+                           QStringLiteral("\u00e9") + QStringLiteral("xy");
+
+QString NetWmState(WId window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"),
+                {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+    xprop.waitForFinished();
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+}
+
+int IndexOfTitle(const std::string& title) {
+    for (int i = 0; i < windowList.count; ++i) {
+        if (windowList.titles[static_cast<std::size_t>(i)] == title) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class SelectWindowXTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsTheWindowByItsCutTitleAndFlashesItWhenSelected() {
+        QWidget probe;
+        probe.setWindowTitle(ProbeTitle);
+        probe.resize(200, 100);
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+
+        const std::string cutTitle = ProbeTitle.left(98).toStdString();
+        QTRY_VERIFY((CollectWindows(), IndexOfTitle(cutTitle) >= 0));
+        const int probeIndex = IndexOfTitle(cutTitle);
+        QCOMPARE(windowList.handles[static_cast<std::size_t>(probeIndex)],
+                 static_cast<WindowHandle>(probe.winId()));
+        QVERIFY(!NetWmState(probe.winId()).contains("_NET_WM_STATE_DEMANDS_ATTENTION"));
+
+        CSelectWindowDlg dialog;
+        dialog.titles = windowList.titles;
+        dialog.handles = windowList.handles;
+        bool flashed = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QTRY_VERIFY(dialog.isVisible());
+            QListWidget* list = dialog.windowListCtrl;
+            QCOMPARE(list->item(probeIndex)->text(), ProbeTitle.left(98));
+            list->scrollToItem(list->item(probeIndex));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(probeIndex)).center());
+            QTRY_VERIFY(NetWmState(probe.winId()).contains("_NET_WM_STATE_DEMANDS_ATTENTION"));
+            flashed = true;
+            dialog.findChild<QPushButton*>(QString::number(IdOk))->click();
+        });
+        QCOMPARE(dialog.DoModal(), int(QDialog::Accepted));
+        QVERIFY(flashed);
+        QCOMPARE(dialog.selectedIndex, probeIndex);
+    }
+};
+
+QTEST_MAIN(SelectWindowXTest)
+#include "SelectWindowXTest.moc"
