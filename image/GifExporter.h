@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The comment both GIF files always carry, after the user's comment.
+inline constexpr std::string_view ProgramComment = "Created with Vellicor for Korvane";
 
 // The capture picture as colour words, row 0 at the top.
 struct CapturePicture {
@@ -50,20 +54,35 @@ public:
 private:
     static constexpr int TableSize = 7177; // a prime, at most 57 percent full
 
+    bool HasValidDepth() const { return colorDepth >= 2 && colorDepth <= 8; }
+    bool ReadCapture(CapturePicture& picture) const;
     bool LoadCapturePixels(std::FILE* capture, CapturePicture& picture) const;
     void BuildPalette(const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
-    int MapColor(std::uint32_t colorWord);
+    int MapColor(std::uint32_t colorWord) {
+        const std::int16_t known = mappedIndex[colorWord & 0x7FFF];
+        return known >= 0 ? known : SearchPalette(colorWord);
+    }
+    int SearchPalette(std::uint32_t colorWord);
+
     void ResetEncoder();
     void ClearStringTable();
     bool FindString(int prefix, int suffixIndex);
     void WriteCode(int code);
     void WriteDataByte(std::uint8_t byte);
     void EncodePixels(const CapturePicture& picture);
+    void FlushBits();
+    void WriteBlockTerminator();
     void CorrectLastBlockLength();
+
+    void WriteScreenDescriptor(const CapturePicture& picture, std::uint8_t packed);
+    void WriteComment(std::string_view text);
     void WriteImageDescriptor(const CapturePicture& picture, std::uint8_t packed);
-    void WriteComment(const std::string& text);
-    bool WriteFrame(const CapturePicture& picture, const std::vector<std::uint32_t>& colors,
+    void WriteImageData(const CapturePicture& picture);
+    void WriteAnimationHead(const CapturePicture& picture);
+    void WriteFrame(const CapturePicture& picture, const std::vector<std::uint32_t>& colors,
                     std::vector<std::uint32_t>& counts);
+    bool AppendFrame(std::FILE* animation, std::int64_t length, const CapturePicture& picture,
+                     const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
 
     GifOutput output; // the GIF file being written
 

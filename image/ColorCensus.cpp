@@ -1,0 +1,172 @@
+#include "ColorCensus.h"
+
+#include "AlignedBuffer.h"
+#include "CaptureBitmap.h"
+#include "StatusLog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::size_t BlockSize = std::size_t{1} << 20;
+// Room before a block for the bytes of a pixel cut by the previous block.
+constexpr std::size_t CarryRoom = 64;
+
+// Counts the pixels of a byte stream that arrives in blocks. Rows of `rowBytes` pixel bytes
+// are each followed by `padding` bytes that carry no pixel; an unpadded capture is one row
+// that never ends, so that every whole pixel up to the end of the file counts.
+class PixelTally {
+public:
+    PixelTally(int bytesPerPixel, std::size_t rowBytes, std::size_t padding, std::size_t rows)
+        : bytesPerPixel(static_cast<std::size_t>(bytesPerPixel)), rowBytes(rowBytes),
+          padding(padding), rowsLeft(rows), countByWord(65536, 0) {}
+
+    // Takes what it can of `size` bytes and returns how many it took; the rest, less than
+    // one pixel, belongs to the next block.
+    std::size_t Feed(const std::uint8_t* data, std::size_t size) {
+        std::size_t taken = 0;
+        while (!Done() && taken < size) {
+            if (paddingLeft > 0) {
+                const std::size_t skipped = std::min(paddingLeft, size - taken);
+                paddingLeft -= skipped;
+                taken += skipped;
+                continue;
+            }
+            const std::size_t whole = (size - taken) / bytesPerPixel * bytesPerPixel;
+            const std::size_t bytes = std::min(rowBytes - rowOffset, whole);
+            if (bytes == 0)
+                break;
+            CountPixels(data + taken, bytes / bytesPerPixel);
+            taken += bytes;
+            rowOffset += bytes;
+            if (rowOffset == rowBytes)
+                EndRow();
+        }
+        return taken;
+    }
+
+    bool Done() const { return rowsLeft == 0; }
+
+    void Fill(std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& colors) const {
+        colors.assign(order.begin(), order.end());
+        counts.clear();
+        counts.reserve(order.size());
+        for (const std::uint16_t word : order)
+            counts.push_back(countByWord[word]);
+    }
+
+private:
+    void EndRow() {
+        rowOffset = 0;
+        --rowsLeft;
+        paddingLeft = padding;
+    }
+
+    void CountPixels(const std::uint8_t* pixels, std::size_t count) {
+        switch (bytesPerPixel) {
+        case 2:
+            CountPixelsOf<2>(pixels, count);
+            break;
+        case 3:
+            CountPixelsOf<3>(pixels, count);
+            break;
+        default:
+            CountPixelsOf<4>(pixels, count);
+            break;
+        }
+    }
+
+    template <int BytesPerPixel> void CountPixelsOf(const std::uint8_t* pixels, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, pixels += BytesPerPixel) {
+            const std::uint16_t word = PixelWord<BytesPerPixel>(pixels);
+            if (countByWord[word]++ == 0)
+                order.push_back(word);
+        }
+    }
+
+    std::size_t bytesPerPixel;
+    std::size_t rowBytes;
+    std::size_t padding;
+    std::size_t rowsLeft;
+    std::size_t rowOffset = 0;
+    std::size_t paddingLeft = 0;
+    std::vector<std::uint32_t> countByWord; // the O(1) index beside the census
+    std::vector<std::uint16_t> order;       // colour words in order of first appearance
+};
+
+int Reject(StatusLog& statusLog, const char* message) {
+    statusLog.RemoveLastLine();
+    statusLog.Append(std::string(message) + "\r\n");
+    return -1;
+}
+
+const char* RejectionMessage(CaptureCheck check) {
+    switch (check) {
+    case CaptureCheck::TooLarge:
+        return TooLargeMessage;
+    case CaptureCheck::UnsupportedDepth:
+        return UnsupportedDepthMessage;
+    default:
+        return NotABitmapMessage;
+    }
+}
+
+// The file's length, from its current position, or -1 when it cannot be told.
+std::int64_t FileLength(std::FILE* file) {
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long length = std::ftell(file);
+    return std::fseek(file, position, SEEK_SET) == 0 ? length : -1;
+}
+
+// A padded capture is read row by row, its padding skipped, unless the file is exactly as
+// long as the picture without padding; everything else is one continuous run of pixels.
+PixelTally MakeTally(const CaptureHeader& header, std::int64_t fileLength) {
+    const std::size_t rowBytes = header.PixelBytesPerRow();
+    if (header.HasRowPadding() && fileLength != header.UnpaddedFileSize())
+        return PixelTally(header.bytesPerPixel, rowBytes, header.PaddedStride() - rowBytes,
+                          static_cast<std::size_t>(header.height));
+    const std::size_t endless =
+        std::numeric_limits<std::size_t>::max() / 8 / 12 * 12; // whole pixels of any size
+    return PixelTally(header.bytesPerPixel, endless, 0, 1);
+}
+
+} // namespace
+
+int CountColors(std::FILE* captureFile, std::vector<std::uint32_t>& counts,
+                std::vector<std::uint32_t>& colors, StatusLog& statusLog) {
+    AlignedBuffer buffer(CarryRoom + BlockSize);
+    std::uint8_t* const block = buffer.data() + CarryRoom;
+    std::size_t got = std::fread(block, 1, BlockSize, captureFile);
+    if (got < CaptureHeaderSize)
+        return Reject(statusLog, NotABitmapMessage);
+    CaptureHeader header;
+    const CaptureCheck check = ReadCaptureHeader(block, header);
+    if (check != CaptureCheck::Accepted)
+        return Reject(statusLog, RejectionMessage(check));
+
+    bool ended = got < BlockSize;
+    std::int64_t fileLength = static_cast<std::int64_t>(got);
+    if (header.HasRowPadding() && !ended)
+        fileLength = FileLength(captureFile);
+    PixelTally tally = MakeTally(header, fileLength);
+
+    const std::uint8_t* data = block + CaptureHeaderSize;
+    std::size_t size = got - CaptureHeaderSize;
+    for (;;) {
+        const std::size_t taken = tally.Feed(data, size);
+        if (ended || tally.Done())
+            break;
+        const std::size_t carry = size - taken;
+        std::memmove(block - carry, data + taken, carry);
+        got = std::fread(block, 1, BlockSize, captureFile);
+        ended = got < BlockSize;
+        data = block - carry;
+        size = carry + got;
+    }
+    tally.Fill(counts, colors);
+    return static_cast<int>(colors.size());
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// A new file written beside `target` and renamed over it only when complete, so that readers
+// (a web server, the uploader) see the old file or the new one, never half of either. The
+// new file takes the permissions of the one it replaces. Unless committed, it is removed.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(std::string target) : target(std::move(target)) {}
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates the empty temporary file, open for writing and reading; false when it cannot.
+    bool Create();
+    std::FILE* File() const { return file; }
+    // Closes the temporary file and renames it over the target; false when either fails.
+    bool Commit();
+
+private:
+    void Discard();
+
+    std::string target;
+    std::string temporaryName;
+    std::FILE* file = nullptr;
+};
