@@ -1,0 +1,149 @@
+#include "QtRegistryKey.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QVariant>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+QString Key(std::string_view name) {
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The file is the key: it is made, empty, when it does not exist yet.
+bool CreateKeyFile(const QString& filePath) {
+    const QFileInfo file(filePath);
+    if (!QDir().mkpath(file.absolutePath())) {
+        return false;
+    }
+    if (file.exists()) {
+        return file.isFile();
+    }
+    QFile created(filePath);
+    return created.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+bool MayWrite(const QString& filePath) {
+    const QFileInfo file(filePath);
+    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
+
+bool IsUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(bytes); // the decoding runs on this conversion
+    return !decoder.hasError();
+}
+
+// A value's bytes as they were set; an edited file's list of texts reads as one text.
+QByteArray ValueBytes(const QVariant& value) {
+    if (value.typeId() == QMetaType::QByteArray) {
+        return value.toByteArray();
+    }
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QLatin1Char(',')).toUtf8();
+    }
+    return value.toString().toUtf8();
+}
+
+} // namespace
+
+QtRegistryKey::QtRegistryKey(QString filePath) : filePath(std::move(filePath)) {}
+
+QtRegistryKey::~QtRegistryKey() {
+    Close();
+}
+
+bool QtRegistryKey::Create(Access requested) {
+    Close();
+    if (!CreateKeyFile(filePath)) {
+        return false;
+    }
+    if (requested == Access::Read ? !QFileInfo(filePath).isReadable() : !MayWrite(filePath)) {
+        return false;
+    }
+    auto opened = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // A file that does not parse is refused rather than overwritten.
+    if (opened->status() != QSettings::NoError) {
+        return false;
+    }
+    settings = std::move(opened);
+    access = requested;
+    return true;
+}
+
+bool QtRegistryKey::QueryText(std::string_view name, char* buffer, std::uint32_t& size) {
+    if (!settings || !settings->contains(Key(name))) {
+        return false;
+    }
+    QByteArray data = ValueBytes(settings->value(Key(name)));
+    data.append('\0');
+    if (static_cast<std::size_t>(data.size()) > size) {
+        return false;
+    }
+    std::memcpy(buffer, data.constData(), static_cast<std::size_t>(data.size()));
+    size = static_cast<std::uint32_t>(data.size());
+    return true;
+}
+
+// The file keeps no type beside a value, so a number is a value that reads as a decimal
+// 32-bit integer; any other text does not fit.
+bool QtRegistryKey::QueryNumber(std::string_view name, std::int32_t& value) {
+    if (!settings || !settings->contains(Key(name))) {
+        return false;
+    }
+    bool isNumber = false;
+    const qlonglong number = settings->value(Key(name)).toString().toLongLong(&isNumber);
+    if (!isNumber || number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    value = static_cast<std::int32_t>(number);
+    return true;
+}
+
+bool QtRegistryKey::SetText(std::string_view name, std::string_view text) {
+    if (!Writable()) {
+        return false;
+    }
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    if (IsUtf8(bytes) && !bytes.contains('\0')) {
+        settings->setValue(Key(name), QString::fromUtf8(bytes));
+    } else {
+        settings->setValue(Key(name), bytes);
+    }
+    return true;
+}
+
+bool QtRegistryKey::SetNumber(std::string_view name, std::int32_t value) {
+    if (!Writable()) {
+        return false;
+    }
+    settings->setValue(Key(name), static_cast<int>(value));
+    return true;
+}
+
+void QtRegistryKey::Close() {
+    if (Writable()) {
+        settings->sync();
+    }
+    settings.reset();
+}
+
+std::unique_ptr<RegistryKey> QtRegistryKeyFactory::NewKey() {
+    return std::make_unique<QtRegistryKey>(SettingsFilePath());
+}
+
+QString QtRegistryKeyFactory::SettingsFilePath() {
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(configHome)) {
+        configHome = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return configHome + QStringLiteral("/Vellicor/Vellicor.conf");
+}

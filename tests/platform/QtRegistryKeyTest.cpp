@@ -1,0 +1,239 @@
+#include "QtRegistryKey.h"
+
+#include "SettingsDump.h"
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+class QtRegistryKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(configHome.isValid());
+        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", savedConfigHome); }
+
+    QString FilePath() const { return configHome.path() + "/Vellicor/Vellicor.conf"; }
+
+    QByteArray FileText() const {
+        QFile file(FilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    void WriteFile(const QByteArray& text) const {
+        QDir().mkpath(configHome.path() + "/Vellicor");
+        QFile file(FilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    SettingsStore Store(SettingsDialog& dialog) {
+        return SettingsStore(registry, dialog.settings,
+                             [this](const std::string& text) { messages.push_back(text); });
+    }
+
+    void Save(SettingsDialog& dialog) { Store(dialog).SaveSettings(dialog.Controls()); }
+
+    void Load(SettingsDialog& dialog) {
+        SettingsStore store = Store(dialog);
+        store.LoadSettings();
+        store.LoadListSettings(dialog.Controls());
+    }
+
+    // Runs the probe on this test's settings file; returns its output.
+    QByteArray Probe(const QString& mode) const {
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", configHome.path());
+        probe.setProcessEnvironment(environment);
+        probe.start(VELLICOR_SETTINGS_PROBE, {mode});
+        probe.waitForFinished(60000);
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 0);
+        EXPECT_EQ(probe.readAllStandardError(), "");
+        return probe.readAllStandardOutput();
+    }
+
+    QTemporaryDir configHome;
+    QByteArray savedConfigHome;
+    QtRegistryKeyFactory registry;
+    std::vector<std::string> messages;
+};
+
+TEST_F(QtRegistryKeyTest, SettingsFileLivesInTheUsersConfigFolder) {
+    const QByteArray home = qgetenv("HOME");
+    struct Case {
+        QByteArray configHome;
+        QString file;
+    };
+    const Case cases[] = {
+        {"/tmp/config", "/tmp/config/Vellicor/Vellicor.conf"},
+        {"", QDir::homePath() + "/.config/Vellicor/Vellicor.conf"},
+        {"relative/config", QDir::homePath() + "/.config/Vellicor/Vellicor.conf"},
+    };
+    for (const Case& c : cases) {
+        qputenv("XDG_CONFIG_HOME", c.configHome);
+        EXPECT_EQ(QtRegistryKeyFactory::SettingsFilePath(), c.file) << c.configHome.constData();
+    }
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(QtRegistryKeyFactory::SettingsFilePath(),
+              QDir::homePath() + "/.config/Vellicor/Vellicor.conf");
+    EXPECT_EQ(qgetenv("HOME"), home);
+}
+
+TEST_F(QtRegistryKeyTest, FirstLoadCreatesTheFileAndKeepsTheDefaults) {
+    SettingsDialog dialog;
+    Load(dialog);
+    EXPECT_TRUE(QFile::exists(FilePath()));
+    EXPECT_TRUE(messages.empty());
+    MainDlgSettings defaults;
+    defaults.ftpMode = 0;
+    EXPECT_EQ(dialog.settings, defaults);
+    EXPECT_EQ(dialog.imageDepthList.selection, 7);
+    EXPECT_EQ(dialog.uploadList.GetText(), "");
+}
+
+TEST_F(QtRegistryKeyTest, SavedFileHoldsTheNamedValuesAsTextsAndIntegers) {
+    SettingsDialog dialog;
+    FillDistinct(dialog);
+    Save(dialog);
+    const QByteArray text = FileText();
+    for (const char* line :
+         {"[General]\n", "\nSCI=15\n", "\nRT=-2\n", "\nPA=65535\n", "\nICD=2\n", "\nACD=-1\n",
+          "\nISC=TRUE\n", "\nBP=FALSE\n", "\nFM=TRUE\n", "\nIF=/srv/www/screen.gif\n",
+          "\nFL=/srv/a.gif?/srv/b c.gif?\n", "\nRM=ftp.example.org/pub/screens\n"}) {
+        EXPECT_TRUE(text.contains(line)) << line << " in\n" << text.constData();
+    }
+    EXPECT_FALSE(text.contains("word")) << "the password is stored scrambled";
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(QtRegistryKeyTest, SecondStoreReadsBackWhatWasSaved) {
+    SettingsDialog saved;
+    FillDistinct(saved);
+    Save(saved);
+    SettingsDialog loaded;
+    Load(loaded);
+    EXPECT_EQ(Dump(loaded), Dump(saved));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(QtRegistryKeyTest, EveryPasswordUpTo25CharactersReadsBackFromTheFile) {
+    std::vector<std::string> passwords;
+    for (std::size_t length = 0; length <= 25; ++length) {
+        std::string password;
+        for (std::size_t i = 0; i < length; ++i) {
+            password += static_cast<char>(' ' + (i * 11) % 95);
+        }
+        passwords.push_back(password);
+    }
+    // One whose scrambled form holds a zero byte, one of bytes that are no UTF-8.
+    std::string zero(25, 'z');
+    for (int c = 1; c < 256 && SettingsStore::ScramblePassword(zero)[3] != '\0'; ++c) {
+        zero[3] = static_cast<char>(c);
+    }
+    ASSERT_EQ(SettingsStore::ScramblePassword(zero)[3], '\0');
+    passwords.push_back(zero);
+    passwords.push_back("\xff\xfe\x80\xc3");
+
+    for (const std::string& password : passwords) {
+        SettingsDialog saved;
+        saved.settings.ftpPassword = password;
+        Save(saved);
+        SettingsDialog loaded;
+        Load(loaded);
+        EXPECT_EQ(Hex(loaded.settings.ftpPassword), Hex(password));
+    }
+}
+
+TEST_F(QtRegistryKeyTest, SecondProcessReadsWhatThisOneSaved) {
+    SettingsDialog saved;
+    FillDistinct(saved);
+    Save(saved);
+    EXPECT_EQ(Probe("load").toStdString(), Dump(saved));
+}
+
+TEST_F(QtRegistryKeyTest, ThisProcessReadsWhatASecondOneSaved) {
+    SettingsDialog first;
+    Save(first); // a stale file of defaults, to be replaced by the other process's save
+    Probe("save");
+    SettingsDialog expected;
+    FillDistinct(expected);
+    SettingsDialog loaded;
+    Load(loaded);
+    EXPECT_EQ(Dump(loaded), Dump(expected));
+}
+
+TEST_F(QtRegistryKeyTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+    SettingsDialog dialog;
+    Save(dialog);
+    // A reader that opened the old file keeps reading the old file.
+    QFile reader(FilePath());
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    const QByteArray before = FileText();
+    FillDistinct(dialog);
+    Save(dialog);
+    EXPECT_EQ(reader.readAll(), before);
+    struct stat opened {};
+    struct stat current {};
+    ASSERT_EQ(fstat(reader.handle(), &opened), 0);
+    ASSERT_EQ(stat(FilePath().toLocal8Bit().constData(), &current), 0);
+    EXPECT_NE(opened.st_ino, current.st_ino) << "renamed into place, not rewritten in it";
+    EXPECT_NE(FileText(), before);
+    EXPECT_EQ(QDir(configHome.path() + "/Vellicor").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Vellicor.conf"});
+}
+
+TEST_F(QtRegistryKeyTest, FolderThatCannotBeMadeShowsTheMessageOnLoadAndSave) {
+    QFile blocker(configHome.path() + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", blocker.fileName().toUtf8());
+
+    SettingsDialog dialog;
+    FillDistinct(dialog);
+    Save(dialog);
+    Load(dialog);
+    EXPECT_EQ(messages, (std::vector<std::string>{SettingsStore::RegistryErrorMessage,
+                                                  SettingsStore::RegistryErrorMessage}));
+}
+
+TEST_F(QtRegistryKeyTest, ValuesOfAnEditedFileFollowTheReadingRules) {
+    struct Case {
+        QByteArray line;
+        std::function<void(MainDlgSettings&)> expect;
+    };
+    const Case cases[] = {
+        {"SCI=abc", [](MainDlgSettings&) {}},
+        {"SCI=4294967296", [](MainDlgSettings&) {}},
+        {"SCI=-7", [](MainDlgSettings& s) { s.captureInterval = -7; }},
+        {"ISC=false", [](MainDlgSettings& s) { s.captureEnabled = 1; }},
+        {"ISC=", [](MainDlgSettings& s) { s.captureEnabled = 1; }},
+        {"FM=FALSE", [](MainDlgSettings&) {}},
+        {"SC=/a,b.bmp", [](MainDlgSettings& s) { s.captureFile = "/a,b.bmp"; }},
+        {"SC=" + QByteArray(19999, 'x'),
+         [](MainDlgSettings& s) { s.captureFile = std::string(19999, 'x'); }},
+        {"SC=" + QByteArray(20000, 'x'), [](MainDlgSettings&) {}},
+    };
+    for (const Case& c : cases) {
+        WriteFile("[General]\n" + c.line + "\n");
+        SettingsDialog dialog;
+        Store(dialog).LoadSettings();
+        MainDlgSettings expected;
+        expected.ftpMode = 0;
+        c.expect(expected);
+        EXPECT_EQ(dialog.settings, expected) << c.line.left(40).constData();
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include "QtTextControl.h"
+
+#include "StatusLog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs the event loop inside a modal message box, as the dialog does while it asks the
+// user something, until `done` holds.
+void SitInMessageBoxUntil(const std::function<bool()>& done) {
+    QMessageBox box(QMessageBox::Warning, "Vellicor for Korvane", "Waiting", QMessageBox::Ok);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        if (done()) {
+            box.accept();
+        }
+    });
+    poll.start(5);
+    box.exec();
+}
+
+std::string LineText(int i) {
+    return "Line " + std::to_string(i) + " of the narration";
+}
+
+TEST(QtTextControl, TextIsTheEditorsLinesJoinedByCrLf) {
+    struct Case {
+        std::string set;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", "", {""}},
+        {"a\r\nb\r\n", "a\r\nb\r\n", {"a", "b", ""}},
+        {"a\r\nb", "a\r\nb", {"a", "b"}},
+        {"\r\n\r\n", "\r\n\r\n", {"", "", ""}},
+        {"x\ny\rz", "x\r\ny\r\nz", {"x", "y", "z"}},
+        {"Grüße aus Köln\r\n", "Grüße aus Köln\r\n", {"Grüße aus Köln", ""}},
+    };
+    QPlainTextEdit edit;
+    QtTextControl control(edit);
+    for (const Case& c : cases) {
+        control.SetText(c.set);
+        EXPECT_EQ(control.GetText(), c.text);
+        EXPECT_EQ(control.GetLineCount(), static_cast<int>(c.lines.size())) << c.text;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(control.GetLine(static_cast<int>(i), 1023), c.lines[i]) << c.text;
+        }
+        EXPECT_EQ(control.GetLine(static_cast<int>(c.lines.size()), 1023), "");
+        EXPECT_EQ(control.GetLine(-1, 1023), "");
+    }
+}
+
+TEST(QtTextControl, LinesAreCutWithoutSplittingACharacter) {
+    QPlainTextEdit edit;
+    QtTextControl control(edit);
+    control.SetText("Grüße\r\nabc");
+    EXPECT_EQ(control.GetLine(0, 4), "Grü");
+    EXPECT_EQ(control.GetLine(0, 3), "Gr");
+    EXPECT_EQ(control.GetLine(1, 2), "ab");
+    EXPECT_EQ(control.GetLine(1, 0), "");
+}
+
+TEST(QtTextControl, SelectionPositionsCountCrLfAsTwoAndClampToTheEnd) {
+    QPlainTextEdit edit;
+    QtTextControl control(edit);
+    control.SetText("ab\r\ncd\r\n");
+    control.SetSelection(4, 6);
+    EXPECT_EQ(edit.textCursor().selectedText(), "cd");
+    control.SetSelection(9, 9);
+    EXPECT_EQ(edit.textCursor().position(), edit.document()->characterCount() - 1);
+    EXPECT_FALSE(edit.textCursor().hasSelection());
+}
+
+TEST(QtTextControl, UploadListLineStaysOneLineWhenTheEditorWrapsIt) {
+    QPlainTextEdit edit;
+    QtTextControl::SetUpUploadList(edit);
+    edit.resize(120, 80);
+    edit.show();
+    QtTextControl control(edit);
+    const std::string path = "/srv/www/pictures/" + std::string(150, 'p') + ".gif";
+    control.SetText(path + "\r\n/b.gif\r\n");
+    QApplication::processEvents();
+
+    ASSERT_GT(edit.document()->firstBlock().layout()->lineCount(), 1) << "wrapped on screen";
+    EXPECT_EQ(control.GetLineCount(), 3);
+    EXPECT_EQ(control.GetLine(0, 1023), path);
+    EXPECT_EQ(control.GetLine(1, 1023), "/b.gif");
+}
+
+TEST(QtTextControl, ShiftEnterInTheUploadListEndsALine) {
+    QPlainTextEdit edit;
+    QtTextControl::SetUpUploadList(edit);
+    edit.show();
+    QtTextControl control(edit);
+    QTest::keyClicks(&edit, "/a.gif");
+    QTest::keyClick(&edit, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&edit, "/b.gif");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, "/c.gif");
+    EXPECT_EQ(control.GetText(), "/a.gif\r\n/b.gif\r\n/c.gif");
+    EXPECT_EQ(control.GetLineCount(), 3);
+    EXPECT_EQ(control.GetLine(1, 1023), "/b.gif");
+}
+
+TEST(QtTextControl, StatusLogKeepsItsCaretAtTheEndAndScrollsThere) {
+    QPlainTextEdit edit;
+    QtTextControl::SetUpStatusLog(edit);
+    edit.resize(300, 100);
+    edit.show();
+    EXPECT_TRUE(edit.isReadOnly());
+    EXPECT_EQ(edit.lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    QtTextControl control(edit);
+    StatusLog log(control);
+    for (int i = 0; i < 300; ++i) {
+        log.Append(LineText(i) + std::string(200, '.') + "\r\n");
+    }
+    edit.verticalScrollBar()->setValue(0);
+    edit.horizontalScrollBar()->setValue(edit.horizontalScrollBar()->maximum());
+    log.Append("short\r\n");
+    QApplication::processEvents();
+
+    EXPECT_EQ(control.GetLineCount(), StatusLog::LineLimit + 1);
+    EXPECT_EQ(control.GetLine(StatusLog::LineLimit - 1, 1023), "short");
+    EXPECT_FALSE(edit.textCursor().hasSelection());
+    EXPECT_TRUE(edit.textCursor().atEnd());
+    EXPECT_GT(edit.verticalScrollBar()->value(), 240);
+    EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect()));
+    EXPECT_EQ(edit.horizontalScrollBar()->value(), 0);
+}
+
+TEST(QtTextControl, WorkerAppendsArriveInOrderWhileTheUiSitsInAMessageBox) {
+    constexpr int lineCount = 2000;
+    QPlainTextEdit edit;
+    QtTextControl::SetUpStatusLog(edit);
+    edit.show();
+    QtTextControl control(edit);
+
+    // Every state the editor passes through, as its newest complete line.
+    std::vector<std::string> seen;
+    int offThread = 0;
+    QObject::connect(&edit, &QPlainTextEdit::textChanged, [&] {
+        if (QThread::currentThread() != edit.thread()) {
+            ++offThread;
+        }
+        const QTextBlock last = edit.document()->lastBlock().previous();
+        if (last.isValid() && (seen.empty() || seen.back() != last.text().toStdString())) {
+            seen.push_back(last.text().toStdString());
+        }
+    });
+
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+        StatusLog log(control);
+        for (int i = 0; i < lineCount; ++i) {
+            log.Append(LineText(i) + "\r\n");
+        }
+        finished = true;
+    });
+    SitInMessageBoxUntil([&] { return finished.load(); });
+    worker.join();
+
+    EXPECT_EQ(offThread, 0);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(lineCount));
+    for (int i = 0; i < lineCount; ++i) {
+        ASSERT_EQ(seen[i], LineText(i));
+    }
+    EXPECT_EQ(control.GetLineCount(), StatusLog::LineLimit + 1);
+    EXPECT_EQ(control.GetLine(0, 1023), LineText(lineCount - StatusLog::LineLimit));
+}
+
+TEST(QtTextControl, WorkerReadsTheUploadListLineByLine) {
+    QPlainTextEdit edit;
+    QtTextControl::SetUpUploadList(edit);
+    edit.resize(150, 80);
+    edit.show();
+    QtTextControl control(edit);
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        expected.push_back("/srv/upload/" + std::to_string(i) + std::string(i % 40, 'x') + ".gif");
+        text += expected.back() + "\r\n";
+    }
+    control.SetText(text);
+
+    std::vector<std::string> read;
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+        for (int i = 0; i < control.GetLineCount(); ++i) {
+            const std::string line = control.GetLine(i, 1023);
+            if (!line.empty()) {
+                read.push_back(line);
+            }
+        }
+        finished = true;
+    });
+    SitInMessageBoxUntil([&] { return finished.load(); });
+    worker.join();
+    EXPECT_EQ(read, expected);
+}
+
+TEST(QtTextControl, WaitingWorkerIsReleasedWhenTheEditorIsDestroyed) {
+    auto edit = std::make_unique<QPlainTextEdit>();
+    QtTextControl control(*edit);
+    control.SetText("kept\r\n");
+
+    std::atomic<bool> calling = false;
+    std::string text = "not yet";
+    int count = -1;
+    std::thread worker([&] {
+        calling = true;
+        text = control.GetText(); // waits: this thread processes no events meanwhile
+        control.SetText("ignored\r\n");
+        count = control.GetLineCount();
+    });
+    while (!calling) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    edit.reset();
+    worker.join();
+
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(control.GetText(), "");
+}
+
+} // namespace
