@@ -1,0 +1,138 @@
+#include "FtpUploader.h"
+
+#include "Internet.h"
+#include "StatusLog.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr const char* Agent = "Vellicor: ZIDUREZ";
+constexpr const char* TempFileName = "vltemp.tmp";
+// The server's reply is read into a buffer of 256 characters, its terminating zero included.
+constexpr std::size_t ResponseLength = 255;
+constexpr std::size_t MessageLength = 1023;
+
+constexpr const char* ConnectingLine = "ZIDUREZ: Connecting...\r\n";
+constexpr const char* NoConnectionLine = "ZIDUREZ: Unable to establish connection.\r\n";
+constexpr const char* ConnectedLine = "ZIDUREZ: Connection established.\r\n";
+constexpr const char* ConnectingToServerLine = "ZIDUREZ: Connecting to FTP server...\r\n";
+constexpr const char* DisconnectingLine = "ZIDUREZ: Disconnecting...\r\n";
+constexpr const char* DisconnectFailedLine = "DOZORU: Unable to disconnect.\r\n";
+constexpr const char* ResponseHeading =
+    "AN ERROR OR UNEXPECTED SERVER RESPONSE OCCURED. DETAILS:\r\n";
+
+std::string ModeText(std::uint8_t passiveMode) {
+    return passiveMode == 1 ? " in passive mode." : " in active mode.";
+}
+
+// The part of a local path after its last folder separator, either kind.
+std::string RemoteName(const std::string& localPath) {
+    const std::size_t separator = localPath.find_last_of("/\\");
+    return separator == std::string::npos ? localPath : localPath.substr(separator + 1);
+}
+
+std::string ResponseBlock(const FtpConnection& connection) {
+    const std::string rule = std::string(87, '-') + "\r\n";
+    std::string response;
+    if (!connection.GetLastResponseInfo(response, ResponseLength))
+        response.clear();
+    return rule + ResponseHeading + response + rule;
+}
+
+} // namespace
+
+CFtpUploader::CFtpUploader(Internet& internet) : internet(internet) {}
+
+bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
+    const std::size_t slash = remotePath.find('/');
+    if (slash == std::string::npos || slash == 0) {
+        server = remotePath;
+        remotePath.clear();
+    } else {
+        server = remotePath.substr(0, slash);
+        remotePath.erase(0, slash);
+    }
+
+    statusLog.AppendPlain(ConnectingLine);
+    const bool dialled =
+        internet.GetConnectedState() == InternetConnectionModem && internet.Autodial();
+    if (!dialled && !internet.AttemptConnect()) {
+        statusLog.ReplaceLastLinePlain(NoConnectionLine);
+        return false;
+    }
+    statusLog.ReplaceLastLinePlain(ConnectedLine);
+
+    // Declared before the connection, so that every early return closes the connection first
+    // and then ends the session.
+    const std::unique_ptr<InternetSession> session = internet.OpenSession(Agent);
+    if (!session) {
+        statusLog.ReplaceLastLinePlain(NoConnectionLine);
+        return false;
+    }
+
+    statusLog.AppendPlain(ConnectingToServerLine);
+    std::unique_ptr<FtpConnection> connection =
+        session->Connect(server, login, password, passiveMode == 1, message);
+    if (!connection) {
+        message.resize(std::min(message.size(), MessageLength));
+        statusLog.ReplaceLastLinePlain("ZIDUREZ: Unable to connect to FTP server " + server +
+                                       ModeText(passiveMode) + " " + message + "\r\n");
+        return false;
+    }
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: Connected to FTP server " + server +
+                                   ModeText(passiveMode) + "\r\n");
+
+    if (!remotePath.empty() && !connection->SetCurrentDirectory(remotePath)) {
+        const std::uint16_t code = connection->GetLastError() & 0xFFFF;
+        message = "Failed to enter the remote directory: " + remotePath + " [" + CodeAndText(code);
+        // A code without a text says nothing by itself: the server's reply tells the reason.
+        message += errorTexts.Lookup(code) ? "]\r\n" : "]\r\n" + ResponseBlock(*connection);
+        statusLog.AppendPlain("ZIDUREZ: " + message);
+        return false;
+    }
+
+    for (const std::string& entry : uploadFiles)
+        UploadFile(*connection, entry, useTempFile, statusLog);
+    connection.reset();
+
+    if (internet.GetConnectedState() == InternetConnectionModem && disconnectAfterTransfer == 1) {
+        statusLog.AppendPlain(DisconnectingLine);
+        if (!internet.AutodialHangup()) {
+            statusLog.ReplaceLastLinePlain(DisconnectFailedLine);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CFtpUploader::UploadFile(FtpConnection& connection, const std::string& entry,
+                              std::uint8_t useTempFile, StatusLog& statusLog) {
+    const std::string remoteName = RemoteName(entry);
+    statusLog.AppendPlain("ZIDUREZ: Uploading " + entry + "...\r\n");
+
+    if (useTempFile == 1) {
+        if (!connection.PutFile(entry, TempFileName))
+            message = std::string("Failed to store ") + TempFileName;
+        else if (!connection.RenameFile(TempFileName, remoteName))
+            message = std::string("Failed to rename ") + TempFileName + " to " + remoteName;
+        else
+            message.clear();
+    } else {
+        message = connection.PutFile(entry, remoteName) ? "" : "Failed to store " + remoteName;
+    }
+
+    if (message.empty()) {
+        statusLog.ReplaceLastLinePlain("ZIDUREZ: " + entry + " stored.\r\n");
+        return;
+    }
+    message += " on server. [" + CodeAndText(connection.GetLastError() & 0xFFFF) + "]\r\n";
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
+    statusLog.AppendPlain(ResponseBlock(connection));
+}
+
+std::string CFtpUploader::CodeAndText(std::uint16_t code) const {
+    const std::optional<std::string_view> text = errorTexts.Lookup(code);
+    return text ? std::to_string(code) + ": " + std::string(*text) : std::to_string(code);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "SystemErrorTexts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FtpConnection;
+class Internet;
+class StatusLog;
+
+// Publishes the files of one update to an FTP server, narrating every step in the status
+// log. One uploader serves a whole export run; before every Upload the caller fills
+// uploadFiles and copies login, password, remotePath (right-trimmed) and the two flags from
+// the job.
+class CFtpUploader {
+public:
+    explicit CFtpUploader(Internet& internet);
+    virtual ~CFtpUploader() = default;
+
+    // Connects, enters the directory of remotePath, stores every file of uploadFiles (with
+    // `useTempFile` 1 under "vltemp.tmp", then renamed) and closes. True when the run reached
+    // its end, whatever became of the single files; false when it stopped early.
+    bool Upload(std::uint8_t useTempFile, StatusLog& statusLog);
+
+    // Taken from remotePath at the start of every Upload.
+    std::string server;
+    std::string login;
+    // Kept only in memory: no log line, output or file ever holds it.
+    std::string password;
+    // "server[:port]" optionally followed by "/directory"; Upload keeps the directory part.
+    std::string remotePath;
+    // Local paths, in upload order.
+    std::vector<std::string> uploadFiles;
+    // The failure message being composed.
+    std::string message;
+    SystemErrorTexts errorTexts;
+    std::uint8_t disconnectAfterTransfer = 0;
+    std::uint8_t passiveMode = 0;
+
+private:
+    void UploadFile(FtpConnection& connection, const std::string& entry, std::uint8_t useTempFile,
+                    StatusLog& statusLog);
+    // "code: text", or the bare code when the table has no text for it.
+    std::string CodeAndText(std::uint16_t code) const;
+
+    Internet& internet;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The internet services the FTP uploader needs, in the shape of the system's internet API:
+// the connected state with dial-up and hang-up, a session, and an FTP connection opened from
+// it. Every failure is a false result or a null connection; nothing throws.
+
+// Connected-state flags: a modem connection, and nothing else, is exactly this value.
+inline constexpr std::uint32_t InternetConnectionModem = 1;
+
+// One FTP control connection, logged in. Destroying it closes the connection.
+class FtpConnection {
+public:
+    virtual ~FtpConnection() = default;
+
+    virtual bool SetCurrentDirectory(const std::string& directory) = 0;
+    // Stores the local file under `remoteName` in the current directory, in binary mode.
+    virtual bool PutFile(const std::string& localPath, const std::string& remoteName) = 0;
+    virtual bool RenameFile(const std::string& existingName, const std::string& newName) = 0;
+
+    // The error code of the last operation that failed: a system code (2 file not found,
+    // 5 access denied, 87 invalid parameter) or an internet code (12002 time-out, 12003 the
+    // server refused: see the last response, 12029 cannot connect, 12030/12031 connection
+    // terminated/reset).
+    virtual std::uint32_t GetLastError() const = 0;
+    // The server's last complete reply, every line with its "\r\n", cut to `maxLength`
+    // characters; false when there is none.
+    virtual bool GetLastResponseInfo(std::string& response, std::size_t maxLength) const = 0;
+};
+
+// An internet session. Destroying it ends the session; its connections must be gone first.
+class InternetSession {
+public:
+    virtual ~InternetSession() = default;
+
+    // Connects and logs in; `server` may carry a port ("host:2121", "[::1]:2121"), else the
+    // FTP default port is used. On failure returns null and sets `failureMessage` to the
+    // message text of the failure's error code.
+    virtual std::unique_ptr<FtpConnection> Connect(const std::string& server,
+                                                   const std::string& login,
+                                                   const std::string& password, bool passive,
+                                                   std::string& failureMessage) = 0;
+};
+
+class Internet {
+public:
+    virtual ~Internet() = default;
+
+    virtual std::uint32_t GetConnectedState() = 0;
+    // Dials the default connection without asking the user; true when it succeeded.
+    virtual bool Autodial() = 0;
+    // Makes sure the network can be reached; true when it can.
+    virtual bool AttemptConnect() = 0;
+    // Null when no session can be opened. `agent` names the client where a protocol asks.
+    virtual std::unique_ptr<InternetSession> OpenSession(const std::string& agent) = 0;
+    // Hangs up a dialled connection; true when it succeeded.
+    virtual bool AutodialHangup() = 0;
+};
