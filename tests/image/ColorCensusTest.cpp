@@ -1,11 +1,11 @@
 #include "ColorCensus.h"
+
 #include "ImageFixtures.h"
 #include "MemoryTextControl.h"
 #include "StatusLog.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 
 namespace {
@@ -118,8 +118,7 @@ TEST(CountColors, FormsColourWordsAtFiveBitsPerChannel) {
         {24, 0xFF0908, 0x7C20}, // red 255, green 9, blue 8
         {24, 0x080808, 0x0000}, // 8 is still 0: floor(c * 31 / 255), not c >> 3
         {32, 0x101010, 0x0421}, // 16 gives 1
-        {32, 0xFFFFFF, 0x7FFF},
-        {16, 0xFFFF, 0xFFFF}, // bit 15 kept as stored
+        {32, 0xFFFFFF, 0x7FFF}, {16, 0xFFFF, 0xFFFF}, // bit 15 kept as stored
         {16, 0x1234, 0x1234},
     };
     for (const Case& c : cases) {
@@ -133,18 +132,16 @@ TEST(CountColors, FormsColourWordsAtFiveBitsPerChannel) {
 TEST(CountColors, KeepsOrderOfFirstAppearanceWithParallelCounts) {
     // File order is bottom row first.
     const std::uint32_t rows[2][3] = {{0x7FFF, 0xFFFF, 0x7FFF}, {0x0001, 0x7FFF, 0x0001}};
-    const CensusRun run = Count(MakeBitmap({.width = 3, .height = 2, .bits = 16, .pixel = [&](int x, int y) {
-                                               return rows[y][x];
-                                           }}));
+    const CensusRun run = Count(MakeBitmap(
+        {.width = 3, .height = 2, .bits = 16, .pixel = [&](int x, int y) { return rows[y][x]; }}));
     EXPECT_EQ(run.result, 3);
     EXPECT_EQ(run.census.colors, (std::vector<std::uint32_t>{0x0001, 0x7FFF, 0xFFFF}));
     EXPECT_EQ(run.census.counts, (std::vector<std::uint32_t>{2, 3, 1}));
 }
 
 TEST(CountColors, CountsOneColourOfAFullScreen) {
-    const CensusRun run = Count(MakeBitmap({.width = 640, .height = 480, .bits = 32, .pixel = [](int, int) {
-                                               return 0x336699u;
-                                           }}));
+    const CensusRun run = Count(MakeBitmap(
+        {.width = 640, .height = 480, .bits = 32, .pixel = [](int, int) { return 0x336699u; }}));
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.census.counts, std::vector<std::uint32_t>{307200});
 }
@@ -152,30 +149,34 @@ TEST(CountColors, CountsOneColourOfAFullScreen) {
 TEST(CountColors, TakesUnpaddedPixelsAsOneRunToTheEndOfTheFile) {
     const auto red = [](int, int) { return 0xFF0000u; };
     // 4 x 2 at 24 bits has no padding: 8 pixels; 2 more bytes are an incomplete pixel.
-    EXPECT_EQ(Count(MakeBitmap({.width = 4, .height = 2, .bits = 24, .pixel = red}))
-                  .census.counts,
+    EXPECT_EQ(Count(MakeBitmap({.width = 4, .height = 2, .bits = 24, .pixel = red})).census.counts,
               std::vector<std::uint32_t>{8});
-    EXPECT_EQ(Count(MakeBitmap({.width = 4, .height = 2, .bits = 24, .pixel = red, .trailing = {1, 2}}))
-                  .census.counts,
-              std::vector<std::uint32_t>{8});
+    EXPECT_EQ(
+        Count(MakeBitmap({.width = 4, .height = 2, .bits = 24, .pixel = red, .trailing = {1, 2}}))
+            .census.counts,
+        std::vector<std::uint32_t>{8});
     // Whole pixels after the rows count, as do the bytes of a colour table after the header.
     const CensusRun trailing = Count(MakeBitmap(
         {.width = 2, .height = 2, .bits = 32, .pixel = red, .trailing = {0, 0, 0, 0, 0xFF}}));
     EXPECT_EQ(trailing.census.colors, (std::vector<std::uint32_t>{0x7C00, 0x0000}));
     EXPECT_EQ(trailing.census.counts, (std::vector<std::uint32_t>{4, 1}));
     // A file that ends early ends the census quietly.
-    Bytes cut = MakeBitmap({.width = 4, .height = 4, .bits = 16, .pixel = [](int, int) { return 7u; }});
+    Bytes cut =
+        MakeBitmap({.width = 4, .height = 4, .bits = 16, .pixel = [](int, int) { return 7u; }});
     cut.resize(cut.size() - 9);
     EXPECT_EQ(Count(cut).census.counts, std::vector<std::uint32_t>{11});
 }
 
 TEST(CountColors, SkipsRowPaddingLikeTheExporters) {
-    const auto distinct = [](int x, int y) { return static_cast<std::uint32_t>((y * 37 + x) * 0x010305); };
+    const auto distinct = [](int x, int y) {
+        return static_cast<std::uint32_t>((y * 37 + x) * 0x010305);
+    };
     struct Case {
         int width;
         int bits;
     };
-    for (const Case c : {Case{1, 24}, Case{2, 24}, Case{3, 24}, Case{5, 24}, Case{101, 16}, Case{3, 16}}) {
+    for (const Case c :
+         {Case{1, 24}, Case{2, 24}, Case{3, 24}, Case{5, 24}, Case{101, 16}, Case{3, 16}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.bits);
         BitmapSpec spec{.width = c.width, .height = 7, .bits = c.bits, .pixel = distinct};
         const ColorCensus expected = ReferenceCensus(spec);
@@ -205,13 +206,15 @@ TEST(CountColors, StopsAtTheRowsOfAPaddedCapture) {
 TEST(CountColors, MatchesAPlainReadingAcrossLargeReads) {
     // Many colours, rows that straddle the reader's blocks, padded and not.
     const auto noisy = [](int x, int y) {
-        std::uint32_t h = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+        std::uint32_t h =
+            static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
         h ^= h >> 13;
         return (h * 2246822519u) & 0xFFFFFF;
     };
-    for (const BitmapSpec& spec : {BitmapSpec{.width = 1023, .height = 1024, .bits = 24, .pixel = noisy},
-                                   BitmapSpec{.width = 1024, .height = 1024, .bits = 24, .pixel = noisy},
-                                   BitmapSpec{.width = 1021, .height = 700, .bits = 16, .pixel = noisy}}) {
+    for (const BitmapSpec& spec :
+         {BitmapSpec{.width = 1023, .height = 1024, .bits = 24, .pixel = noisy},
+          BitmapSpec{.width = 1024, .height = 1024, .bits = 24, .pixel = noisy},
+          BitmapSpec{.width = 1021, .height = 700, .bits = 16, .pixel = noisy}}) {
         SCOPED_TRACE(spec.width);
         const ColorCensus expected = ReferenceCensus(spec);
         const CensusRun run = Count(MakeBitmap(spec));

@@ -4,10 +4,9 @@
 #include "MemoryTextControl.h"
 #include "StatusLog.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 
 namespace {
@@ -74,7 +73,8 @@ void ExpectMappedPixels(const BitmapSpec& spec, const ColorCensus& census, int d
 }
 
 std::uint32_t Noise(int x, int y) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 97u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 97u;
     h ^= h >> 15;
     return (h * 2246822519u) & 0xFFFFFF;
 }
@@ -97,11 +97,11 @@ BitmapSpec Picture(int width, int height, int bits, std::uint32_t (*pixel)(int, 
 // A 16-bit picture laid out from a list of colour words, row by row.
 BitmapSpec WordPicture(int width, const std::vector<std::uint16_t>& words) {
     const int height = static_cast<int>((words.size() + width - 1) / width);
-    return BitmapSpec{.width = width, .height = height, .bits = 16,
-                      .pixel = [words, width](int x, int y) {
-                          const std::size_t i = static_cast<std::size_t>(y) * width + x;
-                          return i < words.size() ? std::uint32_t{words[i]} : std::uint32_t{words.back()};
-                      }};
+    return BitmapSpec{
+        .width = width, .height = height, .bits = 16, .pixel = [words, width](int x, int y) {
+            const std::size_t i = static_cast<std::size_t>(y) * width + x;
+            return i < words.size() ? std::uint32_t{words[i]} : std::uint32_t{words.back()};
+        }};
 }
 
 struct LzwCase {
@@ -121,13 +121,16 @@ TEST(GifImage, EncodesKnownLzwSequences) {
         // code keeps 3 bits.
         {"end at the code limit", {0x001F, 0x03E0, 0x7C00}, 2, {0x02, 0x44, 0x54, 0x00}},
         // Storing code 8 widens the codes that follow: 4, 0, 1, 2 at 3 bits, 3, 5 at 4 bits.
-        {"width grows after storing the limit", {0x001F, 0x03E0, 0x7C00, 0x7FFF}, 2,
+        {"width grows after storing the limit",
+         {0x001F, 0x03E0, 0x7C00, 0x7FFF},
+         2,
          {0x03, 0x44, 0x34, 0x05, 0x00}},
     };
     for (const LzwCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const ImageExport result = ExportCapture(dir, WordPicture(static_cast<int>(c.words.size()), c.words), c.depth);
+        const ImageExport result =
+            ExportCapture(dir, WordPicture(static_cast<int>(c.words.size()), c.words), c.depth);
         ASSERT_TRUE(result.ok);
         EXPECT_EQ(FirstImageData(result.gif), c.data);
     }
@@ -135,9 +138,13 @@ TEST(GifImage, EncodesKnownLzwSequences) {
 
 TEST(GifImage, WritesTheSingleImageLayoutByteForByte) {
     TempDir dir;
-    const ImageExport result = ExportCapture(
-        dir, {.width = 2, .height = 1, .bits = 32, .pixel = [](int x, int) { return x ? 0x00FF00u : 0xFF0000u; }},
-        2, "hi");
+    const ImageExport result =
+        ExportCapture(dir,
+                      {.width = 2,
+                       .height = 1,
+                       .bits = 32,
+                       .pixel = [](int x, int) { return x ? 0x00FF00u : 0xFF0000u; }},
+                      2, "hi");
     ASSERT_TRUE(result.ok);
     Bytes expected = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0xD1, 0, 0};
     expected.insert(expected.end(), {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}); // global table
@@ -157,14 +164,17 @@ TEST(GifImage, CutsImageDataIntoFullSubBlocksAndEndsWithoutAStrayBlock) {
         for (int width = 200; width <= 340 && !(saw255 && saw256); ++width) {
             TempDir dir;
             const int colors = 1 << depth;
-            const ImageExport result = ExportCapture(
-                dir, WordPicture(width, [&] {
-                    std::vector<std::uint16_t> words;
-                    for (int i = 0; i < width; ++i)
-                        words.push_back(static_cast<std::uint16_t>(((i * 7 + i / 5) % colors) * 97));
-                    return words;
-                }()),
-                depth);
+            const ImageExport result =
+                ExportCapture(dir,
+                              WordPicture(width,
+                                          [&] {
+                                              std::vector<std::uint16_t> words;
+                                              for (int i = 0; i < width; ++i)
+                                                  words.push_back(static_cast<std::uint16_t>(
+                                                      ((i * 7 + i / 5) % colors) * 97));
+                                              return words;
+                                          }()),
+                              depth);
             ASSERT_TRUE(result.ok);
             const Bytes data = FirstImageData(result.gif);
             ASSERT_FALSE(data.empty());
@@ -235,14 +245,16 @@ TEST(GifImage, ChoosesTheColourTableByCountThenFirstAppearance) {
 
     // Five colours for four entries: 0x7C00 and 0x03E0 lead with 3 pixels, 0x001F has 2, and
     // 0x0210 and 0x0010 tie with 1 for the last entry, which goes to the earlier one.
-    const ImageExport tie = ExportCapture(
-        dir, WordPicture(5, {0x0210, 0x7C00, 0x03E0, 0x001F, 0x0010, 0x7C00, 0x03E0, 0x001F, 0x7C00, 0x03E0}), 2);
+    const ImageExport tie = ExportCapture(dir,
+                                          WordPicture(5, {0x0210, 0x7C00, 0x03E0, 0x001F, 0x0010,
+                                                          0x7C00, 0x03E0, 0x001F, 0x7C00, 0x03E0}),
+                                          2);
     ASSERT_TRUE(tie.ok);
     const DecodedGif tieGif = DecodeGif(dir.Path("image.gif"));
     ASSERT_TRUE(tieGif.ok);
     EXPECT_EQ(tieGif.frames[0].colorTable,
-              (std::vector<std::uint32_t>{ColorOfWord(0x7C00), ColorOfWord(0x03E0), ColorOfWord(0x001F),
-                                          ColorOfWord(0x0210)}));
+              (std::vector<std::uint32_t>{ColorOfWord(0x7C00), ColorOfWord(0x03E0),
+                                          ColorOfWord(0x001F), ColorOfWord(0x0210)}));
     // The colour left out takes its nearest entry: (0, 0, 131) is nearer blue than (0, 131, 131).
     EXPECT_EQ(tieGif.frames[0].ColorAt(4, 0), ColorOfWord(0x001F));
 
@@ -262,7 +274,8 @@ TEST(GifImage, ChoosesTheColourTableByCountThenFirstAppearance) {
 
 TEST(GifImage, ExpandsColourWordsToEightBitChannels) {
     TempDir dir;
-    const ImageExport result = ExportCapture(dir, WordPicture(4, {0x7FFF, 0x4210, 0xFFFF, 0x0000}), 2);
+    const ImageExport result =
+        ExportCapture(dir, WordPicture(4, {0x7FFF, 0x4210, 0xFFFF, 0x0000}), 2);
     ASSERT_TRUE(result.ok);
     const DecodedGif decoded = DecodeGif(dir.Path("image.gif"));
     ASSERT_TRUE(decoded.ok);
@@ -279,11 +292,12 @@ TEST(GifImage, ReadsPaddedRowsAsTheBitmapLaysThemOut) {
         int bits;
         bool padRows;
     };
-    const Case cases[] = {{101, 16, true}, {1, 24, true},  {2, 24, true},  {3, 24, true},
-                          {5, 24, true},   {6, 24, true},  {7, 24, true},  {5, 24, false},
+    const Case cases[] = {{101, 16, true},  {1, 24, true}, {2, 24, true}, {3, 24, true},
+                          {5, 24, true},    {6, 24, true}, {7, 24, true}, {5, 24, false},
                           {101, 16, false}, {13, 32, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.bits << (c.padRows ? " padded" : " unpadded"));
+        SCOPED_TRACE(testing::Message()
+                     << c.width << " x " << c.bits << (c.padRows ? " padded" : " unpadded"));
         TempDir dir;
         BitmapSpec spec = Picture(c.width, 50, c.bits, Noise);
         spec.padRows = c.padRows;
@@ -350,7 +364,8 @@ TEST(GifImage, WritesTheUserCommentBeforeTheProgramComment) {
 TEST(GifImage, MapsColoursThatAppearedAfterTheCensusToTheNearestEntry) {
     TempDir dir;
     const std::string capture = dir.Path("capture.bmp");
-    const Bytes file = MakeBitmap(Picture(2, 1, 32, [](int x, int) { return x ? 0x0000FFu : 0xFF0000u; }));
+    const Bytes file =
+        MakeBitmap(Picture(2, 1, 32, [](int x, int) { return x ? 0x0000FFu : 0xFF0000u; }));
     WriteFile(capture, file);
     // The census of an earlier capture: red and green.
     std::vector<std::uint32_t> colors = {0x7C00, 0x03E0};
@@ -363,7 +378,8 @@ TEST(GifImage, MapsColoursThatAppearedAfterTheCensusToTheNearestEntry) {
     ASSERT_TRUE(exporter.ExportImage(colors, counts));
     const DecodedGif decoded = DecodeGif(exporter.exportName);
     ASSERT_TRUE(decoded.ok);
-    EXPECT_EQ(decoded.frames[0].indexes, (std::vector<std::uint8_t>{0, 2})); // blue is nearest black
+    EXPECT_EQ(decoded.frames[0].indexes,
+              (std::vector<std::uint8_t>{0, 2})); // blue is nearest black
 }
 
 struct FailureCase {
@@ -373,7 +389,8 @@ struct FailureCase {
 
 TEST(GifImage, KeepsThePreviousImageWhenAnExportFails) {
     const FailureCase cases[] = {
-        {"capture missing", [](const TempDir& dir, CGifExporter& e) { e.captureFile = dir.Path("none.bmp"); }},
+        {"capture missing",
+         [](const TempDir& dir, CGifExporter& e) { e.captureFile = dir.Path("none.bmp"); }},
         {"capture shorter than its header says",
          [](const TempDir& dir, CGifExporter& e) {
              Bytes file = MakeBitmap(Picture(10, 10, 24, Noise));
@@ -393,8 +410,14 @@ TEST(GifImage, KeepsThePreviousImageWhenAnExportFails) {
              file[19] = 8; // width 2058
              WriteFile(dir.Path("capture.bmp"), file);
          }},
-        {"width 0", [](const TempDir& dir, CGifExporter&) { WriteFile(dir.Path("capture.bmp"), MakeBitmap(Picture(0, 10, 32, Noise))); }},
-        {"height 0", [](const TempDir& dir, CGifExporter&) { WriteFile(dir.Path("capture.bmp"), MakeBitmap(Picture(10, 0, 32, Noise))); }},
+        {"width 0",
+         [](const TempDir& dir, CGifExporter&) {
+             WriteFile(dir.Path("capture.bmp"), MakeBitmap(Picture(0, 10, 32, Noise)));
+         }},
+        {"height 0",
+         [](const TempDir& dir, CGifExporter&) {
+             WriteFile(dir.Path("capture.bmp"), MakeBitmap(Picture(10, 0, 32, Noise)));
+         }},
         {"depth 1", [](const TempDir&, CGifExporter& e) { e.colorDepth = 1; }},
         {"depth 9", [](const TempDir&, CGifExporter& e) { e.colorDepth = 9; }},
         {"folder of the image missing",
@@ -426,7 +449,8 @@ TEST(GifImage, KeepsThePreviousImageWhenAnExportFails) {
         EXPECT_EQ(ReadFile(dir.Path("image.gif")), previous);
         std::vector<std::string> entries = dir.Entries();
         std::sort(entries.begin(), entries.end());
-        EXPECT_EQ(entries, (std::vector<std::string>{"capture.bmp", "image.gif"})) << "no temporary file left";
+        EXPECT_EQ(entries, (std::vector<std::string>{"capture.bmp", "image.gif"}))
+            << "no temporary file left";
     }
 }
 
@@ -454,7 +478,8 @@ TEST(GifImage, ReplacesTheImageKeepingItsPermissions) {
     TempDir dir;
     WriteFile(dir.Path("image.gif"), {'o', 'l', 'd'});
     namespace fs = std::filesystem;
-    fs::permissions(dir.Path("image.gif"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(dir.Path("image.gif"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const ImageExport result = ExportCapture(dir, Picture(4, 4, 32, Screenshot), 3);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.gif.back(), 0x3B);

@@ -1,15 +1,14 @@
 #include "ImageFixtures.h"
 
-#include <gif_lib.h>
-#include <sys/resource.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gif_lib.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace {
 
@@ -90,7 +89,8 @@ std::vector<std::string> TempDir::Entries() const {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
 }
@@ -167,7 +167,8 @@ DecodedGif DecodeGif(const std::string& path) {
         DecodedFrame frame;
         frame.width = image.ImageDesc.Width;
         frame.height = image.ImageDesc.Height;
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const ColorMapObject* map =
+            image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
         for (int c = 0; map && c < map->ColorCount; ++c)
             frame.colorTable.push_back(TableColor(map->Colors[c]));
         frame.indexes.assign(image.RasterBits, image.RasterBits + frame.width * frame.height);
@@ -222,7 +223,8 @@ std::uint32_t NearestInTable(const std::vector<std::uint32_t>& table, std::uint3
     std::uint32_t nearest = 0;
     for (const std::uint32_t entry : table) {
         const int dr = static_cast<int>(color >> 16) - static_cast<int>(entry >> 16);
-        const int dg = static_cast<int>((color >> 8) & 0xFF) - static_cast<int>((entry >> 8) & 0xFF);
+        const int dg =
+            static_cast<int>((color >> 8) & 0xFF) - static_cast<int>((entry >> 8) & 0xFF);
         const int db = static_cast<int>(color & 0xFF) - static_cast<int>(entry & 0xFF);
         const std::int64_t distance = dr * dr + dg * dg + db * db;
         if (best < 0 || distance < best) {
@@ -300,7 +302,8 @@ Bytes FirstImageData(const Bytes& gif) {
     std::size_t start = 0, end = 0;
     if (!FindFirstImageData(gif, start, end))
         return {};
-    return Bytes(gif.begin() + static_cast<std::ptrdiff_t>(start), gif.begin() + static_cast<std::ptrdiff_t>(end));
+    return Bytes(gif.begin() + static_cast<std::ptrdiff_t>(start),
+                 gif.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 std::size_t FirstImageDataEnd(const Bytes& gif) {

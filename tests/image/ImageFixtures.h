@@ -16,8 +16,8 @@ struct BitmapSpec {
     // Colour of picture pixel (x, y), y = 0 at the top: 0x00RRGGBB for 24 and 32 bits, the
     // stored word for 16 bits.
     std::function<std::uint32_t(int x, int y)> pixel = [](int, int) { return 0u; };
-    bool padRows = true;  // pad each row to a multiple of 4 bytes as the format does
-    Bytes trailing{};     // bytes after the last row
+    bool padRows = true; // pad each row to a multiple of 4 bytes as the format does
+    Bytes trailing{};    // bytes after the last row
     char signature[2] = {'B', 'M'};
 };
 Bytes MakeBitmap(const BitmapSpec& spec);

@@ -1,0 +1,216 @@
+#include "AnimationTestSupport.h"
+#include "ColorCensus.h"
+#include "FrameId.h"
+#include "GifExporter.h"
+
+#include <algorithm>
+#include <climits>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::int64_t Base = LocalEpoch(2026, 1, 15, 9, 0, 0);
+
+Bytes FrameStampBlock(std::int64_t time) {
+    const std::string stamp = BuildFrameId(LocalTime(time));
+    Bytes block = {0x21, 0xFE, 0x10};
+    for (const char c : stamp)
+        block.push_back(static_cast<std::uint8_t>(c));
+    block.push_back(0);
+    return block;
+}
+
+TEST(FrameId, StampsTheLocalTimeInOneByteFields) {
+    std::tm local{};
+    local.tm_year = 104; // 3 March 2004, 14:05:09
+    local.tm_mon = 2;
+    local.tm_mday = 3;
+    local.tm_hour = 14;
+    local.tm_min = 5;
+    local.tm_sec = 9;
+    EXPECT_EQ(BuildFrameId(local), std::string("Frame_ID: ") + "\x68\x67\x67\x72\x69\x6D");
+    local.tm_year = 256; // 2156 wraps to 0
+    EXPECT_EQ(BuildFrameId(local).substr(10, 1), std::string(1, '\0'));
+    EXPECT_EQ(BuildFrameId(local).size(), FrameIdLength);
+}
+
+TEST(FrameId, ReadsTheStampBackAsLocalTimeBeyond2038) {
+    for (const std::int64_t time :
+         {Base, LocalEpoch(2004, 3, 3, 14, 5, 9), LocalEpoch(2040, 6, 1, 12, 30, 59)})
+        EXPECT_EQ(FrameIdTime(BuildFrameId(LocalTime(time))), time);
+    EXPECT_GT(LocalEpoch(2040, 6, 1, 12, 30, 59), std::int64_t{INT32_MAX});
+}
+
+TEST(AnimationFrame, CreatesTheAnimationWithItsHeadByteForByte) {
+    for (const bool emptyFileFirst : {false, true}) {
+        SCOPED_TRACE(emptyFileFirst ? "empty file" : "no file");
+        TempDir dir;
+        AnimationBuilder animation(dir);
+        if (emptyFileFirst)
+            WriteFile(animation.Path(), {});
+        ASSERT_TRUE(animation.AddFrame(
+            Base,
+            {.width = 1, .height = 1, .bits = 24, .pixel = [](int, int) { return 0xFFFFFFu; }}, 2,
+            "A"));
+        Bytes expected = {'G', 'I',  'F', '8', '9',  'a',  1, 0,   1,
+                          0,   0x51, 0,   0,   0x21, 0xFE, 1, 'A', 0};
+        expected.insert(expected.end(),
+                        {0x21, 0xFE, static_cast<std::uint8_t>(ProgramComment.size())});
+        expected.insert(expected.end(), ProgramComment.begin(), ProgramComment.end());
+        expected.push_back(0);
+        const char netscape[] = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
+        expected.insert(expected.end(), netscape, netscape + 19);
+        const Bytes stamp = FrameStampBlock(Base);
+        expected.insert(expected.end(), stamp.begin(), stamp.end());
+        expected.insert(expected.end(), {0x21, 0xF9, 0x04, 0, 0, 0, 0, 0});
+        expected.insert(expected.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x81});
+        expected.insert(expected.end(), {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        expected.insert(expected.end(), {2, 0x02, 0x44, 0x01, 0x00, 0x3B});
+        EXPECT_EQ(ReadFile(animation.Path()), expected);
+    }
+}
+
+TEST(AnimationFrame, AppendsFramesOfTheirOwnDepthAndSizeBehindAnUnchangedHead) {
+    TempDir dir;
+    AnimationBuilder animation(dir);
+    const BitmapSpec first{.width = 40, .height = 30, .bits = 32, .pixel = [](int x, int y) {
+                               return static_cast<std::uint32_t>((x / 20) * 0x400000 +
+                                                                 (y / 15) * 0x4000);
+                           }};
+    const BitmapSpec second{
+        .width = 64, .height = 20, .bits = 24, .pixel = [](int x, int y) {
+            return static_cast<std::uint32_t>(x * 0x030507 + (y / 5) * 0x110000) & 0xFFFFFF;
+        }};
+    ASSERT_TRUE(animation.AddFrame(Base, first, 2, "first comment"));
+    const Bytes before = ReadFile(animation.Path());
+    ASSERT_TRUE(animation.AddFrame(Base + 300, second, 8, "changed comment"));
+    const Bytes after = ReadFile(animation.Path());
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end() - 1, after.begin()))
+        << "only the trailer gives way";
+    const Bytes stamp = FrameStampBlock(Base + 300);
+    EXPECT_TRUE(std::equal(stamp.begin(), stamp.end(),
+                           after.begin() + static_cast<std::ptrdiff_t>(before.size()) - 1));
+    EXPECT_EQ(after.back(), 0x3B);
+
+    const DecodedGif gif = DecodeGif(animation.Path());
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_FALSE(gif.hasGlobalTable);
+    EXPECT_EQ(gif.screenWidth, 40);
+    EXPECT_EQ(gif.screenHeight, 30);
+    EXPECT_EQ(gif.loopCount, 0);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0].comments,
+              (std::vector<std::string>{"first comment", std::string(ProgramComment),
+                                        BuildFrameId(LocalTime(Base))}));
+    EXPECT_EQ(gif.frames[1].comments,
+              std::vector<std::string>{BuildFrameId(LocalTime(Base + 300))});
+    EXPECT_EQ(FrameDelays(gif), (std::vector<int>{0, 0}));
+    EXPECT_EQ(gif.frames[0].colorTable.size(), 4u);
+    EXPECT_EQ(gif.frames[1].colorTable.size(), 256u);
+    for (int frame = 0; frame < 2; ++frame) {
+        const BitmapSpec& spec = frame == 0 ? first : second;
+        ASSERT_EQ(gif.frames[frame].width, spec.width);
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < spec.width; ++x)
+                ASSERT_EQ(gif.frames[frame].ColorAt(x, y), ColorOfWord(WordOf(spec, x, y)))
+                    << frame << ": " << x << "," << y;
+    }
+}
+
+TEST(AnimationFrame, CutsTheLastByteOfAnyFileWithoutLookingAtIt) {
+    TempDir dir;
+    AnimationBuilder animation(dir);
+    WriteFile(animation.Path(), {'h', 'e', 'l', 'l', 'o'});
+    ASSERT_TRUE(animation.AddFrame(Base));
+    const Bytes after = ReadFile(animation.Path());
+    const Bytes stamp = FrameStampBlock(Base);
+    ASSERT_GT(after.size(), 4 + stamp.size());
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + 4), (Bytes{'h', 'e', 'l', 'l'}));
+    EXPECT_EQ(
+        Bytes(after.begin() + 4, after.begin() + 4 + static_cast<std::ptrdiff_t>(stamp.size())),
+        stamp);
+}
+
+TEST(AnimationFrame, LeavesTheAnimationAsItWasWhenAFrameFails) {
+    struct Case {
+        const char* name;
+        bool existing;
+        std::function<bool(AnimationBuilder&, const TempDir&)> act;
+    };
+    const Case cases[] = {
+        {"capture of width 0", true,
+         [](AnimationBuilder& a, const TempDir&) {
+             return a.AddFrame(Base + 60, {.width = 0, .height = 3, .bits = 32});
+         }},
+        {"disk full in the middle of the frame", true,
+         [](AnimationBuilder& a, const TempDir&) {
+             a.writeLimit = ReadFile(a.Path()).size() + 40;
+             return a.AddFrame(Base + 60,
+                               {.width = 300,
+                                .height = 300,
+                                .bits = 32,
+                                .pixel =
+                                    [](int x, int y) {
+                                        return static_cast<std::uint32_t>(x * y * 40503u) &
+                                               0xFFFFFF;
+                                    }},
+                               8);
+         }},
+        {"disk full writing a new animation", false,
+         [](AnimationBuilder& a, const TempDir&) {
+             a.writeLimit = 30;
+             return a.AddFrame(Base + 60);
+         }},
+        {"depth 9", true,
+         [](AnimationBuilder& a, const TempDir&) {
+             return a.AddFrame(Base + 60, AnimationBuilder::SmallPicture(3), 9);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        AnimationBuilder animation(dir);
+        if (c.existing) {
+            ASSERT_TRUE(animation.AddFrame(Base));
+        }
+        const Bytes before = c.existing ? ReadFile(animation.Path()) : Bytes{};
+        EXPECT_FALSE(c.act(animation, dir));
+        EXPECT_EQ(FileExists(animation.Path()), c.existing);
+        if (c.existing) {
+            EXPECT_EQ(ReadFile(animation.Path()), before);
+        }
+        std::vector<std::string> entries = dir.Entries();
+        std::sort(entries.begin(), entries.end());
+        const std::vector<std::string> expected =
+            c.existing ? std::vector<std::string>{"anim.gif", "capture.bmp"}
+                       : std::vector<std::string>{"capture.bmp"};
+        EXPECT_EQ(entries, expected);
+    }
+}
+
+TEST(AnimationFrame, RefusesACaptureThatDoesNotHoldItsPictureOrABadStamp) {
+    TempDir dir;
+    AnimationBuilder animation(dir);
+    ASSERT_TRUE(animation.AddFrame(Base));
+    const Bytes before = ReadFile(animation.Path());
+    const Bytes capture = MakeBitmap(AnimationBuilder::SmallPicture(5));
+    WriteFile(dir.Path("capture.bmp"), Bytes(capture.begin(), capture.end() - 3));
+    CGifExporter exporter;
+    exporter.captureFile = dir.Path("capture.bmp");
+    exporter.exportName = animation.Path();
+    exporter.colorDepth = 4;
+    exporter.captureFileSize = static_cast<std::int64_t>(capture.size());
+    exporter.frameId = BuildFrameId(LocalTime(Base + 60));
+    std::vector<std::uint32_t> colors = {0}, counts = {4};
+    EXPECT_FALSE(exporter.AddFrame(colors, counts)) << "rows missing";
+    WriteFile(dir.Path("capture.bmp"), capture);
+    exporter.frameId = "Frame_ID: short";
+    EXPECT_FALSE(exporter.AddFrame(colors, counts)) << "stamp of 15 bytes";
+    exporter.captureFile = dir.Path("missing.bmp");
+    exporter.frameId = BuildFrameId(LocalTime(Base + 60));
+    EXPECT_FALSE(exporter.AddFrame(colors, counts)) << "capture missing";
+    EXPECT_EQ(ReadFile(animation.Path()), before);
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+#include "AnimationTestSupport.h"
+#include "FrameId.h"
+#include "GifExporter.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::int64_t Base = LocalEpoch(2026, 1, 15, 9, 0, 0);
+constexpr std::int64_t Minute = 60;
+constexpr std::uint16_t Pause = 250;
+
+struct UpdateCase {
+    const char* name;
+    std::vector<std::int64_t> frames; // seconds after Base, in file order
+    std::int64_t cutoff;              // seconds after Base
+    std::int32_t rate;
+    std::uint16_t skipMinutes;
+    std::vector<std::int64_t> kept;
+    std::vector<int> delays;
+};
+
+std::vector<std::int64_t> EveryFiveMinutes(int count) {
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < count; ++i)
+        times.push_back(i * 5 * Minute);
+    return times;
+}
+
+TEST(AnimationUpdate, KeepsTheFramesOfTheSpanAndSetsTheirDelays) {
+    std::vector<std::int64_t> lastHour;
+    for (int i = 1; i < 14; ++i)
+        lastHour.push_back(i * 5 * Minute);
+    std::vector<int> lastHourDelays(12, 500);
+    lastHourDelays.push_back(Pause);
+    const UpdateCase cases[] = {
+        {"one frame", {0}, -3600, 1, 0, {0}, {Pause}},
+        {"14 captures 5 minutes apart, span 60", EveryFiveMinutes(14), 65 * Minute - 60 * Minute, 1,
+         0, lastHour, lastHourDelays},
+        {"a frame exactly at cutoff stays, one a second earlier goes",
+         {-1, 0, 300},
+         0,
+         1,
+         0,
+         {0, 300},
+         {500, Pause}},
+        {"skip 10 with captures every 5 minutes",
+         EveryFiveMinutes(5),
+         -1,
+         1,
+         10,
+         {0, 600, 1200},
+         {1000, 1000, Pause}},
+        {"30 seconds early still counts as the skip interval",
+         {0, 570},
+         -1,
+         1,
+         10,
+         {0, 570},
+         {950, Pause}},
+        {"31 seconds early does not", {0, 569}, -1, 1, 10, {0}, {Pause}},
+        {"the same stamp twice", {0, 0, 300}, -1, 1, 0, {0, 300}, {500, Pause}},
+        {"11 hours at rate 1 keep the low 16 bits of 66000",
+         {0, 11 * 3600},
+         -1,
+         1,
+         0,
+         {0, 11 * 3600},
+         {464, Pause}},
+        {"120 seconds at rate 5", {0, 120}, -1, 5, 0, {0, 120}, {40, Pause}},
+        {"60 seconds at rate 3", {0, 60}, -1, 3, 0, {0, 60}, {33, Pause}},
+        {"300 seconds at rate 360", {0, 300}, -1, 360, 0, {0, 300}, {1, Pause}},
+    };
+    for (const UpdateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        AnimationBuilder animation(dir);
+        for (const std::int64_t time : c.frames)
+            ASSERT_TRUE(animation.AddFrame(Base + time));
+        ASSERT_TRUE(animation.Update(Base + c.cutoff, c.rate, Pause, c.skipMinutes));
+        const DecodedGif gif = DecodeGif(animation.Path());
+        ASSERT_TRUE(gif.ok) << gif.error;
+        std::vector<std::int64_t> kept;
+        for (const std::int64_t time : FrameTimes(gif))
+            kept.push_back(time - Base);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(FrameDelays(gif), c.delays);
+    }
+}
+
+TEST(AnimationUpdate, DropsEachCaptureBetweenSkipIntervalsInTheUpdateThatAddedIt) {
+    TempDir dir;
+    AnimationBuilder animation(dir);
+    for (int minute = 0; minute <= 100; minute += 5) {
+        const std::int64_t time = Base + minute * Minute;
+        ASSERT_TRUE(animation.AddFrame(time));
+        ASSERT_TRUE(animation.Update(time - 60 * Minute, 1, Pause, 10));
+        const DecodedGif gif = DecodeGif(animation.Path());
+        ASSERT_TRUE(gif.ok);
+        const std::int64_t last = FrameTimes(gif).back() - Base;
+        EXPECT_EQ(last, minute / 10 * 10 * Minute) << "after the capture at minute " << minute;
+    }
+    const DecodedGif gif = DecodeGif(animation.Path());
+    std::vector<std::int64_t> kept;
+    for (const std::int64_t time : FrameTimes(gif))
+        kept.push_back((time - Base) / Minute);
+    EXPECT_EQ(kept, (std::vector<std::int64_t>{40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(FrameDelays(gif), (std::vector<int>{1000, 1000, 1000, 1000, 1000, 1000, Pause}));
+}
+
+// The head, up to the first frame stamp.
+Bytes HeadOf(const Bytes& animation) {
+    const Bytes marker = {0x21, 0xFE, 0x10, 'F', 'r', 'a', 'm', 'e', '_'};
+    const auto at = std::search(animation.begin(), animation.end(), marker.begin(), marker.end());
+    return Bytes(animation.begin(), at);
+}
+
+TEST(AnimationUpdate, CopiesTheHeadWithOneOrBothCommentsAndTheFramesUnchanged) {
+    for (const std::string comment : {"", "Harbour webcam"}) {
+        SCOPED_TRACE(comment);
+        TempDir dir;
+        AnimationBuilder animation(dir);
+        const BitmapSpec big{.width = 200, .height = 120, .bits = 32, .pixel = [](int x, int y) {
+                                 return static_cast<std::uint32_t>(x * 0x010203 ^ y * 0x030201) &
+                                        0xFFFFFF;
+                             }};
+        ASSERT_TRUE(animation.AddFrame(Base, big, 8, comment));
+        ASSERT_TRUE(animation.AddFrame(Base + 300, AnimationBuilder::SmallPicture(9), 3));
+        const Bytes before = ReadFile(animation.Path());
+        const DecodedGif gifBefore = DecodeGif(animation.Path());
+        ASSERT_TRUE(animation.Update(Base - 1, 1, Pause, 0));
+        const Bytes after = ReadFile(animation.Path());
+        EXPECT_EQ(HeadOf(after), HeadOf(before));
+        ASSERT_EQ(after.size(), before.size()) << "only the delays change";
+        const DecodedGif gif = DecodeGif(animation.Path());
+        ASSERT_TRUE(gif.ok);
+        ASSERT_EQ(gif.frames.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(gif.frames[i].colorTable, gifBefore.frames[i].colorTable);
+            EXPECT_EQ(gif.frames[i].indexes, gifBefore.frames[i].indexes);
+        }
+        EXPECT_EQ(gif.frames[0].comments, gifBefore.frames[0].comments);
+    }
+}
+
+TEST(AnimationUpdate, SkipsStrayBytesBetweenFramesAndBeforeTheTrailer) {
+    TempDir dir;
+    AnimationBuilder clean(dir);
+    ASSERT_TRUE(clean.AddFrame(Base));
+    const std::size_t firstFrameEnd = ReadFile(clean.Path()).size() - 1;
+    ASSERT_TRUE(clean.AddFrame(Base + 300));
+    Bytes stray = ReadFile(clean.Path());
+    ASSERT_TRUE(clean.Update(Base - 1, 1, Pause, 0));
+    const Bytes expected = ReadFile(clean.Path());
+
+    stray.insert(stray.end() - 1, {0x00, 0x55, 0xFE});
+    stray.insert(stray.begin() + static_cast<std::ptrdiff_t>(firstFrameEnd), {0x00, 0x2C, 0x3A});
+    WriteFile(clean.Path(), stray);
+    ASSERT_TRUE(clean.Update(Base - 1, 1, Pause, 0));
+    EXPECT_EQ(ReadFile(clean.Path()), expected);
+}
+
+TEST(AnimationUpdate, LeavesAFileItCannotReadExactlyAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<Bytes(const Bytes& good)> corrupt;
+    };
+    const Case cases[] = {
+        {"empty file", [](const Bytes&) { return Bytes{}; }},
+        {"signature only", [](const Bytes& good) { return Bytes(good.begin(), good.begin() + 6); }},
+        {"head cut in its comment",
+         [](const Bytes& good) { return Bytes(good.begin(), good.begin() + 30); }},
+        {"head cut in the application extension",
+         [](const Bytes& good) { return Bytes(good.begin(), good.begin() + 60); }},
+        {"frame cut short", [](const Bytes& good) { return Bytes(good.begin(), good.end() - 12); }},
+        {"trailer missing", [](const Bytes& good) { return Bytes(good.begin(), good.end() - 1); }},
+        {"no comment after the logical screen",
+         [](const Bytes& good) {
+             Bytes foreign = good;
+             foreign[14] = 0xF9;
+             return foreign;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        AnimationBuilder animation(dir);
+        ASSERT_TRUE(animation.AddFrame(Base));
+        ASSERT_TRUE(animation.AddFrame(Base + 300));
+        const Bytes bad = c.corrupt(ReadFile(animation.Path()));
+        WriteFile(animation.Path(), bad);
+        EXPECT_FALSE(animation.Update(Base - 1, 1, Pause, 0));
+        EXPECT_EQ(ReadFile(animation.Path()), bad);
+        std::vector<std::string> entries = dir.Entries();
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::string>{"anim.gif", "capture.bmp"}))
+            << "no temporary file left";
+    }
+}
+
+TEST(AnimationUpdate, FailsWithoutTouchingAnythingWhenItCannotWrite) {
+    TempDir dir;
+    AnimationBuilder animation(dir);
+    EXPECT_FALSE(animation.Update(Base, 1, Pause, 0)) << "no animation";
+    EXPECT_FALSE(FileExists(animation.Path()));
+    ASSERT_TRUE(animation.AddFrame(
+        Base,
+        {.width = 300,
+         .height = 300,
+         .bits = 32,
+         .pixel = [](int x,
+                     int y) { return static_cast<std::uint32_t>(x * y * 2654435761u) & 0xFFFFFF; }},
+        8));
+    const Bytes before = ReadFile(animation.Path());
+    {
+        FileSizeLimit limit(before.size() / 2);
+        EXPECT_FALSE(animation.Update(Base - 1, 1, Pause, 0)) << "disk full";
+    }
+    EXPECT_FALSE(animation.Update(Base - 1, 0, Pause, 0)) << "rate 0";
+    EXPECT_EQ(ReadFile(animation.Path()), before);
+    EXPECT_EQ(dir.Entries().size(), 2u) << "no temporary file left";
+}
+
+TEST(AnimationUpdate, KeepsThePermissionsOfTheAnimation) {
+    TempDir dir;
+    AnimationBuilder animation(dir);
+    ASSERT_TRUE(animation.AddFrame(Base));
+    namespace fs = std::filesystem;
+    const fs::perms perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read;
+    fs::permissions(animation.Path(), perms);
+    ASSERT_TRUE(animation.Update(Base - 1, 1, Pause, 0));
+    EXPECT_EQ(fs::status(animation.Path()).permissions(), perms);
+}
+
+TEST(AnimationUpdate, ComparesTimesBeyond2038) {
+    TempDir dir;
+    AnimationBuilder animation(dir);
+    const std::int64_t later = LocalEpoch(2040, 6, 1, 12, 0, 0);
+    ASSERT_TRUE(animation.AddFrame(later - 3600));
+    ASSERT_TRUE(animation.AddFrame(later));
+    ASSERT_TRUE(animation.Update(later - 1800, 1, Pause, 0));
+    const DecodedGif gif = DecodeGif(animation.Path());
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(FrameTimes(gif), std::vector<std::int64_t>{later});
+}
+
+} // namespace
