@@ -26,8 +26,11 @@ bool CreateKeyFile(const QString& filePath) {
     if (file.exists()) {
         return file.isFile();
     }
+    // The file holds the FTP login and the scrambled password: for the user's eyes only, as
+    // the current user's registry key would be.
     QFile created(filePath);
-    return created.open(QIODevice::WriteOnly | QIODevice::Append);
+    return created.open(QIODevice::WriteOnly | QIODevice::Append) &&
+           created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool MayWrite(const QString& filePath) {

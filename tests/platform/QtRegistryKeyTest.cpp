@@ -95,6 +95,8 @@ TEST_F(QtRegistryKeyTest, FirstLoadCreatesTheFileAndKeepsTheDefaults) {
     SettingsDialog dialog;
     Load(dialog);
     EXPECT_TRUE(QFile::exists(FilePath()));
+    EXPECT_EQ(QFile::permissions(FilePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_TRUE(messages.empty());
     MainDlgSettings defaults;
     defaults.ftpMode = 0;
@@ -115,6 +117,8 @@ TEST_F(QtRegistryKeyTest, SavedFileHoldsTheNamedValuesAsTextsAndIntegers) {
         EXPECT_TRUE(text.contains(line)) << line << " in\n" << text.constData();
     }
     EXPECT_FALSE(text.contains("word")) << "the password is stored scrambled";
+    EXPECT_EQ(QFile::permissions(FilePath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0)
+        << "the rewritten file stays the user's own";
     EXPECT_TRUE(messages.empty());
 }
 
