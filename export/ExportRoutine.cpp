@@ -1,0 +1,238 @@
+#include "ExportRoutine.h"
+
+#include "Clock.h"
+#include "ColorCensus.h"
+#include "ExportJob.h"
+#include "FrameId.h"
+#include "FtpUploader.h"
+#include "GifExporter.h"
+#include "OwnCapture.h"
+#include "StatusLog.h"
+#include "TextControl.h"
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int PollPause = 500; // ms
+// A capture file that cannot be opened is tried again this often, for at most this long.
+constexpr int OpenRetryPause = 100; // ms
+constexpr int OpenRetries = 100;    // 10 s
+constexpr int UploadLineLength = 1023;
+
+constexpr const char* AbortedLine = "Export routine aborted by user.\r\n";
+constexpr const char* DetectingColorsLine =
+    "Detecting number of colours used in the screen capture file...\r\n";
+constexpr const char* NotOpenedLine = "The screen capture file could not be opened.\r\n";
+constexpr const char* ExportingLine = "Exporting screen capture file...\r\n";
+constexpr const char* AddingFrameLine = "Adding screen capture file to animation...\r\n";
+constexpr const char* UpdatingAnimationLine = "Updating animation...\r\n";
+constexpr const char* AnimationUpdatedLine = "Animation updated successfully.\r\n";
+constexpr const char* AnimationFailedLine =
+    "Updating animation failed. If the problem persists, try to delete the animation file.\r\n";
+constexpr const char* ExportFailedStart = "Creating GIF failed: An error occured while exporting ";
+
+using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+std::string TrimRight(std::string text) {
+    const auto end = text.find_last_not_of(" \t\r\n\v\f");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+class ExportRun {
+public:
+    ExportRun(ExportJob& job, const ExportPlatform& platform)
+        : job(job), clock(platform.clock), statusLog(*job.statusLog), uploader(platform.internet) {
+        if (job.captureEnabled == 1 && platform.desktop)
+            ownCapture.emplace(job, clock, *platform.desktop, statusLog);
+    }
+
+    int Run();
+
+private:
+    void Start();
+    bool ChangeDetected();
+    void HandleUpdate();
+    FileHandle OpenCaptureFile();
+    void ExportImage(CGifExporter& exporter, ColorCensus& census);
+    void ExportAnimation(CGifExporter& exporter, const ColorCensus& census,
+                         std::vector<std::uint32_t>& counts, std::int64_t modificationTime);
+    void CollectUploadList();
+    void Upload();
+    std::string UpdateLine(std::int64_t modificationTime);
+
+    ExportJob& job;
+    Clock& clock;
+    StatusLog statusLog;
+    CFtpUploader uploader;
+    std::optional<OwnCapture> ownCapture;
+    // The capture file's status as last read; a missing file leaves it as it was.
+    FileStatus captureStatus{std::numeric_limits<std::int64_t>::min(), 0};
+    std::int64_t lastUpdateTime = std::numeric_limits<std::int64_t>::min();
+};
+
+int ExportRun::Run() {
+    Start();
+    for (;;) {
+        if (job.routineState == RoutineStopRequested) {
+            clock.SetThreadPriority(ThreadPriority::Normal);
+            statusLog.ReplaceLastLine(AbortedLine);
+            job.routineState = RoutineIdle;
+            return 0;
+        }
+        clock.Sleep(PollPause);
+        if (ownCapture)
+            ownCapture->Step();
+        if (!ChangeDetected())
+            continue;
+        HandleUpdate();
+        statusLog.Append(std::string(WaitingLine));
+        clock.SetThreadPriority(ThreadPriority::BelowNormal);
+    }
+}
+
+void ExportRun::Start() {
+    job.routineState = RoutineRunning;
+    // A file missing at the start keeps the earliest time, so that its first appearance counts
+    // as an update.
+    clock.GetFileStatus(job.captureFile, captureStatus);
+    lastUpdateTime = captureStatus.modificationTime;
+    if (ownCapture)
+        ownCapture->Start();
+    statusLog.Append(std::string(WaitingLine));
+    clock.SetThreadPriority(ThreadPriority::BelowNormal);
+}
+
+bool ExportRun::ChangeDetected() {
+    clock.GetFileStatus(job.captureFile, captureStatus);
+    return captureStatus.modificationTime > lastUpdateTime;
+}
+
+void ExportRun::HandleUpdate() {
+    clock.SetThreadPriority(ThreadPriority::Normal);
+    lastUpdateTime = captureStatus.modificationTime;
+    statusLog.ReplaceLastLine(UpdateLine(lastUpdateTime));
+    uploader.uploadFiles.clear();
+    statusLog.Append(DetectingColorsLine);
+
+    FileHandle capture = OpenCaptureFile();
+    if (!capture) {
+        statusLog.ReplaceLastLine(NotOpenedLine);
+        return;
+    }
+    ColorCensus census;
+    const int found = CountColors(capture.get(), census.counts, census.colors, statusLog);
+    std::vector<std::uint32_t> countsCopy = census.counts;
+    // The status of the file just read, even should another have been renamed over it since.
+    FileStatus readStatus = captureStatus;
+    clock.GetFileStatus(capture.get(), readStatus);
+    capture.reset();
+    if (found == -1)
+        return;
+
+    const std::size_t colorCount = census.colors.size();
+    char line[80];
+    std::snprintf(line, sizeof line, "Number of colours used in screen capture file: %i\r\n",
+                  static_cast<int>(colorCount));
+    statusLog.ReplaceLastLine(line);
+
+    // The exporter carries large encoding tables: it lives on the heap.
+    auto exporter = std::make_unique<CGifExporter>();
+    exporter->captureFile = job.captureFile;
+    exporter->exportName = job.imageFile;
+    exporter->comment = job.imageComment;
+    exporter->colorDepth = ImageColorDepth(job.imageDepth, colorCount);
+    exporter->captureFileSize = readStatus.size;
+    exporter->frameId = BuildFrameId(clock.LocalTime(readStatus.modificationTime));
+    if (!job.imageFile.empty())
+        ExportImage(*exporter, census);
+    exporter->exportName = job.animationFile;
+    exporter->comment = job.animationComment;
+    exporter->colorDepth = AnimationColorDepth(job.animationDepth, colorCount);
+    if (!job.animationFile.empty())
+        ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
+    exporter.reset();
+
+    CollectUploadList();
+    Upload();
+}
+
+FileHandle ExportRun::OpenCaptureFile() {
+    // The file's producer may still hold it; a file that never comes back must not keep the
+    // run from ending, so the attempts are bounded and a stop request cuts them short.
+    for (int retry = 0;; ++retry) {
+        if (std::FILE* file = clock.OpenDenyingWriters(job.captureFile))
+            return {file, std::fclose};
+        if (retry == OpenRetries || job.routineState == RoutineStopRequested)
+            return {nullptr, std::fclose};
+        clock.Sleep(OpenRetryPause);
+    }
+}
+
+void ExportRun::ExportImage(CGifExporter& exporter, ColorCensus& census) {
+    statusLog.Append(ExportingLine);
+    if (exporter.ExportImage(census.colors, census.counts)) {
+        statusLog.ReplaceLastLine(job.imageFile + " (image) created.\r\n");
+        uploader.uploadFiles.push_back(job.imageFile);
+    } else {
+        statusLog.ReplaceLastLine(ExportFailedStart + job.imageFile + " (image). \r\n");
+    }
+}
+
+void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& census,
+                                std::vector<std::uint32_t>& counts, std::int64_t modificationTime) {
+    statusLog.Append(AddingFrameLine);
+    if (exporter.AddFrame(census.colors, counts)) {
+        statusLog.ReplaceLastLine(job.animationFile + " (animation) created.\r\n");
+        uploader.uploadFiles.push_back(job.animationFile);
+    } else {
+        statusLog.ReplaceLastLine(ExportFailedStart + job.animationFile + " (animation).\r\n");
+    }
+    statusLog.Append(UpdatingAnimationLine);
+    const std::int64_t cutoff = modificationTime - std::int64_t{job.span} * 60;
+    const bool updated =
+        exporter.UpdateAnimation(cutoff, job.rate, static_cast<std::uint16_t>(job.frameDelay),
+                                 static_cast<std::uint16_t>(job.skipMinutes));
+    statusLog.ReplaceLastLine(updated ? AnimationUpdatedLine : AnimationFailedLine);
+}
+
+void ExportRun::CollectUploadList() {
+    if (!job.uploadList)
+        return;
+    // The count is asked afresh for every line: the list is the dialog's control.
+    for (int i = 0; i < job.uploadList->GetLineCount(); ++i) {
+        std::string line = job.uploadList->GetLine(i, UploadLineLength);
+        if (!line.empty())
+            uploader.uploadFiles.push_back(std::move(line));
+    }
+}
+
+void ExportRun::Upload() {
+    uploader.login = job.ftpLogin;
+    uploader.password = job.ftpPassword;
+    uploader.remotePath = TrimRight(job.remoteLocation);
+    uploader.disconnectAfterTransfer = job.disconnectAfterTransfer;
+    uploader.passiveMode = job.passiveMode;
+    // With nothing to store, a connection would only log in and leave again.
+    if (uploader.remotePath.empty() || uploader.uploadFiles.empty())
+        return;
+    uploader.Upload(job.uploadViaTempFile, statusLog);
+}
+
+std::string ExportRun::UpdateLine(std::int64_t modificationTime) {
+    const std::tm local = clock.LocalTime(modificationTime);
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return std::string("----- Update of screen capture file detected: ") + time + " -----\r\n";
+}
+
+} // namespace
+
+int ExportRoutine(ExportJob* job, const ExportPlatform& platform) {
+    // The uploader's tables and the run's state live on the heap, not on the thread's stack.
+    return std::make_unique<ExportRun>(*job, platform)->Run();
+}
