@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-class RegistryKey;
 class RegistryKeyFactory;
 
 // Keeps the main dialog's settings from one run of the program to the next, as named values

@@ -17,7 +17,8 @@ class QPlainTextEdit;
 // every call returns at once and does nothing: reads give an empty text and 0 lines, and a
 // caller waiting for a request that was still pending is released.
 //
-// The control object itself must outlive every thread that may call it.
+// The control is made and destroyed on the editor's thread, and must outlive every thread
+// that may call it.
 class QtTextControl : public TextControl {
 public:
     explicit QtTextControl(QPlainTextEdit& edit);
