@@ -315,6 +315,28 @@ TEST_F(X11DesktopTest, FlashAsksTheWindowManagerForAttention) {
     EXPECT_TRUE(Eventually([&] { return HasState(window, "_NET_WM_STATE_DEMANDS_ATTENTION"); }));
 }
 
+// Runs on a screen without a window manager (x-session.sh --no-wm).
+TEST_F(X11DesktopTest, NoWindowManagerLeavesTheRootsChildrenAsTopLevelWindows) {
+    if (!Atoms(root, "_NET_SUPPORTING_WM_CHECK").empty())
+        GTEST_SKIP() << "needs a screen without a window manager";
+    const Window first = CreateWindow("Vellicor first");
+    const Window second = CreateWindow("Vellicor second");
+    XRaiseWindow(display, first);
+    XSync(display, False);
+    std::vector<WindowHandle> ours;
+    for (const WindowHandle window : desktop->TopLevelWindows())
+        if (window == first || window == second)
+            ours.push_back(window);
+    EXPECT_EQ(ours, (std::vector<WindowHandle>{first, second}));
+
+    ASSERT_EQ(ShowTargetWindow(*desktop, second), 1);
+    EXPECT_TRUE(Viewable(second));
+    EXPECT_EQ(Width(second), ScreenWidth());
+    ASSERT_EQ(HideTargetWindow(*desktop, second), 1);
+    EXPECT_FALSE(Viewable(second));
+    EXPECT_TRUE(IsTopLevel(second));
+}
+
 TEST_F(X11DesktopTest, BeepLeavesTheBellAsItWas) {
     XKeyboardControl bell{};
     bell.bell_pitch = 440;

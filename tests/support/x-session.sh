@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X session: Xvfb on a free display, the openbox window
-# manager and, with --tray, the trayer notification area. Everything it starts it stops by
-# PID when the command ends; the command's exit status is the script's.
+# manager (none with --no-wm) and, with --tray, the trayer notification area. Everything it
+# starts it stops by PID when the command ends; the command's exit status is the script's.
 #
-#   x-session.sh [--tray] [--depth 8|16|24] [--size WxH] -- COMMAND [ARGS...]
+#   x-session.sh [--tray] [--no-wm] [--depth 8|16|24] [--size WxH] -- COMMAND [ARGS...]
 set -u
 
-tray=0 depth=24 size=1280x1024
+tray=0 wm=1 depth=24 size=1280x1024
 while [ $# -gt 0 ]; do
   case "$1" in
     --tray) tray=1; shift ;;
+    --no-wm) wm=0; shift ;;
     --depth) depth=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --) shift; break ;;
@@ -33,13 +34,15 @@ rm -f "$fifo"
 if [ -z "${display:-}" ]; then echo "x-session: Xvfb did not start" >&2; exit 1; fi
 export DISPLAY=":$display"
 
-openbox >/dev/null 2>&1 &
-pids+=($!)
-# The window manager owns the selection WM_S0 once it manages the screen.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
+if [ "$wm" = 1 ]; then
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  # The window manager owns the selection WM_S0 once it manages the screen.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
 
 if [ "$tray" = 1 ]; then
   trayer --edge top --align right --widthtype pixel --width 200 --height 24 >/dev/null 2>&1 &
