@@ -10,13 +10,28 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 constexpr int IconSize = 32;
+
+// The box of a check box or radio button and its text are as far apart as the templates
+// were laid out for; the wider gap of some styles would cut off the end of a long text.
+class TemplateControlStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) {
+            return std::min(QProxyStyle::pixelMetric(metric, option, widget), 3);
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 bool Has(ControlStyle style, ControlStyle flag) {
     return (style & flag) != 0;
@@ -231,6 +246,7 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
 
     RadioGroups radioGroups(dialog);
     std::vector<QWidget*> groupBoxes;
+    std::vector<QAbstractButton*> buttonsWithBox;
     QWidget* previousInTabOrder = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = MakeControl(control, &dialog);
@@ -249,6 +265,10 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
         if (control.kind == ControlKind::GroupBox) {
             groupBoxes.push_back(widget);
         }
+        if (control.kind == ControlKind::AutoCheckBox ||
+            control.kind == ControlKind::AutoRadioButton) {
+            buttonsWithBox.push_back(static_cast<QAbstractButton*>(widget));
+        }
         radioGroups.Add(control, widget);
         if (TakesFocus(control.kind)) {
             widget->setFocusPolicy(FocusPolicyOf(control));
@@ -261,6 +281,12 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
     // Group boxes are drawn behind the controls they hold.
     for (QWidget* box : groupBoxes) {
         box->lower();
+    }
+    // Made after the controls, the style is destroyed after them.
+    auto* style = new TemplateControlStyle;
+    style->setParent(&dialog);
+    for (QAbstractButton* button : buttonsWithBox) {
+        button->setStyle(style);
     }
 }
 

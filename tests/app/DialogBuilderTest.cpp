@@ -1,0 +1,242 @@
+// The main dialog as the builder makes it from its template: every control with its id, kind,
+// text, tab order and position, the labels and group boxes, and no text cut off.
+#include "DialogBuilder.h"
+
+#include "DialogTemplate.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+namespace {
+
+struct ExpectedControl {
+    int id;
+    const char* kind;
+    const char* text;
+    int x, y, width, height;
+};
+
+// The controls of the main dialog in tab order.
+const ExpectedControl mainControls[] = {
+    {1000, "QLineEdit", "", 69, 12, 126, 12},
+    {1041, "QCheckBox", "Automatically start export at startup", 5, 38, 125, 10},
+    {1032, "QCheckBox", "Enable screen capture", 203, 12, 87, 10},
+    {1011, "QLineEdit", "", 233, 25, 20, 12},
+    {1033, "QCheckBox", "Activate window before capture", 204, 38, 116, 10},
+    {1034, "QCheckBox", "Beep 3 seconds before capture", 204, 50, 115, 10},
+    {1002, "QLineEdit", "", 10, 83, 100, 12},
+    {1023, "QListWidget", "", 54, 98, 56, 11},
+    {1004, "QLineEdit", "", 10, 119, 100, 12},
+    {1015, "QLineEdit", "", 128, 83, 98, 12},
+    {1024, "QListWidget", "", 170, 98, 56, 11},
+    {1017, "QLineEdit", "", 128, 119, 98, 12},
+    {1010, "QLineEdit", "", 296, 76, 24, 12},
+    {1018, "QLineEdit", "", 296, 89, 24, 12},
+    {1019, "QLineEdit", "", 296, 102, 24, 12},
+    {1020, "QLineEdit", "", 296, 115, 24, 12},
+    {1005, "QLineEdit", "", 64, 144, 170, 12},
+    {1006, "QLineEdit", "", 64, 157, 44, 12},
+    {1007, "QLineEdit", "", 64, 171, 44, 12},
+    {1030, "QPlainTextEdit", "", 64, 184, 170, 21},
+    {1042, "QCheckBox", "Upload files using a temporary file (vltemp.tmp)", 64, 208, 163, 10},
+    {1008, "QCheckBox", "Disconnect after transmission", 122, 165, 108, 10},
+    {1039, "QRadioButton", "Active mode", 251, 153, 55, 10},
+    {1040, "QRadioButton", "Passive mode", 251, 164, 60, 10},
+    {1009, "QPlainTextEdit", "", 8, 235, 314, 46},
+    {4, "QPushButton", "Start", 344, 10, 50, 14},
+    {3, "QPushButton", "Stop", 345, 40, 50, 14},
+    {1, "QPushButton", "Exit", 345, 70, 50, 14},
+};
+
+struct ExpectedLabel {
+    const char* text;
+    int x, y;
+};
+
+const ExpectedLabel mainLabels[] = {
+    {"Screen capture file:", 5, 14},  {"Interval:", 204, 27},        {"min", 255, 27},
+    {"Export name:", 10, 74},         {"Export name:", 128, 74},     {"Color depth:", 10, 99},
+    {"Color depth:", 128, 99},        {"Comment:", 10, 110},         {"Comment:", 128, 110},
+    {"Rate (min/s):", 254, 77},       {"Span (min):", 259, 90},      {"Pause (1/100 s):", 242, 104},
+    {"Skip frames (min):", 238, 117}, {"Remote location:", 10, 147}, {"Login:", 10, 159},
+    {"Password:", 10, 172},           {"Upload files:", 10, 185},
+};
+
+const ExpectedControl mainGroupBoxes[] = {
+    {0, "QGroupBox", "Screen capture", 198, 1, 127, 61},
+    {0, "QGroupBox", "Image", 4, 63, 114, 72},
+    {0, "QGroupBox", "Animation", 122, 63, 204, 72},
+    {0, "QGroupBox", "FTP options", 4, 138, 322, 85},
+    {0, "QGroupBox", "FTP mode", 248, 144, 69, 33},
+    {0, "QGroupBox", "Status", 4, 225, 322, 62},
+};
+
+// Pixels of a dialog-unit rectangle: a horizontal unit is a quarter of the average width of
+// the letters, a vertical unit an eighth of the font's height.
+QRect Pixels(const QWidget& dialog, int x, int y, int width, int height) {
+    const QFontMetrics metrics(dialog.font());
+    const double average =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+    const int unitWidth = static_cast<int>(average + 0.5);
+    const auto px = [&](int units) { return static_cast<int>(units * unitWidth / 4.0 + 0.5); };
+    const auto py = [&](int units) {
+        return static_cast<int>(units * metrics.height() / 8.0 + 0.5);
+    };
+    return QRect(QPoint(px(x), py(y)), QPoint(px(x + width) - 1, py(y + height) - 1));
+}
+
+QString TextOf(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    return {};
+}
+
+} // namespace
+
+class DialogBuilderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void convertsDialogUnitsEdgeByEdge_data() {
+        QTest::addColumn<int>("averageWidth");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("units");
+        QTest::addColumn<QRect>("pixels");
+        QTest::newRow("6x13") << 6 << 13 << QRect(69, 12, 126, 12) << QRect(104, 20, 189, 19);
+        QTest::newRow("7x15") << 7 << 15 << QRect(5, 38, 125, 10) << QRect(9, 71, 219, 19);
+        // Two controls that touch in units touch on screen, whatever the rounding.
+        QTest::newRow("left part") << 7 << 15 << QRect(1, 1, 1, 1) << QRect(2, 2, 2, 2);
+        QTest::newRow("right part") << 7 << 15 << QRect(2, 2, 1, 1) << QRect(4, 4, 1, 2);
+    }
+
+    void convertsDialogUnitsEdgeByEdge() {
+        QFETCH(int, averageWidth);
+        QFETCH(int, height);
+        QFETCH(QRect, units);
+        QFETCH(QRect, pixels);
+        QCOMPARE(DialogUnitsToPixels(units.x(), units.y(), units.width(), units.height(),
+                                     {averageWidth, height}),
+                 pixels);
+    }
+
+    void mainDialogHasEveryControlInTabOrderAtItsPosition() {
+        QDialog dialog;
+        BuildDialog(dialog, *FindDialogTemplate(DialogMain));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Vellicor for Korvane"));
+        QCOMPARE(dialog.size(), Pixels(dialog, 0, 0, 402, 290).size());
+        QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+
+        QWidget* previous = nullptr;
+        for (const ExpectedControl& expected : mainControls) {
+            QWidget* control = FindControl<QWidget>(dialog, expected.id);
+            QVERIFY2(control != nullptr, qPrintable(QString::number(expected.id)));
+            QCOMPARE(control->metaObject()->className(), expected.kind);
+            QCOMPARE(TextOf(control), QString::fromUtf8(expected.text));
+            QCOMPARE(control->geometry(),
+                     Pixels(dialog, expected.x, expected.y, expected.width, expected.height));
+            if (previous != nullptr) {
+                QWidget* next = previous->nextInFocusChain();
+                while (next->focusPolicy() == Qt::NoFocus) {
+                    next = next->nextInFocusChain();
+                }
+                QCOMPARE(next, control);
+            }
+            previous = control;
+        }
+        QVERIFY(FindControl<QPushButton>(dialog, 1)->isDefault());
+        QCOMPARE(FindControl<QLineEdit>(dialog, 1007)->echoMode(), QLineEdit::Password);
+        QVERIFY(FindControl<QListWidget>(dialog, 1023)->isSortingEnabled());
+        const auto* statusLog = FindControl<QPlainTextEdit>(dialog, 1009);
+        QVERIFY(statusLog->isReadOnly());
+        QCOMPARE(statusLog->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(FindControl<QPlainTextEdit>(dialog, 1030)->lineWrapMode(),
+                 QPlainTextEdit::WidgetWidth);
+        QButtonGroup* mode = FindRadioGroup(dialog, 1039);
+        QVERIFY(mode != nullptr && mode->exclusive());
+        QCOMPARE(mode->buttons().size(), 2);
+    }
+
+    void mainDialogHasItsLabelsAndGroupBoxes() {
+        QDialog dialog;
+        BuildDialog(dialog, *FindDialogTemplate(DialogMain));
+        const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+        for (const ExpectedLabel& expected : mainLabels) {
+            const QPoint at = Pixels(dialog, expected.x, expected.y, 0, 0).topLeft();
+            const bool found = std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+                return label->text() == QString::fromUtf8(expected.text) && label->pos() == at;
+            });
+            QVERIFY2(found, expected.text);
+        }
+        const QList<QGroupBox*> boxes = dialog.findChildren<QGroupBox*>();
+        QCOMPARE(boxes.size(), std::size(mainGroupBoxes));
+        for (const ExpectedControl& expected : mainGroupBoxes) {
+            const bool found = std::any_of(boxes.begin(), boxes.end(), [&](QGroupBox* box) {
+                return box->title() == QString::fromUtf8(expected.text) &&
+                       box->geometry() ==
+                           Pixels(dialog, expected.x, expected.y, expected.width, expected.height);
+            });
+            QVERIFY2(found, expected.text);
+        }
+    }
+
+    // Every text of every template fits its control in the font this desktop gives: the
+    // room the style leaves for the text holds the text's ink.
+    void noTextIsCutOff_data() {
+        QTest::addColumn<int>("dialogId");
+        QTest::newRow("About") << DialogAbout;
+        QTest::newRow("Main") << DialogMain;
+        QTest::newRow("Select window") << DialogSelectWindow;
+    }
+
+    void noTextIsCutOff() {
+        QFETCH(int, dialogId);
+        QDialog dialog;
+        BuildDialog(dialog, *FindDialogTemplate(dialogId));
+        for (QWidget* control : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QString text;
+            int room = control->width();
+            if (auto* label = qobject_cast<QLabel*>(control); label && label->pixmap().isNull()) {
+                text = label->text();
+            } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+                text = box->text();
+                room = ContentsWidth(*box, QStyle::SE_CheckBoxContents);
+            } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+                text = radio->text();
+                room = ContentsWidth(*radio, QStyle::SE_RadioButtonContents);
+            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+                text = button->text();
+                room = control->width() - 8;
+            } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+                text = group->title();
+                room = control->width() - 16;
+            }
+            const int ink = control->fontMetrics().boundingRect(text).right() + 1;
+            QVERIFY2(ink <= room,
+                     qPrintable(QStringLiteral("%1: %2 > %3").arg(text).arg(ink).arg(room)));
+            QVERIFY2(dialog.rect().contains(control->geometry()), qPrintable(text));
+        }
+    }
+
+private:
+    static int ContentsWidth(QAbstractButton& button, QStyle::SubElement contents) {
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        return button.style()->subElementRect(contents, &option, &button).width();
+    }
+};
+
+QTEST_MAIN(DialogBuilderTest)
+#include "DialogBuilderTest.moc"
