@@ -20,6 +20,12 @@ void FillThreeWindows(CSelectWindowDlg& dialog) {
 // Runs the dialog modally; `act` runs once it is shown and must end it.
 int RunWith(CSelectWindowDlg& dialog, const std::function<void(CSelectWindowDlg&)>& act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
+        // Whatever fails in `act`, the dialog must end.
+        const auto end = qScopeGuard([&dialog] {
+            if (dialog.isVisible()) {
+                dialog.done(-1);
+            }
+        });
         QTRY_VERIFY(dialog.isVisible());
         act(dialog);
     });

@@ -57,7 +57,14 @@ private slots:
         dialog.handles = windowList.handles;
         bool flashed = false;
         QTimer::singleShot(0, &dialog, [&] {
-            QTRY_VERIFY(dialog.isVisible());
+            // Whatever fails below, the dialog must end.
+            const auto end = qScopeGuard([&] {
+                if (dialog.isVisible()) {
+                    dialog.reject();
+                }
+            });
+            // The flash is asked for a window that is not the active one.
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
             QListWidget* list = dialog.windowListCtrl;
             QCOMPARE(list->item(probeIndex)->text(), ProbeTitle.left(98));
             list->scrollToItem(list->item(probeIndex));
