@@ -1,0 +1,653 @@
+#include "MainDlg.h"
+
+#include "AboutDlg.h"
+#include "DialogBuilder.h"
+#include "DialogTemplate.h"
+#include "Icons.h"
+#include "Menus.h"
+#include "QtTextControl.h"
+#include "SelectWindowDlg.h"
+#include "StringTable.h"
+#include "WindowList.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QThread>
+#include <QValidator>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+ExportJob exportJob;
+
+namespace {
+
+// Controls of the main dialog.
+constexpr int IdExit = 1;
+constexpr int IdStop = 3;
+constexpr int IdStart = 4;
+constexpr int IdCaptureFile = 1000;
+constexpr int IdImageFile = 1002;
+constexpr int IdImageComment = 1004;
+constexpr int IdRemoteLocation = 1005;
+constexpr int IdFtpLogin = 1006;
+constexpr int IdFtpPassword = 1007;
+constexpr int IdDisconnect = 1008;
+constexpr int IdStatusLog = 1009;
+constexpr int IdRate = 1010;
+constexpr int IdCaptureInterval = 1011;
+constexpr int IdAnimationFile = 1015;
+constexpr int IdAnimationComment = 1017;
+constexpr int IdSpan = 1018;
+constexpr int IdFrameDelay = 1019;
+constexpr int IdSkipMinutes = 1020;
+constexpr int IdImageDepth = 1023;
+constexpr int IdAnimationDepth = 1024;
+constexpr int IdUploadList = 1030;
+constexpr int IdCaptureEnabled = 1032;
+constexpr int IdActivateWindow = 1033;
+constexpr int IdBeep = 1034;
+constexpr int IdActiveMode = 1039;
+constexpr int IdPassiveMode = 1040;
+constexpr int IdAutoStart = 1041;
+constexpr int IdViaTempFile = 1042;
+
+// The setting controls that Start disables and Stop enables again, besides Start itself.
+constexpr std::array SettingControlIds{
+    IdCaptureFile,
+    IdImageFile,
+    IdImageDepth,
+    IdAnimationFile,
+    IdAnimationDepth,
+    IdImageComment,
+    IdAnimationComment,
+    IdRate,
+    IdSpan,
+    IdFrameDelay,
+    IdSkipMinutes,
+    IdCaptureEnabled,
+    IdCaptureInterval,
+    IdRemoteLocation,
+    IdFtpLogin,
+    IdFtpPassword,
+    IdUploadList,
+    IdDisconnect,
+    IdBeep,
+    IdActivateWindow,
+};
+constexpr std::array ModeControlIds{IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
+constexpr std::array CaptureControlIds{IdCaptureInterval, IdBeep, IdActivateWindow};
+
+// The colour-depth lists, in the order their positions have for the rest of the program
+// (which is also their sorted order).
+constexpr std::array ColorDepthTexts{
+    "2 (4 colors)",  "3 (8 colors)",   "4 (16 colors)",  "5 (32 colors)",
+    "6 (64 colors)", "7 (128 colors)", "8 (256 colors)", "auto-detect",
+};
+
+// Intervals of the own capture that divide the hour.
+constexpr std::array CaptureIntervals{1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30, 60};
+
+constexpr unsigned RoutineStackSize = 4'000'000;
+
+constexpr const char* IntegerMessage = "Please enter an integer.";
+constexpr const char* TooLongMessage = "Please enter no more than %1 characters.";
+constexpr const char* UnableToRetrieveMessage = "Unable to retrieve data entered in dialog.";
+constexpr const char* NoCaptureFileMessage = "No screen capture filename entered.";
+constexpr const char* RateMessage = "Please enter a rate between 1 and 360 min/sec.";
+constexpr const char* SpanMessage = "Please enter a span between 1 and 1440 min.";
+constexpr const char* PauseMessage = "Please enter a pause between 0 and 65535 1/100 sec.";
+constexpr const char* SkipMessage =
+    "Please enter a time interval (in the 'skip frames' field) between 0 and 360.";
+constexpr const char* IntervalMessage = "Please enter a screen capture interval of\n1, 2, 3, 4, "
+                                        "5, 6, 10, 12, 15, 20, 30, 60.";
+constexpr const char* NoSelectionMessage = "No selection made.";
+constexpr const char* AlreadyRunningMessage = "Export routine already running.";
+constexpr const char* WillStopMessage = "The export routine will stop as soon as it has finished "
+                                        "the current export process.\nPlease wait...";
+constexpr const char* SureStopQuestion = "Are you sure you want to stop the export routine?";
+constexpr const char* StoppingExitQuestion =
+    "The export routine has been told to stop its exporting activities, but hasn't finished "
+    "yet. It is recommended that you wait till the routine has finished.\nDo you still want to "
+    "exit the program?";
+constexpr const char* RunningExitQuestion =
+    "The export routine is still busy. It is recommended that you stop the routine by clicking "
+    "the Stop button.\nDo you still want to exit the program?";
+constexpr const char* IdleExitQuestion = "Are you sure you want to exit the program?";
+
+// Limits typing and pasting to `limit` bytes of UTF-8, the member's character limit, while a
+// longer text put there by the program stays whole: it may shrink, never grow.
+class TextLimitValidator : public QValidator {
+public:
+    TextLimitValidator(int limit, QLineEdit& edit)
+        : QValidator(&edit), limit(limit), shownLength(edit.text().toUtf8().size()) {
+        connect(&edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { shownLength = text.toUtf8().size(); });
+    }
+
+    State validate(QString& input, int&) const override {
+        const qsizetype length = input.toUtf8().size();
+        return length <= limit || length <= shownLength ? Acceptable : Invalid;
+    }
+
+private:
+    int limit;
+    qsizetype shownLength; // of the text before the change being validated
+};
+
+// A whole decimal number with an optional sign, blanks around it allowed.
+std::optional<std::int32_t> ParseInteger(const QString& text) {
+    const std::string digits = text.trimmed().toStdString();
+    const char* begin = digits.data();
+    const char* end = digits.data() + digits.size();
+    if (begin != end && *begin == '+') {
+        ++begin;
+        if (begin != end && *begin == '-') {
+            return std::nullopt;
+        }
+    }
+    std::int32_t value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::uint8_t Flag(std::int32_t member) {
+    return member != 0 ? 1 : 0;
+}
+
+// Member and control exchange, one field at a time; a field that fails ends the exchange.
+class DataExchange {
+public:
+    DataExchange(CMainDlg& dialog, bool saveAndValidate)
+        : dialog(dialog), saveAndValidate(saveAndValidate) {}
+
+    bool Text(int id, std::string& member, int limit) {
+        auto* edit = FindControl<QLineEdit>(dialog, id);
+        if (!saveAndValidate) {
+            // The text goes in unchecked; the new limit starts from it.
+            std::unique_ptr<const QValidator> previous(edit->validator());
+            edit->setValidator(nullptr);
+            edit->setText(QString::fromStdString(member));
+            edit->setValidator(new TextLimitValidator(limit, *edit));
+            return true;
+        }
+        std::string text = edit->text().toStdString();
+        if (text.size() > static_cast<std::size_t>(limit)) {
+            return Fail(*edit, QString::fromUtf8(TooLongMessage).arg(limit).toStdString());
+        }
+        member = std::move(text);
+        return true;
+    }
+
+    bool Number(int id, std::int32_t& member) {
+        auto* edit = FindControl<QLineEdit>(dialog, id);
+        if (!saveAndValidate) {
+            edit->setText(QString::number(member));
+            return true;
+        }
+        const std::optional<std::int32_t> value = ParseInteger(edit->text());
+        if (!value) {
+            return Fail(*edit, IntegerMessage);
+        }
+        member = *value;
+        return true;
+    }
+
+    bool Check(int id, std::int32_t& member) {
+        auto* box = FindControl<QCheckBox>(dialog, id);
+        if (!saveAndValidate) {
+            box->setChecked(member != 0);
+            return true;
+        }
+        member = box->isChecked() ? 1 : 0;
+        return true;
+    }
+
+    // The index of the checked button of the group, -1 for none.
+    bool Radio(int firstId, std::int32_t& member) {
+        QButtonGroup* group = FindRadioGroup(dialog, firstId);
+        const QList<QAbstractButton*> buttons = group->buttons();
+        if (!saveAndValidate) {
+            // An exclusive group keeps one button checked; "none" needs it lifted for a moment.
+            group->setExclusive(false);
+            for (qsizetype i = 0; i < buttons.size(); ++i) {
+                buttons[i]->setChecked(i == member);
+            }
+            group->setExclusive(true);
+            return true;
+        }
+        const auto checked = std::find_if(buttons.begin(), buttons.end(),
+                                          [](QAbstractButton* b) { return b->isChecked(); });
+        member =
+            checked == buttons.end() ? -1 : static_cast<std::int32_t>(checked - buttons.begin());
+        return true;
+    }
+
+private:
+    bool Fail(QLineEdit& field, const std::string& message) {
+        dialog.MessageBox(message);
+        field.setFocus(Qt::OtherFocusReason);
+        field.selectAll();
+        return false;
+    }
+
+    CMainDlg& dialog;
+    bool saveAndValidate;
+};
+
+const char* ExitQuestion(std::int32_t routineState) {
+    switch (routineState) {
+    case RoutineStopRequested:
+        return StoppingExitQuestion;
+    case RoutineRunning:
+        return RunningExitQuestion;
+    case RoutineIdle:
+        return IdleExitQuestion;
+    default: // starting: the routine is about to take over, nothing to warn about
+        return nullptr;
+    }
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(MainDlgServices services)
+    : appIcon(LoadIconResource(IconApplication)), services(std::move(services)),
+      settingsStore(this->services.registry, *this,
+                    [this](const std::string& text) { MessageBox(text); }) {
+    BuildDialog(*this, *FindDialogTemplate(DialogMain));
+    connect(FindControl<QPushButton>(*this, IdStart), &QPushButton::clicked, this,
+            &CMainDlg::OnStart);
+    connect(FindControl<QPushButton>(*this, IdStop), &QPushButton::clicked, this,
+            &CMainDlg::OnStop);
+    connect(FindControl<QPushButton>(*this, IdExit), &QPushButton::clicked, this, &CMainDlg::OnOK);
+    connect(FindControl<QCheckBox>(*this, IdCaptureEnabled), &QCheckBox::clicked, this,
+            &CMainDlg::OnEnableCapture);
+    settingsStore.LoadSettings();
+}
+
+CMainDlg::~CMainDlg() {
+    if (workerThread && workerThread->running) {
+        std::fflush(nullptr);
+        std::_Exit(EXIT_SUCCESS);
+    }
+}
+
+int CMainDlg::DoModal() {
+    // The dialog is the program: a message box closed while the dialog sits hidden in the
+    // notification area must not end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // QDialog::exec would end when the dialog hides itself into the notification area.
+    QEventLoop loop;
+    modalLoop = &loop;
+    setResult(Rejected);
+    show();
+    const int result = loop.exec(QEventLoop::DialogExec);
+    modalLoop = nullptr;
+    return result;
+}
+
+void CMainDlg::done(int result) {
+    QDialog::done(result);
+    if (modalLoop != nullptr) {
+        modalLoop->exit(result);
+    }
+}
+
+MessageAnswer CMainDlg::MessageBox(const std::string& text, MessageButtons buttons) {
+    return services.messageBox(*this, text, buttons);
+}
+
+bool CMainDlg::UpdateData(bool saveAndValidate) {
+    BindControls();
+    DataExchange dx(*this, saveAndValidate);
+    return dx.Text(IdImageFile, imageFile, 19999) && dx.Text(IdFtpLogin, ftpLogin, 50) &&
+           dx.Text(IdFtpPassword, ftpPassword, 25) &&
+           dx.Text(IdRemoteLocation, remoteLocation, 19999) &&
+           dx.Text(IdCaptureFile, captureFile, 20000) && dx.Number(IdSpan, span) &&
+           dx.Text(IdImageComment, imageComment, 255) &&
+           dx.Text(IdAnimationComment, animationComment, 255) &&
+           dx.Text(IdAnimationFile, animationFile, 450) &&
+           dx.Check(IdDisconnect, disconnectAfterTransfer) && dx.Number(IdRate, rate) &&
+           dx.Number(IdFrameDelay, frameDelay) && dx.Number(IdSkipMinutes, skipMinutes) &&
+           dx.Check(IdCaptureEnabled, captureEnabled) &&
+           dx.Number(IdCaptureInterval, captureInterval) &&
+           dx.Check(IdActivateWindow, activateBeforeCapture) &&
+           dx.Check(IdBeep, beepBeforeCapture) && dx.Check(IdAutoStart, autoStart) &&
+           dx.Radio(IdActiveMode, ftpMode) && dx.Check(IdViaTempFile, uploadViaTempFile);
+}
+
+void CMainDlg::BindControls() {
+    if (uploadListCtrl) {
+        return;
+    }
+    auto& uploadEdit = *FindControl<QPlainTextEdit>(*this, IdUploadList);
+    QtTextControl::SetUpUploadList(uploadEdit);
+    uploadListCtrl = std::make_unique<QtTextControl>(uploadEdit);
+    auto& statusEdit = *FindControl<QPlainTextEdit>(*this, IdStatusLog);
+    QtTextControl::SetUpStatusLog(statusEdit);
+    statusLogCtrl = std::make_unique<QtTextControl>(statusEdit);
+    animationDepthList.Attach(*FindControl<QListWidget>(*this, IdAnimationDepth));
+    imageDepthList.Attach(*FindControl<QListWidget>(*this, IdImageDepth));
+}
+
+void CMainDlg::OnInitDialog() {
+    UpdateData(false);
+    // The About item of the system menu is offered by contextMenuEvent.
+    setWindowIcon(appIcon);
+    EnableControl(IdStop, false);
+    autoStartDone = false;
+    FillDepthLists();
+    settingsStore.LoadListSettings(SettingsControls());
+    workerThread.reset();
+    EnableCaptureControls(captureEnabled == 1);
+    FindControl<QWidget>(*this, IdCaptureFile)->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainDlg::FillDepthLists() {
+    for (ListBoxControl* list : {&imageDepthList, &animationDepthList}) {
+        for (const char* text : ColorDepthTexts) {
+            list->AddString(text);
+        }
+    }
+    imageDepthList.SetCurSel(AutoDetectDepthIndex);
+    animationDepthList.SetCurSel(AutoDetectDepthIndex);
+}
+
+MainDlgSettingsControls CMainDlg::SettingsControls() {
+    BindControls();
+    return {imageDepthList, animationDepthList, *uploadListCtrl};
+}
+
+void CMainDlg::EnableControl(int id, bool enable) {
+    FindControl<QWidget>(*this, id)->setEnabled(enable);
+}
+
+void CMainDlg::EnableCaptureControls(bool enable) {
+    for (int id : CaptureControlIds) {
+        EnableControl(id, enable);
+    }
+}
+
+void CMainDlg::EnableRunControls(bool enable) {
+    for (int id : SettingControlIds) {
+        EnableControl(id, enable);
+    }
+    EnableControl(IdStart, enable);
+    EnableControl(IdStop, !enable);
+    for (int id : ModeControlIds) {
+        EnableControl(id, enable);
+    }
+}
+
+const char* CMainDlg::SettingsCheckMessage() const {
+    if (captureFile.empty()) {
+        return NoCaptureFileMessage;
+    }
+    if (!animationFile.empty()) {
+        if (rate < 1 || rate > 360) {
+            return RateMessage;
+        }
+        if (span < 1 || span > 1440) {
+            return SpanMessage;
+        }
+        if (frameDelay < 0 || frameDelay > 65535) {
+            return PauseMessage;
+        }
+        if (skipMinutes < 0 || skipMinutes > 360) {
+            return SkipMessage;
+        }
+    }
+    if (captureEnabled == 1 && std::find(CaptureIntervals.begin(), CaptureIntervals.end(),
+                                         captureInterval) == CaptureIntervals.end()) {
+        return IntervalMessage;
+    }
+    return nullptr;
+}
+
+bool CMainDlg::ChooseTargetWindow(WindowHandle& chosen) {
+    CollectWindows();
+    CSelectWindowDlg selection(this);
+    selection.titles = windowList.titles;
+    selection.handles = windowList.handles;
+    selection.selectedIndex = -1;
+    for (int i = 0; i < windowList.count; ++i) {
+        if (exportJob.targetWindow != 0 &&
+            windowList.handles[static_cast<std::size_t>(i)] == exportJob.targetWindow) {
+            selection.selectedIndex = i;
+            break;
+        }
+    }
+    if (selection.DoModal() != QDialog::Accepted) {
+        return false;
+    }
+    if (selection.selectedIndex < 0 || selection.selectedIndex >= windowList.count) {
+        MessageBox(NoSelectionMessage);
+        return false;
+    }
+    chosen = windowList.handles[static_cast<std::size_t>(selection.selectedIndex)];
+    return true;
+}
+
+void CMainDlg::FillExportJob(WindowHandle targetWindow) {
+    exportJob.routineState = RoutineIdle;
+    exportJob.captureFile = captureFile;
+    exportJob.imageFile = imageFile;
+    exportJob.animationFile = animationFile;
+    exportJob.imageDepth = imageDepthList.GetCurSel();
+    exportJob.animationDepth = animationDepthList.GetCurSel();
+    exportJob.rate = rate;
+    exportJob.span = span;
+    exportJob.imageComment = imageComment;
+    exportJob.animationComment = animationComment;
+    exportJob.remoteLocation = remoteLocation;
+    exportJob.ftpLogin = ftpLogin;
+    exportJob.ftpPassword = ftpPassword;
+    exportJob.disconnectAfterTransfer = Flag(disconnectAfterTransfer);
+    exportJob.uploadList = uploadListCtrl.get();
+    exportJob.statusLog = statusLogCtrl.get();
+    exportJob.frameDelay = frameDelay;
+    exportJob.skipMinutes = skipMinutes;
+    exportJob.captureInterval = captureInterval;
+    exportJob.captureEnabled = Flag(captureEnabled);
+    exportJob.activateBeforeCapture = Flag(activateBeforeCapture);
+    exportJob.beepBeforeCapture = Flag(beepBeforeCapture);
+    exportJob.uploadViaTempFile = Flag(uploadViaTempFile);
+    exportJob.targetWindow = targetWindow;
+    exportJob.passiveMode = Flag(ftpMode);
+    exportJob.routineState = RoutineStarting;
+}
+
+void CMainDlg::StartWorker() {
+    auto worker = std::make_shared<WorkerThread>();
+    QThread* thread = QThread::create([routine = services.routine, worker] {
+        routine(&exportJob);
+        worker->running = false;
+    });
+    thread->setStackSize(RoutineStackSize);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::NormalPriority);
+    workerThread = std::move(worker);
+}
+
+void CMainDlg::OnStart() {
+    if (!UpdateData(true)) {
+        MessageBox(UnableToRetrieveMessage);
+        return;
+    }
+    if (const char* message = SettingsCheckMessage()) {
+        MessageBox(message);
+        return;
+    }
+    WindowHandle targetWindow = 0;
+    if (captureEnabled == 1 && activateBeforeCapture == 1 && !ChooseTargetWindow(targetWindow)) {
+        return;
+    }
+    if (exportJob.routineState != RoutineIdle) {
+        MessageBox(AlreadyRunningMessage);
+        return;
+    }
+    EnableRunControls(false);
+    FillExportJob(targetWindow);
+    StartWorker();
+    showMinimized();
+}
+
+void CMainDlg::OnStop() {
+    if (!workerThread) {
+        return;
+    }
+    if (exportJob.routineState == RoutineStopRequested) {
+        MessageBox(WillStopMessage);
+        return;
+    }
+    if (MessageBox(SureStopQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
+        return;
+    }
+    exportJob.routineState = RoutineStopRequested;
+    EnableRunControls(true);
+}
+
+void CMainDlg::OnOK() {
+    const char* question = ExitQuestion(exportJob.routineState);
+    if (question != nullptr && MessageBox(question, MessageButtons::YesNo) != MessageAnswer::Yes) {
+        return;
+    }
+    UpdateData(true);
+    settingsStore.SaveSettings(SettingsControls());
+    if (UpdateData(true)) {
+        QDialog::accept();
+    }
+}
+
+void CMainDlg::OnClose() {
+    OnOK();
+}
+
+void CMainDlg::OnTrayOpen() {
+    showNormal();
+    raise();
+    activateWindow();
+    trayIcon.RemoveIcon();
+}
+
+void CMainDlg::OnTrayExit() {
+    OnOK();
+}
+
+void CMainDlg::OnEnableCapture() {
+    captureEnabled = captureEnabled == 1 ? 0 : 1;
+    EnableCaptureControls(captureEnabled == 1);
+}
+
+void CMainDlg::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == IdmAboutBox) {
+        CAboutDlg about(this);
+        about.DoModal();
+    }
+}
+
+void CMainDlg::OnShowWindow() {
+    if (autoStart == 1 && !autoStartDone) {
+        OnStart();
+        autoStartDone = true;
+    }
+}
+
+void CMainDlg::OnSize() {
+    if (autoStart == 1 && !autoStartDone) {
+        return;
+    }
+    const int icon = exportJob.routineState == RoutineIdle ? IconIdle : IconApplication;
+    // Without a notification area a hidden dialog could never be brought back: it stays
+    // minimised on the taskbar.
+    if (trayIcon.AddIcon(this, icon, QString::fromUtf8(TrayTip), TrayIconId) == 0) {
+        return;
+    }
+    trayIcon.AttachMenu(MenuTray);
+    hide();
+}
+
+void CMainDlg::OnTrayNotify(const TrayNotifyEvent& notify) {
+    trayIcon.HandleNotify(notify.identifier, notify.mouseMessage);
+}
+
+void CMainDlg::OnCommand(int command) {
+    if (command == CommandTrayOpen) {
+        OnTrayOpen();
+    } else if (command == CommandTrayExit) {
+        OnTrayExit();
+    }
+}
+
+bool CMainDlg::event(QEvent* event) {
+    if (event->type() == TrayNotifyEventType) {
+        OnTrayNotify(static_cast<const TrayNotifyEvent&>(*event));
+        return true;
+    }
+    if (event->type() == CommandEventType) {
+        OnCommand(static_cast<const CommandEvent&>(*event).command);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+    if (!initialised) {
+        initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+    // The automatic start runs once the dialog is on screen, so that its messages and its
+    // minimising find a shown window.
+    if (!event->spontaneous()) {
+        QMetaObject::invokeMethod(this, &CMainDlg::OnShowWindow, Qt::QueuedConnection);
+    }
+}
+
+void CMainDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    const bool nowMinimised = (windowState() & Qt::WindowMinimized) != 0;
+    const bool justMinimised = nowMinimised && !minimised;
+    minimised = nowMinimised;
+    if (justMinimised) {
+        OnSize();
+    }
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    OnClose();
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    const std::string_view aboutText = LoadStringResource(StringAboutItem);
+    if (aboutText.empty()) {
+        return;
+    }
+    QMenu menu(this);
+    const QAction* about = menu.addAction(
+        QString::fromUtf8(aboutText.data(), static_cast<qsizetype>(aboutText.size())));
+    if (menu.exec(event->globalPos()) == about) {
+        OnSysCommand(IdmAboutBox);
+    }
+}

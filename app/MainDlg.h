@@ -1,0 +1,112 @@
+#pragma once
+
+#include "ExportJob.h"
+#include "ListBoxControl.h"
+#include "MainDlgSettings.h"
+#include "MessageBox.h"
+#include "SettingsStore.h"
+#include "TrayIcon.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+class QtTextControl;
+class RegistryKeyFactory;
+
+// The one record of the export run, filled by Start and read by the routine.
+extern ExportJob exportJob;
+
+// The thread procedure of an export run; it gets the address of exportJob.
+using RoutineFunction = std::function<int(ExportJob*)>;
+
+// What the main dialog works with: where the settings are kept, the routine Start runs,
+// and the message box every message goes through.
+struct MainDlgServices {
+    RegistryKeyFactory& registry;
+    RoutineFunction routine;
+    MessageBoxFunction messageBox = ApplicationMessageBox;
+};
+
+// The program's one window: every setting of an export run, the status log, and Start, Stop
+// and Exit. Its setting members are those of MainDlgSettings; the constructor loads them.
+class CMainDlg : public QDialog, public MainDlgSettings {
+public:
+    explicit CMainDlg(MainDlgServices services);
+    // Ends the process at once when an export routine is still running: its thread uses
+    // exportJob and the two text controls, which must not be torn down under it.
+    ~CMainDlg() override;
+
+    // Runs the dialog until Exit or Escape ends it; QDialog::Accepted after Exit.
+    int DoModal();
+    // Shows `text` in the program's message box; every message of the dialog comes here.
+    MessageAnswer MessageBox(const std::string& text, MessageButtons buttons = MessageButtons::Ok);
+    // Exchanges the members with the controls: into the controls when `saveAndValidate` is
+    // false; otherwise out of them, stopping at the first field that fails (its message
+    // shown, the focus moved there) and returning false.
+    bool UpdateData(bool saveAndValidate = true);
+
+    // Handlers, named after the commands and notifications they answer.
+    void OnStart();
+    void OnStop();
+    void OnOK();
+    void OnClose();
+    void OnTrayOpen();
+    void OnTrayExit();
+    void OnEnableCapture();
+    void OnSysCommand(int command);
+
+    // The system command of the About item.
+    static constexpr int IdmAboutBox = 16;
+
+    CTrayIcon trayIcon;
+    bool autoStartDone = false;
+    // The run started last; none until the first Start. Its thread deletes itself when the
+    // routine returns, this record of it stays.
+    struct WorkerThread {
+        std::atomic<bool> running{true};
+    };
+    std::shared_ptr<WorkerThread> workerThread;
+    std::unique_ptr<QtTextControl> uploadListCtrl;
+    std::unique_ptr<QtTextControl> statusLogCtrl;
+    ListBoxControl animationDepthList;
+    ListBoxControl imageDepthList;
+    QIcon appIcon;
+
+protected:
+    void done(int result) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void OnShowWindow();
+    void OnSize();
+    void OnTrayNotify(const TrayNotifyEvent& notify);
+    void OnCommand(int command);
+
+    void BindControls();
+    void FillDepthLists();
+    MainDlgSettingsControls SettingsControls();
+    void EnableControl(int id, bool enable);
+    void EnableCaptureControls(bool enable);
+    void EnableRunControls(bool enable);
+    // The first failing check of Start's settings, or null when they all pass.
+    const char* SettingsCheckMessage() const;
+    // Lets the user choose the window to capture; false when Start is to end.
+    bool ChooseTargetWindow(WindowHandle& chosen);
+    void FillExportJob(WindowHandle targetWindow);
+    void StartWorker();
+
+    MainDlgServices services;
+    SettingsStore settingsStore;
+    bool initialised = false;
+    bool minimised = false;
+    QEventLoop* modalLoop = nullptr;
+};

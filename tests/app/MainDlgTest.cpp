@@ -1,0 +1,719 @@
+// The main dialog on the offscreen platform: initialisation from saved settings, the data
+// exchange, and the run control with every message answered through the dialog's one
+// message function.
+#include "AboutDlg.h"
+#include "DialogBuilder.h"
+#include "MainDlgFixture.h"
+#include "QtTextControl.h"
+#include "SelectWindowDlg.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+constexpr const char* IdleExitQuestion = "Are you sure you want to exit the program?";
+constexpr const char* RunningExitQuestion =
+    "The export routine is still busy. It is recommended that you stop the routine by clicking "
+    "the Stop button.\nDo you still want to exit the program?";
+constexpr const char* StoppingExitQuestion =
+    "The export routine has been told to stop its exporting activities, but hasn't finished "
+    "yet. It is recommended that you wait till the routine has finished.\nDo you still want to "
+    "exit the program?";
+constexpr const char* IntegerMessage = "Please enter an integer.";
+
+// Controls that Start disables and Stop enables, besides the three capture controls.
+const int settingControls[] = {1000, 1002, 1023, 1015, 1024, 1004, 1017, 1010, 1018,
+                               1019, 1020, 1032, 1005, 1006, 1007, 1030, 1008, 4};
+const int captureControls[] = {1011, 1033, 1034};
+const int modeControls[] = {1039, 1040, 1041, 1042};
+
+using Entries = QMap<int, QString>;
+
+enum class Field { Text, Number, Check, Radio };
+
+struct ExchangeField {
+    int id;
+    Field kind;
+    int limit;
+    std::function<std::string(const CMainDlg&)> member;
+};
+
+std::string Number(std::int32_t value) {
+    return std::to_string(value);
+}
+
+// The fields of the exchange in its order, with each one's member.
+const std::vector<ExchangeField>& ExchangeOrder() {
+    static const std::vector<ExchangeField> fields{
+        {1002, Field::Text, 19999, [](const CMainDlg& d) { return d.imageFile; }},
+        {1006, Field::Text, 50, [](const CMainDlg& d) { return d.ftpLogin; }},
+        {1007, Field::Text, 25, [](const CMainDlg& d) { return d.ftpPassword; }},
+        {1005, Field::Text, 19999, [](const CMainDlg& d) { return d.remoteLocation; }},
+        {1000, Field::Text, 20000, [](const CMainDlg& d) { return d.captureFile; }},
+        {1018, Field::Number, 0, [](const CMainDlg& d) { return Number(d.span); }},
+        {1004, Field::Text, 255, [](const CMainDlg& d) { return d.imageComment; }},
+        {1017, Field::Text, 255, [](const CMainDlg& d) { return d.animationComment; }},
+        {1015, Field::Text, 450, [](const CMainDlg& d) { return d.animationFile; }},
+        {1008, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.disconnectAfterTransfer); }},
+        {1010, Field::Number, 0, [](const CMainDlg& d) { return Number(d.rate); }},
+        {1019, Field::Number, 0, [](const CMainDlg& d) { return Number(d.frameDelay); }},
+        {1020, Field::Number, 0, [](const CMainDlg& d) { return Number(d.skipMinutes); }},
+        {1032, Field::Check, 0, [](const CMainDlg& d) { return Number(d.captureEnabled); }},
+        {1011, Field::Number, 0, [](const CMainDlg& d) { return Number(d.captureInterval); }},
+        {1033, Field::Check, 0, [](const CMainDlg& d) { return Number(d.activateBeforeCapture); }},
+        {1034, Field::Check, 0, [](const CMainDlg& d) { return Number(d.beepBeforeCapture); }},
+        {1041, Field::Check, 0, [](const CMainDlg& d) { return Number(d.autoStart); }},
+        {1039, Field::Radio, 0, [](const CMainDlg& d) { return Number(d.ftpMode); }},
+        {1042, Field::Check, 0, [](const CMainDlg& d) { return Number(d.uploadViaTempFile); }},
+    };
+    return fields;
+}
+
+// What each field reads after EnterNewValues.
+std::string NewValue(const ExchangeField& field) {
+    switch (field.kind) {
+    case Field::Text:
+        return "new " + std::to_string(field.id);
+    case Field::Number:
+        return "7";
+    case Field::Check:
+    case Field::Radio:
+        return "1";
+    }
+    return {};
+}
+
+} // namespace
+
+class MainDlgTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MemoryRegistry> registry;
+    MessageScript messages;
+    FakeRoutine routine;
+    std::unique_ptr<CMainDlg> dialog;
+
+    void Open() {
+        dialog = std::make_unique<CMainDlg>(
+            MainDlgServices{*registry, routine.Function(),
+                            [this](QWidget&, const std::string& text, MessageButtons buttons) {
+                                return messages.Answer(text, buttons);
+                            }});
+        dialog->show();
+        QCoreApplication::processEvents();
+    }
+
+    void StoreValidSettings() {
+        registry->StoreText("SC", "/tmp/capture.bmp");
+        registry->StoreText("IF", "/tmp/image.gif");
+        registry->StoreText("AF", "/tmp/animation.gif");
+        registry->StoreNumber("RT", 10);
+        registry->StoreNumber("SP", 120);
+        registry->StoreNumber("PA", 300);
+        registry->StoreNumber("SF", 5);
+        registry->StoreNumber("SCI", 5);
+    }
+
+    template <class W = QWidget> W* Control(int id) const {
+        W* control = FindControl<W>(*dialog, id);
+        if (control == nullptr) {
+            qFatal("no control %d", id);
+        }
+        return control;
+    }
+
+    void Type(int id, const QString& text) { Control<QLineEdit>(id)->setText(text); }
+    void Check(int id, bool checked) { Control<QAbstractButton>(id)->setChecked(checked); }
+    bool Enabled(int id) const { return Control(id)->isEnabled(); }
+
+    void EnterNewValues() {
+        for (const ExchangeField& field : ExchangeOrder()) {
+            if (field.kind == Field::Text || field.kind == Field::Number) {
+                Type(field.id, QString::fromStdString(NewValue(field)));
+            } else if (field.kind == Field::Check) {
+                Check(field.id, true);
+            } else {
+                Check(1040, true);
+            }
+        }
+    }
+
+    // Every setting control enabled or disabled, as Start and Stop leave them.
+    void VerifySettingControls(bool enabled, bool captureEnabled) {
+        for (int id : settingControls) {
+            QVERIFY2(Enabled(id) == enabled, qPrintable(QString::number(id)));
+        }
+        for (int id : captureControls) {
+            QVERIFY2(Enabled(id) == captureEnabled, qPrintable(QString::number(id)));
+        }
+        for (int id : modeControls) {
+            QVERIFY2(Enabled(id) == enabled, qPrintable(QString::number(id)));
+        }
+        QCOMPARE(Enabled(3), !enabled);
+        QVERIFY(Enabled(1));
+        QVERIFY(Enabled(1009));
+    }
+
+    void Start() { Control<QPushButton>(4)->click(); }
+
+    void WaitForRunState(std::int32_t state) { QTRY_COMPARE(exportJob.routineState.load(), state); }
+
+private slots:
+    void init() {
+        registry = std::make_unique<MemoryRegistry>();
+        messages = {};
+        routine.runs = 0;
+        routine.holdAfterStop = false;
+        exportJob.routineState = RoutineIdle;
+        exportJob.captureFile = "untouched";
+        exportJob.targetWindow = 0;
+    }
+
+    void cleanup() {
+        routine.holdAfterStop = false;
+        if (dialog && dialog->workerThread) {
+            exportJob.routineState = RoutineStopRequested;
+            QTRY_VERIFY(!dialog->workerThread->running);
+        }
+        exportJob.routineState = RoutineIdle;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialog.reset();
+    }
+
+    void opensWithTheSavedSettings_data() {
+        QTest::addColumn<bool>("captureEnabled");
+        QTest::newRow("screen capture off") << false;
+        QTest::newRow("screen capture on") << true;
+    }
+
+    void opensWithTheSavedSettings() {
+        QFETCH(bool, captureEnabled);
+        StoreValidSettings();
+        registry->StoreText("ISC", captureEnabled ? "TRUE" : "FALSE");
+        registry->StoreText("LG", "anna");
+        registry->StoreText("FM", "TRUE");
+        registry->StoreNumber("ICD", 3);
+        registry->StoreText("FL", "a.txt?b.txt?");
+        Open();
+
+        QCOMPARE(Control<QLineEdit>(1000)->text(), QStringLiteral("/tmp/capture.bmp"));
+        QCOMPARE(Control<QLineEdit>(1006)->text(), QStringLiteral("anna"));
+        QCOMPARE(Control<QLineEdit>(1010)->text(), QStringLiteral("10"));
+        QVERIFY(Control<QRadioButton>(1040)->isChecked());
+        QCOMPARE(Control<QCheckBox>(1032)->isChecked(), captureEnabled);
+        QCOMPARE(dialog->uploadListCtrl->GetText(), std::string("a.txt\r\nb.txt\r\n"));
+        VerifySettingControls(true, captureEnabled);
+        QCOMPARE(dialog->focusWidget(), Control(1000));
+        QCOMPARE(dialog->windowIcon().cacheKey(), dialog->appIcon.cacheKey());
+
+        const QStringList depths{"2 (4 colors)",   "3 (8 colors)",  "4 (16 colors)",
+                                 "5 (32 colors)",  "6 (64 colors)", "7 (128 colors)",
+                                 "8 (256 colors)", "auto-detect"};
+        for (int id : {1023, 1024}) {
+            auto* list = Control<QListWidget>(id);
+            QStringList entries;
+            for (int i = 0; i < list->count(); ++i) {
+                entries << list->item(i)->text();
+            }
+            QCOMPARE(entries, depths);
+        }
+        QCOMPARE(dialog->imageDepthList.GetCurSel(), 3);
+        QCOMPARE(dialog->animationDepthList.GetCurSel(), 7);
+    }
+
+    void aStoredDepthOutsideTheListLeavesNoSelection() {
+        registry->StoreNumber("ACD", -1);
+        registry->StoreNumber("ICD", 8);
+        Open();
+        QCOMPARE(dialog->imageDepthList.GetCurSel(), -1);
+        QCOMPARE(dialog->animationDepthList.GetCurSel(), -1);
+    }
+
+    void exchangeStopsAtTheFirstFailingField_data() {
+        QTest::addColumn<int>("failingId");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all valid") << 0 << "";
+        QTest::newRow("first field too long")
+            << 1002 << "Please enter no more than 19999 characters.";
+        QTest::newRow("password too long") << 1007 << "Please enter no more than 25 characters.";
+        QTest::newRow("span not a number") << 1018 << IntegerMessage;
+        QTest::newRow("animation name too long")
+            << 1015 << "Please enter no more than 450 characters.";
+        QTest::newRow("interval empty") << 1011 << IntegerMessage;
+    }
+
+    void exchangeStopsAtTheFirstFailingField() {
+        QFETCH(int, failingId);
+        QFETCH(QString, message);
+        Open();
+        // A field that cannot take the focus could not show where the exchange stopped.
+        Control(1011)->setEnabled(true);
+        std::vector<std::string> oldValues;
+        for (const ExchangeField& field : ExchangeOrder()) {
+            oldValues.push_back(field.member(*dialog));
+        }
+        EnterNewValues();
+        for (const ExchangeField& field : ExchangeOrder()) {
+            if (field.id == failingId) {
+                Type(field.id, field.kind == Field::Number
+                                   ? (field.id == 1011 ? QString() : QStringLiteral("12x"))
+                                   : QString(field.limit + 1, u'x'));
+            }
+        }
+
+        QCOMPARE(dialog->UpdateData(true), failingId == 0);
+        if (failingId == 0) {
+            QVERIFY(messages.shown.empty());
+        } else {
+            QCOMPARE(messages.shown, std::vector<std::string>{message.toStdString()});
+            QCOMPARE(dialog->focusWidget(), Control(failingId));
+            auto* field = Control<QLineEdit>(failingId);
+            QCOMPARE(field->selectedText(), field->text());
+        }
+        bool beforeFailure = true;
+        for (std::size_t i = 0; i < ExchangeOrder().size(); ++i) {
+            const ExchangeField& field = ExchangeOrder()[i];
+            beforeFailure = beforeFailure && field.id != failingId;
+            QCOMPARE(field.member(*dialog), beforeFailure ? NewValue(field) : oldValues[i]);
+        }
+    }
+
+    void numberFieldsTakeWholeDecimalNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << "42" << true << 42;
+        QTest::newRow("blanks around") << " \t12 " << true << 12;
+        QTest::newRow("plus") << "+5" << true << 5;
+        QTest::newRow("minus") << "-3" << true << -3;
+        QTest::newRow("largest") << "2147483647" << true << 2147483647;
+        QTest::newRow("too large") << "2147483648" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("two numbers") << "1 2" << false << 0;
+        QTest::newRow("hexadecimal") << "0x10" << false << 0;
+        QTest::newRow("two signs") << "+-1" << false << 0;
+        QTest::newRow("fraction") << "1.5" << false << 0;
+    }
+
+    void numberFieldsTakeWholeDecimalNumbers() {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(int, value);
+        Open();
+        Type(1018, text);
+        QCOMPARE(dialog->UpdateData(true), accepted);
+        QCOMPARE(dialog->span, value);
+    }
+
+    void textLimitsHoldForTypingButKeepALongerStoredText() {
+        registry->StoreText("LG", std::string(60, 'a'));
+        Open();
+        auto* password = Control<QLineEdit>(1007);
+        password->setFocus();
+        QTest::keyClicks(password, QString(30, u'p'));
+        QCOMPARE(password->text(), QString(25, u'p'));
+
+        auto* login = Control<QLineEdit>(1006);
+        QCOMPARE(login->text(), QString(60, u'a'));
+        login->setFocus();
+        login->end(false);
+        QTest::keyClicks(login, QStringLiteral("b"));
+        QCOMPARE(login->text().size(), 60);
+        QTest::keyClick(login, Qt::Key_Backspace);
+        QCOMPARE(login->text().size(), 59);
+        QVERIFY(!dialog->UpdateData(true));
+        QCOMPARE(messages.shown.back(), std::string("Please enter no more than 50 characters."));
+    }
+
+    void startChecksRunInOrder_data() {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<bool>("captureEnabled");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList started;
+        QTest::newRow("valid") << Entries{} << false << started;
+        QTest::newRow("letters in the rate")
+            << Entries{{1010, "abc"}} << false
+            << QStringList{IntegerMessage, "Unable to retrieve data entered in dialog."};
+        QTest::newRow("no capture file") << Entries{{1000, ""}, {1010, "0"}} << false
+                                         << QStringList{"No screen capture filename entered."};
+        const QString rate = "Please enter a rate between 1 and 360 min/sec.";
+        const QString span = "Please enter a span between 1 and 1440 min.";
+        const QString pause = "Please enter a pause between 0 and 65535 1/100 sec.";
+        const QString skip =
+            "Please enter a time interval (in the 'skip frames' field) between 0 and 360.";
+        QTest::newRow("rate 0 before span 0")
+            << Entries{{1010, "0"}, {1018, "0"}} << false << QStringList{rate};
+        QTest::newRow("rate 361") << Entries{{1010, "361"}} << false << QStringList{rate};
+        QTest::newRow("rate 360, span 1440, pause 65535, skip 360")
+            << Entries{{1010, "360"}, {1018, "1440"}, {1019, "65535"}, {1020, "360"}} << false
+            << started;
+        QTest::newRow("span 1441") << Entries{{1018, "1441"}} << false << QStringList{span};
+        QTest::newRow("pause -1") << Entries{{1019, "-1"}} << false << QStringList{pause};
+        QTest::newRow("pause 65536") << Entries{{1019, "65536"}} << false << QStringList{pause};
+        QTest::newRow("skip 361") << Entries{{1020, "361"}} << false << QStringList{skip};
+        QTest::newRow("no animation: any numbers pass")
+            << Entries{{1015, ""}, {1010, "0"}, {1018, "0"}, {1019, "70000"}, {1020, "-5"}} << false
+            << started;
+        const QString interval = "Please enter a screen capture interval of\n1, 2, 3, 4, 5, 6, "
+                                 "10, 12, 15, 20, 30, 60.";
+        QTest::newRow("interval 7, capture off") << Entries{{1011, "7"}} << false << started;
+        QTest::newRow("interval 7, capture on")
+            << Entries{{1011, "7"}} << true << QStringList{interval};
+        QTest::newRow("interval 0, capture on")
+            << Entries{{1011, "0"}} << true << QStringList{interval};
+        QTest::newRow("interval 1, capture on") << Entries{{1011, "1"}} << true << started;
+        QTest::newRow("interval 60, capture on") << Entries{{1011, "60"}} << true << started;
+    }
+
+    void startChecksRunInOrder() {
+        QFETCH(Entries, entries);
+        QFETCH(bool, captureEnabled);
+        QFETCH(QStringList, expected);
+        StoreValidSettings();
+        Open();
+        if (captureEnabled) {
+            Control<QCheckBox>(1032)->click();
+        }
+        for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+            Type(entry.key(), entry.value());
+        }
+        Start();
+
+        QStringList shown;
+        for (const std::string& text : messages.shown) {
+            shown << QString::fromStdString(text);
+        }
+        QCOMPARE(shown, expected);
+        if (expected.isEmpty()) {
+            WaitForRunState(RoutineRunning);
+            QCOMPARE(exportJob.captureFile, dialog->captureFile);
+            QVERIFY(dialog->isMinimized());
+        } else {
+            // A refused Start changes neither the controls nor the job.
+            QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+            QCOMPARE(exportJob.captureFile, std::string("untouched"));
+            QVERIFY(!dialog->workerThread);
+            QVERIFY(!dialog->isMinimized());
+            VerifySettingControls(true, captureEnabled);
+        }
+    }
+
+    void startFillsTheJobAndStopAsksFirst() {
+        StoreValidSettings();
+        Open();
+        Type(1004, "image comment");
+        Type(1017, "animation comment");
+        Type(1005, "ftp.example.test/pub");
+        Type(1006, "anna");
+        Type(1007, "secret");
+        Check(1008, true);
+        Check(1040, true);
+        Check(1042, true);
+        Check(1034, true);
+        dialog->imageDepthList.SetCurSel(2);
+        Start();
+        QVERIFY(messages.shown.empty());
+        WaitForRunState(RoutineRunning);
+
+        QCOMPARE(exportJob.captureFile, std::string("/tmp/capture.bmp"));
+        QCOMPARE(exportJob.imageFile, std::string("/tmp/image.gif"));
+        QCOMPARE(exportJob.animationFile, std::string("/tmp/animation.gif"));
+        QCOMPARE(exportJob.imageDepth, 2);
+        QCOMPARE(exportJob.animationDepth, 7);
+        QCOMPARE(exportJob.rate, 10);
+        QCOMPARE(exportJob.span, 120);
+        QCOMPARE(exportJob.frameDelay, 300);
+        QCOMPARE(exportJob.skipMinutes, 5);
+        QCOMPARE(exportJob.captureInterval, 5);
+        QCOMPARE(exportJob.imageComment, std::string("image comment"));
+        QCOMPARE(exportJob.animationComment, std::string("animation comment"));
+        QCOMPARE(exportJob.remoteLocation, std::string("ftp.example.test/pub"));
+        QCOMPARE(exportJob.ftpLogin, std::string("anna"));
+        QCOMPARE(exportJob.ftpPassword, std::string("secret"));
+        QCOMPARE(exportJob.disconnectAfterTransfer, 1);
+        QCOMPARE(exportJob.passiveMode, 1);
+        QCOMPARE(exportJob.uploadViaTempFile, 1);
+        QCOMPARE(exportJob.captureEnabled, 0);
+        QCOMPARE(exportJob.activateBeforeCapture, 0);
+        QCOMPARE(exportJob.beepBeforeCapture, 1);
+        QCOMPARE(exportJob.targetWindow, WindowHandle{0});
+        QCOMPARE(exportJob.uploadList, dialog->uploadListCtrl.get());
+        QCOMPARE(exportJob.statusLog, dialog->statusLogCtrl.get());
+        VerifySettingControls(false, false);
+        // No notification area here: the dialog stays minimised on the taskbar.
+        QVERIFY(dialog->isMinimized());
+        QVERIFY(dialog->isVisible());
+
+        const std::string sure = "Are you sure you want to stop the export routine?";
+        messages.answers = {MessageAnswer::No};
+        dialog->OnStop();
+        QCOMPARE(messages.shown, std::vector<std::string>{sure});
+        QCOMPARE(exportJob.routineState.load(), RoutineRunning);
+        VerifySettingControls(false, false);
+
+        routine.holdAfterStop = true;
+        messages.answers = {MessageAnswer::Yes};
+        Control<QPushButton>(3)->click();
+        QCOMPARE(exportJob.routineState.load(), RoutineStopRequested);
+        // The capture controls come back even though screen capture is off.
+        VerifySettingControls(true, true);
+
+        dialog->OnStop();
+        QCOMPARE(messages.shown.back(),
+                 std::string("The export routine will stop as soon as it has finished the "
+                             "current export process.\nPlease wait..."));
+        Start();
+        QCOMPARE(messages.shown.back(), std::string("Export routine already running."));
+        VerifySettingControls(true, true);
+
+        routine.holdAfterStop = false;
+        WaitForRunState(RoutineIdle);
+        messages.shown.clear();
+        Start();
+        QVERIFY(messages.shown.empty());
+        WaitForRunState(RoutineRunning);
+        QCOMPARE(routine.runs.load(), 2);
+    }
+
+    void stopBeforeAnyStartDoesNothing() {
+        Open();
+        dialog->OnStop();
+        QVERIFY(messages.shown.empty());
+        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+    }
+
+    void windowSelectionOutcomes_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("routineFinishing");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Cancel") << true << false << QStringList{};
+        QTest::newRow("OK without a line") << false << false << QStringList{"No selection made."};
+        // The selection comes before the check of the run state.
+        QTest::newRow("Cancel while the routine finishes") << true << true << QStringList{};
+        QTest::newRow("OK without a line while the routine finishes")
+            << false << true << QStringList{"No selection made."};
+    }
+
+    void windowSelectionOutcomes() {
+        QFETCH(bool, cancel);
+        QFETCH(bool, routineFinishing);
+        QFETCH(QStringList, expected);
+        StoreValidSettings();
+        Open();
+        if (routineFinishing) {
+            Start();
+            WaitForRunState(RoutineRunning);
+            routine.holdAfterStop = true;
+            messages.answers = {MessageAnswer::Yes};
+            dialog->OnStop();
+            messages.shown.clear();
+            dialog->showNormal();
+        }
+        Control<QCheckBox>(1032)->click();
+        Check(1033, true);
+        bool selectionShown = false;
+        WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
+            selectionShown = true;
+            QCOMPARE(selection.selectedIndex, -1);
+            selection.windowListCtrl->clearSelection();
+            FindControl<QPushButton>(selection, cancel ? 2 : 1)->click();
+        });
+        Start();
+        QVERIFY(selectionShown);
+        QStringList shown;
+        for (const std::string& text : messages.shown) {
+            shown << QString::fromStdString(text);
+        }
+        QCOMPARE(shown, expected);
+        VerifySettingControls(true, true);
+        QCOMPARE(exportJob.routineState.load(),
+                 routineFinishing ? RoutineStopRequested : RoutineIdle);
+    }
+
+    void exitAsksByRunState_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("idle, Exit button") << int(RoutineIdle) << "button" << IdleExitQuestion;
+        QTest::newRow("idle, close request") << int(RoutineIdle) << "close" << IdleExitQuestion;
+        QTest::newRow("idle, menu Exit") << int(RoutineIdle) << "menu" << IdleExitQuestion;
+        QTest::newRow("running") << int(RoutineRunning) << "button" << RunningExitQuestion;
+        QTest::newRow("stop requested")
+            << int(RoutineStopRequested) << "button" << StoppingExitQuestion;
+        QTest::newRow("starting") << int(RoutineStarting) << "button"
+                                  << "";
+    }
+
+    void exitAsksByRunState() {
+        QFETCH(int, state);
+        QFETCH(QString, how);
+        QFETCH(QString, question);
+        Open();
+        Type(1000, "/tmp/saved.bmp");
+        exportJob.routineState = state;
+        const auto exit = [&] {
+            if (how == "button") {
+                Control<QPushButton>(1)->click();
+            } else if (how == "close") {
+                dialog->close();
+            } else {
+                QCoreApplication::sendEvent(dialog.get(), new CommandEvent(32774));
+            }
+        };
+        const std::vector<std::string> asked =
+            question.isEmpty() ? std::vector<std::string>{}
+                               : std::vector<std::string>{question.toStdString()};
+
+        if (!question.isEmpty()) {
+            messages.answers = {MessageAnswer::No};
+            exit();
+            QCOMPARE(messages.shown, asked);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(registry->Text("SC"), std::string("<missing>"));
+            messages.shown.clear();
+        }
+        messages.answers = {MessageAnswer::Yes};
+        exit();
+        QCOMPARE(messages.shown, asked);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(registry->Text("SC"), std::string("/tmp/saved.bmp"));
+    }
+
+    void exitWithLettersInANumberSavesWhatWasReadAndStaysOpen() {
+        Open();
+        Type(1002, "/tmp/new-image.gif");
+        Type(1018, "abc");
+        Type(1004, "not read");
+        messages.answers = {MessageAnswer::Yes};
+        Control<QPushButton>(1)->click();
+        QCOMPARE(messages.shown,
+                 (std::vector<std::string>{IdleExitQuestion, IntegerMessage, IntegerMessage}));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(registry->Text("IF"), std::string("/tmp/new-image.gif"));
+        QCOMPARE(registry->Text("IC"), std::string(""));
+    }
+
+    void escapeEndsWithoutQuestionOrSaving() {
+        StoreValidSettings();
+        Open();
+        Type(1000, "/tmp/other.bmp");
+        const std::size_t valuesBefore = registry->values.size();
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QVERIFY(messages.shown.empty());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(registry->values.size(), valuesBefore);
+        QCOMPARE(registry->Text("SC"), std::string("/tmp/capture.bmp"));
+    }
+
+    void doModalEndsWithTheDialog() {
+        Open();
+        dialog->hide();
+        QTimer::singleShot(0, dialog.get(), [&] {
+            QTRY_VERIFY(dialog->isVisible());
+            // Hiding into the notification area does not end the run.
+            dialog->hide();
+            dialog->show();
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        });
+        QCOMPARE(dialog->DoModal(), int(QDialog::Rejected));
+    }
+
+    void automaticStartRunsOnceAndStaysOnTheTaskbar() {
+        StoreValidSettings();
+        registry->StoreText("AUS", "TRUE");
+        Open();
+        WaitForRunState(RoutineRunning);
+        QVERIFY(dialog->autoStartDone);
+        QVERIFY(messages.shown.empty());
+        QVERIFY(dialog->isMinimized());
+        QVERIFY(dialog->isVisible());
+
+        exportJob.routineState = RoutineStopRequested;
+        WaitForRunState(RoutineIdle);
+        dialog->hide();
+        dialog->showNormal();
+        QCoreApplication::processEvents();
+        QCOMPARE(routine.runs.load(), 1);
+        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+    }
+
+    void aRefusedAutomaticStartIsNotRetried() {
+        registry->StoreText("AUS", "TRUE");
+        Open();
+        QTRY_VERIFY(dialog->autoStartDone);
+        QCOMPARE(messages.shown, std::vector<std::string>{"No screen capture filename entered."});
+        dialog->hide();
+        dialog->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(messages.shown.size(), std::size_t{1});
+        QVERIFY(!dialog->isMinimized());
+        QCOMPARE(routine.runs.load(), 0);
+    }
+
+    void enableScreenCaptureSwitchesItsControls() {
+        Open();
+        VerifySettingControls(true, false);
+        Control<QCheckBox>(1032)->click();
+        QCOMPARE(dialog->captureEnabled, 1);
+        VerifySettingControls(true, true);
+        Control<QCheckBox>(1032)->click();
+        QCOMPARE(dialog->captureEnabled, 0);
+        VerifySettingControls(true, false);
+    }
+
+    void contextMenuOffersTheAboutBox() {
+        Open();
+        QString item;
+        QString aboutTitle;
+        WhenPopup<QMenu>([&](QMenu& menu) {
+            item = menu.actions().front()->text();
+            menu.setActiveAction(menu.actions().front());
+            WhenModal<CAboutDlg>([&](CAboutDlg& about) {
+                aboutTitle = about.windowTitle();
+                about.accept();
+            });
+            QTest::keyClick(&menu, Qt::Key_Return);
+        });
+        const QPoint background =
+            DialogUnitsToPixels(330, 200, 0, 0, BaseUnitsOf(dialog->font())).topLeft();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, background,
+                                dialog->mapToGlobal(background));
+        QCoreApplication::sendEvent(dialog.get(), &event);
+        QCOMPARE(item, QStringLiteral("&About Vellicor for Korvane..."));
+        QCOMPARE(aboutTitle, QStringLiteral("About Vellicor for Korvane"));
+    }
+
+    void messageBoxCarriesTheApplicationTitle() {
+        QWidget owner;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        WhenModal<QMessageBox>([&](QMessageBox& box) {
+            title = box.windowTitle();
+            icon = box.icon();
+            buttons = box.standardButtons();
+            box.button(QMessageBox::No)->click();
+        });
+        QCOMPARE(ApplicationMessageBox(owner, "Question?", MessageButtons::YesNo),
+                 MessageAnswer::No);
+        QCOMPARE(title, QCoreApplication::applicationName());
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    }
+};
+
+QTEST_MAIN(MainDlgTest)
+#include "MainDlgTest.moc"
