@@ -1,0 +1,106 @@
+#include "UploadCommand.h"
+
+#include "BenchCommand.h"
+#include "CurlInternet.h"
+#include "FtpUploader.h"
+#include "StatusLog.h"
+#include "TextControl.h"
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+// The status log of the run, kept as text; the line limit plays no part, since the uploader
+// writes without it.
+class LogText : public TextControl {
+public:
+    std::string GetText() const override { return text; }
+    void SetText(const std::string& newText) override { text = newText; }
+    int GetLineCount() const override {
+        int count = 1;
+        for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+            ++count;
+        return count;
+    }
+    std::string GetLine(int, int) const override { return {}; }
+    void SetSelection(int, int) override {}
+    void ScrollCaretIntoView() override {}
+
+private:
+    std::string text;
+};
+
+struct UploadSettings {
+    std::string remote;
+    std::string login;
+    std::optional<std::string> passwordFile;
+    bool passive = false;
+    bool temp = false;
+    bool disconnect = false;
+    std::vector<std::string> files;
+};
+
+bool ParseUpload(const std::vector<std::string>& words, UploadSettings& settings) {
+    bool remoteGiven = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const bool hasValue = i + 1 < words.size();
+        if (word == "--passive")
+            settings.passive = true;
+        else if (word == "--temp")
+            settings.temp = true;
+        else if (word == "--disconnect")
+            settings.disconnect = true;
+        else if (word == "--remote" && hasValue)
+            settings.remote = words[++i], remoteGiven = true;
+        else if (word == "--login" && hasValue)
+            settings.login = words[++i];
+        else if (word == "--password-file" && hasValue)
+            settings.passwordFile = words[++i];
+        else if (word.starts_with("--"))
+            return false;
+        else
+            settings.files.push_back(word);
+    }
+    return remoteGiven;
+}
+
+// The first line of the file, without its line end; the password never comes from the
+// command line, where every user of the machine could read it.
+bool ReadPassword(const std::string& path, std::string& password) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::getline(file, password);
+    if (password.ends_with('\r'))
+        password.pop_back();
+    return !file.bad();
+}
+
+} // namespace
+
+int RunUpload(const std::vector<std::string>& words) {
+    UploadSettings settings;
+    if (!ParseUpload(words, settings))
+        return BenchUsage;
+
+    CurlInternet internet;
+    CFtpUploader uploader(internet);
+    if (settings.passwordFile && !ReadPassword(*settings.passwordFile, uploader.password)) {
+        std::fprintf(stderr, "vellicor-bench upload: cannot read the password file\n");
+        return BenchFailure;
+    }
+    uploader.login = settings.login;
+    uploader.remotePath = settings.remote;
+    uploader.uploadFiles = settings.files;
+    uploader.passiveMode = settings.passive ? 1 : 0;
+    uploader.disconnectAfterTransfer = settings.disconnect ? 1 : 0;
+
+    LogText text;
+    StatusLog statusLog(text);
+    const bool reachedEnd = uploader.Upload(settings.temp ? 1 : 0, statusLog);
+    std::fwrite(text.GetText().data(), 1, text.GetText().size(), stdout);
+    return reachedEnd ? BenchSuccess : BenchFailure;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "CurlInternet.h"
+
+// A session only carries the settings its connections are made with; libcurl keeps no state
+// between connections that a session would have to hold.
+class CurlSession final : public InternetSession {
+public:
+    explicit CurlSession(CurlTimeouts timeouts) : timeouts(timeouts) {}
+
+    std::unique_ptr<FtpConnection> Connect(const std::string& server, const std::string& login,
+                                           const std::string& password, bool passive,
+                                           std::string& failureMessage) override;
+
+private:
+    CurlTimeouts timeouts;
+};

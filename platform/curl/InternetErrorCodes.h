@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// The error codes an FTP connection reports, in the numbering of the system's internet API,
+// so that the status log names them as users of that API know them.
+namespace InternetError {
+inline constexpr std::uint32_t FileNotFound = 2;
+inline constexpr std::uint32_t AccessDenied = 5;
+inline constexpr std::uint32_t InvalidParameter = 87;
+inline constexpr std::uint32_t Timeout = 12002;
+// The server refused: its last response tells why.
+inline constexpr std::uint32_t ExtendedError = 12003;
+inline constexpr std::uint32_t InternalError = 12004;
+inline constexpr std::uint32_t NameNotResolved = 12007;
+inline constexpr std::uint32_t IncorrectUserName = 12013;
+inline constexpr std::uint32_t IncorrectPassword = 12014;
+inline constexpr std::uint32_t LoginFailure = 12015;
+inline constexpr std::uint32_t CannotConnect = 12029;
+inline constexpr std::uint32_t ConnectionAborted = 12030;
+inline constexpr std::uint32_t ConnectionReset = 12031;
+} // namespace InternetError

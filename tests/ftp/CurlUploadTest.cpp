@@ -1,0 +1,377 @@
+// Uploads through libcurl to a real FTP server on loopback: the log lines a user reads, and
+// the files as the server stored them.
+#include "CurlInternet.h"
+#include "FtpTestServer.h"
+#include "FtpUploader.h"
+#include "MemoryTextControl.h"
+#include "StatusLog.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <random>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Short, so that a server that stops answering costs the tests a second, not a minute.
+constexpr CurlTimeouts ShortTimeouts{std::chrono::seconds(2), std::chrono::seconds(1)};
+
+const std::string Rule = std::string(87, '-') + "\r\n";
+
+std::string Block(const std::string& response) {
+    return Rule + "AN ERROR OR UNEXPECTED SERVER RESPONSE OCCURED. DETAILS:\r\n" + response + Rule;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every byte value, line ends of both kinds among them, over more than one buffer of libcurl.
+std::string Picture() {
+    std::string bytes;
+    std::mt19937 random(7);
+    for (int i = 0; i < 300000; ++i)
+        bytes += static_cast<char>(random());
+    return bytes + "\r\n\n\r" + std::string(1, '\0');
+}
+
+class CurlUploadBase {
+protected:
+    CurlUploadBase()
+        : local(fs::temp_directory_path() / ("vellicor-ftp-local-" + std::to_string(getpid()))) {
+        fs::create_directories(local);
+    }
+    ~CurlUploadBase() {
+        std::error_code ignored;
+        fs::remove_all(local, ignored);
+    }
+
+    bool Upload(const std::string& remote, std::vector<std::string> files,
+                std::uint8_t useTempFile = 0, const std::string& login = "writer",
+                const std::string& password = "secret") {
+        uploader.remotePath = remote;
+        uploader.login = login;
+        uploader.password = password;
+        uploader.uploadFiles = std::move(files);
+        uploader.passiveMode = passive ? 1 : 0;
+        return uploader.Upload(useTempFile, statusLog);
+    }
+    std::string LocalFile(const std::string& name, const std::string& bytes) {
+        WriteFile(local / name, bytes);
+        return (local / name).string();
+    }
+    std::string Mode() const { return passive ? " in passive mode." : " in active mode."; }
+    std::string Connected() const {
+        return "ZIDUREZ: Connection established.\r\nZIDUREZ: Connected to FTP server " +
+               server.Address() + Mode() + "\r\n";
+    }
+    std::string Stored(const std::string& name) const { return ReadFile(server.Root() / name); }
+    std::string Log() const { return control.GetText(); }
+
+    bool passive = true;
+    FtpTestServer server;
+    fs::path local;
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+};
+
+// The cases whose data connections differ between the two modes run in both.
+class CurlUploadInMode : public CurlUploadBase, public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        passive = GetParam();
+        ASSERT_TRUE(server.Started());
+        fs::create_directories(server.Root() / "pub/www");
+    }
+};
+
+class CurlUpload : public CurlUploadBase, public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Started());
+        fs::create_directories(server.Root() / "pub/www");
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, CurlUploadInMode, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Passive" : "Active"; });
+
+TEST_P(CurlUploadInMode, FilesAreStoredUnderTheirNamesOnOneConnection) {
+    const std::string picture = Picture();
+    const std::string a = LocalFile("picture.gif", picture);
+    const std::string b = LocalFile("empty.txt", "");
+    const std::string c = LocalFile("lines.txt", "one\r\ntwo\nthree");
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a, b, c}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\nZIDUREZ: " + b +
+                         " stored.\r\nZIDUREZ: " + c + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/www/picture.gif"), picture);
+    EXPECT_EQ(Stored("pub/www/empty.txt"), "");
+    EXPECT_EQ(Stored("pub/www/lines.txt"), "one\r\ntwo\nthree");
+    EXPECT_EQ(server.SessionCount(), 1);
+}
+
+TEST_P(CurlUploadInMode, TemporaryNameIsRenamedOverTheOldFile) {
+    WriteFile(server.Root() / "pub/www/picture.gif", "old picture");
+    const std::string picture = Picture();
+    const std::string a = LocalFile("picture.gif", picture);
+    const std::string b = LocalFile("anim.gif", "GIF89a");
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a, b}, 1));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\nZIDUREZ: " + b + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/www/picture.gif"), picture);
+    EXPECT_EQ(Stored("pub/www/anim.gif"), "GIF89a");
+    EXPECT_FALSE(fs::exists(server.Root() / "pub/www/vltemp.tmp"));
+    EXPECT_EQ(server.SessionCount(), 1);
+}
+
+TEST_P(CurlUploadInMode, UserWithoutWritePermissionIsRefusedEveryFile) {
+    const std::string a = LocalFile("a.gif", "a");
+    const std::string refused = Block("550 Not enough privileges.\r\n");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {a, a}, 0, "reader"));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store a.gif on server. [12003]\r\n" +
+                         refused + "ZIDUREZ: Failed to store a.gif on server. [12003]\r\n" +
+                         refused);
+
+    control.SetText("");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {a}, 1, "reader"));
+    EXPECT_EQ(Log(),
+              Connected() + "ZIDUREZ: Failed to store vltemp.tmp on server. [12003]\r\n" + refused);
+    EXPECT_TRUE(fs::is_empty(server.Root() / "pub/www"));
+}
+
+TEST_P(CurlUploadInMode, ServerThatStopsAnsweringTimesOutAndTheLostConnectionFailsTheRest) {
+    const std::string stall = LocalFile("stall.bin", "never stored");
+    const std::string next = LocalFile("next.gif", "next");
+    const std::string block = Block("200 Type set to: Binary.\r\n");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {stall, next}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store stall.bin on server. [12002]\r\n" +
+                         block + "ZIDUREZ: Failed to store next.gif on server. [12030]\r\n" +
+                         block);
+    EXPECT_EQ(server.SessionCount(), 1);
+}
+
+TEST_F(CurlUpload, DroppedConnectionFailsItsFileAndTheRest) {
+    const std::string drop = LocalFile("drop.bin", "dropped");
+    const std::string next = LocalFile("next.gif", "next");
+    const std::string block = Block("200 Type set to: Binary.\r\n");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {drop, next}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store drop.bin on server. [12030]\r\n" +
+                         block + "ZIDUREZ: Failed to store next.gif on server. [12030]\r\n" +
+                         block);
+    EXPECT_EQ(server.SessionCount(), 1);
+}
+
+TEST_F(CurlUpload, MissingOrUnreadableLocalFileFailsAloneAndTheOthersAreStored) {
+    const std::string a = LocalFile("a.gif", "a");
+    const std::string missing = (local / "missing.gif").string();
+    fs::create_directory(local / "folder.gif");
+    const std::string folder = (local / "folder.gif").string();
+    const std::string b = LocalFile("b.gif", "b");
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a, missing, folder, b}));
+    const std::string block = Block("226 Transfer complete.\r\n");
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\n" +
+                         "ZIDUREZ: Failed to store missing.gif on server. [2: The system cannot "
+                         "find the file specified.]\r\n" +
+                         block +
+                         "ZIDUREZ: Failed to store folder.gif on server. [5: Access is "
+                         "denied.]\r\n" +
+                         block + "ZIDUREZ: " + b + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/www/a.gif"), "a");
+    EXPECT_EQ(Stored("pub/www/b.gif"), "b");
+    EXPECT_FALSE(fs::exists(server.Root() / "pub/www/missing.gif"));
+}
+
+TEST_F(CurlUpload, MissingDirectoryEndsTheRunBeforeAnyFile) {
+    const std::string a = LocalFile("a.gif", "a");
+    EXPECT_FALSE(Upload(server.Address() + "/pub/none", {a}));
+    EXPECT_EQ(Log(), Connected() +
+                         "ZIDUREZ: Failed to enter the remote directory: /pub/none "
+                         "[12003]\r\n" +
+                         Block("550 No such file or directory.\r\n"));
+    EXPECT_FALSE(fs::exists(server.Root() / "pub/a.gif"));
+    EXPECT_FALSE(fs::exists(server.Root() / "a.gif"));
+}
+
+TEST_F(CurlUpload, FailedRenameNamesItsTargetAndTheOthersGoOn) {
+    fs::create_directory(server.Root() / "pub/taken");
+    const std::string taken = LocalFile("taken", "t");
+    const std::string a = LocalFile("a.gif", "a");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {taken, a}, 1));
+    EXPECT_EQ(Log().substr(0, Connected().size()), Connected());
+    EXPECT_EQ(Log().substr(Connected().size()),
+              "ZIDUREZ: Failed to rename vltemp.tmp to taken on server. [12003]\r\n" +
+                  Block("550 Is a directory.\r\n") + "ZIDUREZ: " + a + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/a.gif"), "a");
+}
+
+TEST_F(CurlUpload, RepliesAreShownWholeUpToTheResponseBuffer) {
+    fs::create_directories(server.Root() / "pub/multi-line");
+    fs::create_directories(server.Root() / "pub/long-reply");
+    EXPECT_FALSE(Upload(server.Address() + "/pub/multi-line", {}));
+    EXPECT_EQ(Log(), Connected() +
+                         "ZIDUREZ: Failed to enter the remote directory: /pub/multi-line "
+                         "[12003]\r\n" +
+                         Block("550-The directory is locked.\r\n550-Ask the administrator\r\n"
+                               " to unlock it.\r\n550 Access denied.\r\n"));
+
+    control.SetText("");
+    EXPECT_FALSE(Upload(server.Address() + "/pub/long-reply", {}));
+    const std::string reply = "550-" + std::string(100, 'x') + "\r\n550-" + std::string(100, 'y') +
+                              "\r\n550-" + std::string(100, 'z');
+    EXPECT_EQ(Log(), Connected() +
+                         "ZIDUREZ: Failed to enter the remote directory: /pub/long-reply "
+                         "[12003]\r\n" +
+                         Block(reply.substr(0, 255)));
+}
+
+TEST_F(CurlUpload, EmptyListConnectsEntersTheDirectoryAndCloses) {
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {}));
+    EXPECT_EQ(Log(), Connected());
+    EXPECT_EQ(server.SessionCount(), 1);
+}
+
+TEST_F(CurlUpload, LocationWithoutDirectoryStoresInTheLoginDirectory) {
+    const std::string a = LocalFile("a.gif", "a");
+    EXPECT_TRUE(Upload(server.Address(), {a}));
+    EXPECT_TRUE(Upload(server.Address() + "/", {a}));
+    EXPECT_EQ(Stored("a.gif"), "a");
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\n" + Connected() +
+                         "ZIDUREZ: " + a + " stored.\r\n");
+}
+
+TEST_F(CurlUpload, NameEndingInABackslashIsStoredUnderTheEmptyNameAndTheServerAnswers) {
+    const std::string odd = LocalFile("odd\\", "o");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {odd}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store  on server. [12003]\r\n" +
+                         Block("501 Syntax error: command needs an argument.\r\n"));
+}
+
+// A line break in a name would end the command and begin one of the sender's choosing.
+TEST_F(CurlUpload, NamesThatWouldCarryAnotherCommandAreNotSent) {
+    WriteFile(server.Root() / "pub/keep.txt", "keep");
+    const std::string evil = LocalFile("x\r\nDELE keep.txt", "x");
+    const std::string a = LocalFile("a.gif", "a");
+    const std::string block = Block("250 \"/pub\" is the current directory.\r\n");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {evil, a}));
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {evil}, 1));
+    // The log names the file as it is: its "Uploading" line spans two lines, of which the
+    // result replaces only the last.
+    const std::string uploading = "ZIDUREZ: Uploading " + (local / "x").string() + "\r\n";
+    EXPECT_EQ(Log(), Connected() + uploading +
+                         "ZIDUREZ: Failed to store x\r\nDELE keep.txt on server. [87: The "
+                         "parameter is incorrect.]\r\n" +
+                         block + "ZIDUREZ: " + a + " stored.\r\n" + Connected() + uploading +
+                         "ZIDUREZ: Failed to rename vltemp.tmp to x\r\nDELE keep.txt on server. "
+                         "[87: The parameter is incorrect.]\r\n" +
+                         Block("226 Transfer complete.\r\n"));
+
+    control.SetText("");
+    EXPECT_FALSE(Upload(server.Address() + "/pub\nDELE keep.txt", {a}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to enter the remote directory: /pub\nDELE "
+                                   "keep.txt [87: The parameter is incorrect.]\r\n");
+    EXPECT_EQ(Stored("pub/keep.txt"), "keep");
+}
+
+TEST_F(CurlUpload, WrongPasswordIsRefusedAtConnectAndNeverShown) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(
+        Upload(server.Address() + "/pub", {LocalFile("a.gif", "a")}, 0, "writer", "Wr0ngPa55"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Log(), "ZIDUREZ: Connection established.\r\n"
+                     "ZIDUREZ: Unable to connect to FTP server " +
+                         server.Address() +
+                         " in passive mode. The request to connect and log on to an FTP server "
+                         "could not be completed because the supplied password is incorrect.\r\n");
+}
+
+TEST_F(CurlUpload, ServerThatIsNotThereOrCannotBeNamedIsReportedAtConnect) {
+    // A port that was free a moment ago has nobody listening.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    const std::string closed = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    struct Case {
+        std::string server;
+        const char* message;
+    };
+    const Case cases[] = {
+        {closed, "The attempt to connect to the server failed."},
+        {"no host", "The server name could not be resolved."},
+        {"writer@" + server.Address(), "The server name could not be resolved."},
+        {"127.0.0.1:", "The server name could not be resolved."},
+        {"127.0.0.1:99999", "The server name could not be resolved."},
+        {"[::1", "The server name could not be resolved."},
+    };
+    for (const Case& c : cases) {
+        control.SetText("");
+        EXPECT_FALSE(Upload(c.server + "/pub", {LocalFile("a.gif", "a")}));
+        EXPECT_EQ(Log(), "ZIDUREZ: Connection established.\r\nZIDUREZ: Unable to connect to FTP "
+                         "server " +
+                             c.server + " in passive mode. " + c.message + "\r\n")
+            << c.server;
+    }
+
+    // A location that begins with a slash is all server name.
+    control.SetText("");
+    EXPECT_FALSE(Upload("/pub/www", {}));
+    EXPECT_EQ(Log(), "ZIDUREZ: Connection established.\r\nZIDUREZ: Unable to connect to FTP "
+                     "server /pub/www in passive mode. The server name could not be resolved.\r\n");
+}
+
+TEST(CurlUploadSilent, ServerThatAcceptsButNeverAnswersTimesOut) {
+    FtpTestServer silent(FtpTestServer::Kind::Silent);
+    ASSERT_TRUE(silent.Started());
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    uploader.remotePath = silent.Address() + "/pub";
+    uploader.passiveMode = 1;
+    EXPECT_FALSE(uploader.Upload(0, statusLog));
+    EXPECT_EQ(control.GetText(), "ZIDUREZ: Connection established.\r\n"
+                                 "ZIDUREZ: Unable to connect to FTP server " +
+                                     silent.Address() +
+                                     " in passive mode. The request has timed out.\r\n");
+}
+
+TEST(CurlUploadIPv6, ServerGivenByBracketedAddressAndPort) {
+    FtpTestServer server(FtpTestServer::Kind::Ftp, "::1");
+    ASSERT_TRUE(server.Started());
+    const fs::path file = server.Root().parent_path() / "a.gif";
+    WriteFile(file, "a");
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    const std::string location = "[::1]:" + std::to_string(server.Port());
+    uploader.remotePath = location + "/";
+    uploader.login = "writer";
+    uploader.password = "secret";
+    uploader.uploadFiles = {file.string()};
+    EXPECT_TRUE(uploader.Upload(0, statusLog));
+    EXPECT_EQ(control.GetText(), "ZIDUREZ: Connection established.\r\n"
+                                 "ZIDUREZ: Connected to FTP server " +
+                                     location + " in active mode.\r\nZIDUREZ: " + file.string() +
+                                     " stored.\r\n");
+    EXPECT_EQ(ReadFile(server.Root() / "a.gif"), "a");
+}
+
+} // namespace

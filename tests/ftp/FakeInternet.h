@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Internet.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Internet services played from a script, for what this platform never does (dial-up) and
+// for error codes no real server gives. Every call is written to `events`.
+class FakeInternet : public Internet {
+public:
+    std::uint32_t connectedState = 2;
+    bool dialSucceeds = true;
+    bool attemptSucceeds = true;
+    bool sessionOpens = true;
+    bool hangUpSucceeds = true;
+    // Empty: the connection is made; otherwise its failure message.
+    std::string connectFailure;
+    // Last error of a refused directory change or store; 0 lets it succeed. Stores are looked
+    // up by remote name.
+    std::uint32_t directoryError = 0;
+    std::map<std::string, std::uint32_t> storeErrors;
+    std::map<std::string, std::uint32_t> renameErrors;
+    std::string lastResponse = "250 OK.\r\n";
+
+    std::vector<std::string> events;
+
+    std::uint32_t GetConnectedState() override;
+    bool Autodial() override;
+    bool AttemptConnect() override;
+    std::unique_ptr<InternetSession> OpenSession(const std::string& agent) override;
+    bool AutodialHangup() override;
+};

@@ -1,0 +1,86 @@
+#include "FtpTestServer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The server's first line of output is its port; it may take a while to import its library.
+int ReadPort(int fd) {
+    std::string line;
+    char c = 0;
+    pollfd ready{fd, POLLIN, 0};
+    while (poll(&ready, 1, 20000) == 1 && read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return c == '\n' ? std::atoi(line.c_str()) : 0;
+}
+
+std::filesystem::path FreshFolder() {
+    std::random_device random;
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("vellicor-ftp-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(folder / "root");
+    return folder;
+}
+
+} // namespace
+
+FtpTestServer::FtpTestServer(Kind kind, const std::string& host) : host(host) {
+    const std::filesystem::path folder = FreshFolder();
+    root = folder / "root";
+    log = folder / "server.log";
+
+    std::vector<std::string> words{"/usr/bin/python3", FTP_TEST_SERVER_SCRIPT, "--host", host};
+    if (kind == Kind::Silent)
+        words.push_back("--silent");
+    else
+        words.insert(words.end(), {"--root", root.string(), "--log", log.string()});
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int output[2];
+    if (pipe(output) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (pid != 0)
+        port = ReadPort(output[0]);
+    close(output[0]);
+}
+
+FtpTestServer::~FtpTestServer() {
+    if (pid != 0) {
+        kill(pid, SIGTERM);
+        while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root.parent_path(), ignored);
+}
+
+int FtpTestServer::SessionCount() const {
+    std::ifstream in(log);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        count += line.find("FTP session opened") != std::string::npos;
+    return count;
+}

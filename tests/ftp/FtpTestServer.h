@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+// A real FTP server for one test, on a free loopback port, with its own temporary root. The
+// users "writer" (all rights) and "reader" (list and read only) have the password "secret".
+// A silent server accepts connections and never answers.
+class FtpTestServer {
+public:
+    enum class Kind { Ftp, Silent };
+
+    explicit FtpTestServer(Kind kind = Kind::Ftp, const std::string& host = "127.0.0.1");
+    ~FtpTestServer();
+    FtpTestServer(const FtpTestServer&) = delete;
+    FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+    bool Started() const { return port != 0; }
+    int Port() const { return port; }
+    // "127.0.0.1:port", as a remote location begins.
+    std::string Address() const { return host + ":" + std::to_string(port); }
+    const std::filesystem::path& Root() const { return root; }
+    // Control connections the server has accepted so far.
+    int SessionCount() const;
+
+private:
+    std::string host;
+    std::filesystem::path root;
+    std::filesystem::path log;
+    pid_t pid = 0;
+    int port = 0;
+};
