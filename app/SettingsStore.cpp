@@ -2,6 +2,7 @@
 
 #include "RegistryKey.h"
 #include "ScramblerKey.h"
+#include "SecretStore.h"
 #include "TextControl.h"
 
 #include <cstring>
@@ -122,8 +123,9 @@ KeyCharacter KeyCharacterAt(std::size_t i) {
 } // namespace
 
 SettingsStore::SettingsStore(RegistryKeyFactory& registry, MainDlgSettings& settings,
-                             SettingsMessageFunction showMessage)
-    : registry(registry), settings(settings), showMessage(std::move(showMessage)) {}
+                             SettingsMessageFunction showMessage, SecretStore* secrets)
+    : registry(registry), settings(settings), showMessage(std::move(showMessage)),
+      secrets(secrets) {}
 
 void SettingsStore::LoadSettings() {
     std::unique_ptr<RegistryKey> key = registry.NewKey();
@@ -153,12 +155,38 @@ void SettingsStore::LoadSettings() {
     if (!ReadFlag(*key, "FM", s.ftpMode)) {
         s.ftpMode = 0;
     }
-    // The scrambled password is read whole: a scrambled character may be a zero byte.
+    // The scrambled password is read whole: a scrambled character may be a zero byte. The
+    // empty text stands for a password in the secret store; settings saved where there was
+    // none keep theirs here.
     std::string scrambled;
     if (QueryBytes(*key, "EG", scrambled)) {
-        s.ftpPassword = UnscramblePassword(scrambled);
+        if (scrambled.empty()) {
+            ReadKeptPassword();
+        } else {
+            s.ftpPassword = UnscramblePassword(scrambled);
+        }
     }
     key->Close();
+}
+
+void SettingsStore::ReadKeptPassword() {
+    if (secrets == nullptr) {
+        return;
+    }
+    keptAccount = PasswordAccount(settings);
+    std::string password;
+    switch (secrets->ReadSecret(keptAccount, password)) {
+    case SecretStore::Result::Done:
+        settings.ftpPassword = password;
+        keptSecret = KeptSecret::Held;
+        break;
+    case SecretStore::Result::NotFound:
+        keptSecret = KeptSecret::None;
+        break;
+    case SecretStore::Result::Unavailable:
+        keptSecret = KeptSecret::Unknown;
+        break;
+    }
 }
 
 void SettingsStore::LoadListSettings(MainDlgSettingsControls controls) {
@@ -207,12 +235,45 @@ void SettingsStore::SaveSettings(MainDlgSettingsControls controls) {
     key->SetNumber("ICD", controls.imageDepthList.GetCurSel());
     key->SetNumber("ACD", controls.animationDepthList.GetCurSel());
     key->SetNumber("SF", s.skipMinutes);
-    WriteText(registry, "EG", ScramblePassword(s.ftpPassword));
+    WriteText(registry, "EG", StoredPassword());
     WriteFlag(registry, "AUS", s.autoStart);
     WriteFlag(registry, "UST", s.uploadViaTempFile);
     WriteFlag(registry, "FM", s.ftpMode);
     WriteText(registry, "FL", UploadListText(controls.uploadListCtrl));
     key->Close();
+}
+
+// The secret store takes the password first, so that "EG" only loses it once it is kept there.
+// A password stored here scrambled, as older settings have it, moves into the secret store.
+std::string SettingsStore::StoredPassword() {
+    const std::string& password = settings.ftpPassword;
+    if (secrets == nullptr) {
+        return ScramblePassword(password);
+    }
+    // A password the secret store did not hand out at loading was never shown, so an empty
+    // one is no reason to forget it.
+    if (password.empty() && keptSecret == KeptSecret::Unknown) {
+        return {};
+    }
+    const std::string account = PasswordAccount(settings);
+    if (keptSecret == KeptSecret::Held && keptAccount != account) {
+        secrets->DeleteSecret(keptAccount);
+    }
+    keptAccount = account;
+    keptSecret = KeptSecret::None;
+    if (password.empty()) {
+        secrets->DeleteSecret(account);
+        return {};
+    }
+    if (secrets->WriteSecret(account, password) == SecretStore::Result::Done) {
+        keptSecret = KeptSecret::Held;
+        return {};
+    }
+    return ScramblePassword(password);
+}
+
+std::string SettingsStore::PasswordAccount(const MainDlgSettings& settings) {
+    return settings.ftpLogin + '@' + settings.remoteLocation;
 }
 
 std::string SettingsStore::ScramblePassword(const std::string& password) {

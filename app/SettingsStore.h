@@ -6,9 +6,11 @@
 #include <string>
 
 class RegistryKeyFactory;
+class SecretStore;
 
 // Keeps the main dialog's settings from one run of the program to the next, as named values
-// of one key. The password is stored scrambled; every other value unchanged.
+// of one key. The password goes to the desktop's secret store, with the empty text in its
+// value, or is stored scrambled where no secret store takes it; every other value unchanged.
 class SettingsStore {
 public:
     static constexpr const char* RegistryErrorMessage =
@@ -16,8 +18,9 @@ public:
     static constexpr std::uint32_t TextBufferSize = 20000;
     static constexpr int UploadLineLimit = 1023;
 
+    // Without a secret store the password is always stored scrambled.
     SettingsStore(RegistryKeyFactory& registry, MainDlgSettings& settings,
-                  SettingsMessageFunction showMessage);
+                  SettingsMessageFunction showMessage, SecretStore* secrets = nullptr);
 
     // Fills the setting members; run at the end of the dialog's constructor.
     void LoadSettings();
@@ -29,9 +32,20 @@ public:
 
     static std::string ScramblePassword(const std::string& password);
     static std::string UnscramblePassword(const std::string& scrambled);
+    // The account the secret store files the password under: the login and the location.
+    static std::string PasswordAccount(const MainDlgSettings& settings);
 
 private:
+    // What the secret store held for the password when it was last read or written.
+    enum class KeptSecret { None, Held, Unknown };
+
+    void ReadKeptPassword();
+    std::string StoredPassword();
+
     RegistryKeyFactory& registry;
     MainDlgSettings& settings;
     SettingsMessageFunction showMessage;
+    SecretStore* secrets;
+    KeptSecret keptSecret = KeptSecret::None;
+    std::string keptAccount;
 };

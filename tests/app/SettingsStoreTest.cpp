@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "MemoryRegistry.h"
+#include "MemorySecretStore.h"
 #include "MemoryTextControl.h"
 #include "ScramblerKey.h"
 
@@ -39,9 +40,10 @@ struct Dialog {
     MemoryTextControl uploadList;
     std::vector<std::string> messages;
 
-    SettingsStore Store(MemoryRegistry& registry) {
-        return SettingsStore(registry, settings,
-                             [this](const std::string& text) { messages.push_back(text); });
+    SettingsStore Store(MemoryRegistry& registry, SecretStore* secrets = nullptr) {
+        return SettingsStore(
+            registry, settings, [this](const std::string& text) { messages.push_back(text); },
+            secrets);
     }
     MainDlgSettingsControls Controls() { return {imageDepthList, animationDepthList, uploadList}; }
 };
@@ -438,6 +440,145 @@ TEST(SettingsStore, ScramblerShiftsAndMasksEachCharacterWithItsKeyCharacter) {
         expected += static_cast<char>(shifted ^ k);
     }
     EXPECT_EQ(SettingsStore::ScramblePassword(password), expected);
+}
+
+// A dialog whose account is "user@ftp.example.org/pub".
+Dialog AccountDialog(const std::string& password = {}) {
+    Dialog dialog;
+    dialog.settings.ftpLogin = "user";
+    dialog.settings.remoteLocation = "ftp.example.org/pub";
+    dialog.settings.ftpPassword = password;
+    return dialog;
+}
+
+const char* const Account = "user@ftp.example.org/pub";
+
+std::string Loaded(MemoryRegistry& registry, SecretStore& secrets) {
+    Dialog loading;
+    loading.Store(registry, &secrets).LoadSettings();
+    return loading.settings.ftpPassword;
+}
+
+TEST(SettingsStore, PasswordGoesToTheSecretStoreWithTheEmptyTextStored) {
+    MemoryRegistry registry;
+    MemorySecretStore secrets;
+    Dialog saving = AccountDialog("s3cret");
+    saving.Store(registry, &secrets).SaveSettings(saving.Controls());
+    EXPECT_EQ(registry.Text("EG"), "");
+    EXPECT_EQ(secrets.secrets, (std::map<std::string, std::string>{{Account, "s3cret"}}));
+    EXPECT_EQ(Loaded(registry, secrets), "s3cret");
+}
+
+TEST(SettingsStore, WithoutAnAnsweringSecretStoreThePasswordIsStoredScrambledAsBefore) {
+    MemoryRegistry registry;
+    MemorySecretStore secrets;
+    secrets.available = false;
+    Dialog saving = AccountDialog("s3cret");
+    saving.Store(registry, &secrets).SaveSettings(saving.Controls());
+    MemoryRegistry withoutSecretStore;
+    saving.Store(withoutSecretStore).SaveSettings(saving.Controls());
+    EXPECT_EQ(registry.values, withoutSecretStore.values);
+    EXPECT_EQ(registry.Text("EG"), SettingsStore::ScramblePassword("s3cret"));
+    EXPECT_EQ(Loaded(registry, secrets), "s3cret");
+    EXPECT_EQ(secrets.log, (std::vector<std::string>{std::string("write ") + Account}))
+        << "a password stored here is read without asking the secret store";
+}
+
+TEST(SettingsStore, ScrambledPasswordOfOlderSettingsIsReadAndMovesToTheSecretStore) {
+    MemoryRegistry registry;
+    registry.StoreText("LG", "user");
+    registry.StoreText("RM", "ftp.example.org/pub");
+    registry.StoreText("EG", SettingsStore::ScramblePassword("old pass"));
+    MemorySecretStore secrets;
+    Dialog dialog;
+    SettingsStore store = dialog.Store(registry, &secrets);
+    store.LoadSettings();
+    EXPECT_EQ(dialog.settings.ftpPassword, "old pass");
+    store.SaveSettings(dialog.Controls());
+    EXPECT_EQ(registry.Text("EG"), "");
+    EXPECT_EQ(secrets.secrets, (std::map<std::string, std::string>{{Account, "old pass"}}));
+}
+
+TEST(SettingsStore, PasswordIsOnlyHandedOutForTheAccountItWasSavedWith) {
+    MemoryRegistry registry;
+    MemorySecretStore secrets;
+    Dialog saving = AccountDialog("s3cret");
+    saving.Store(registry, &secrets).SaveSettings(saving.Controls());
+    // The file edited to send the login elsewhere.
+    registry.StoreText("RM", "ftp.elsewhere.example/pub");
+    EXPECT_EQ(Loaded(registry, secrets), "");
+    EXPECT_EQ(secrets.log.back(), "read user@ftp.elsewhere.example/pub");
+}
+
+TEST(SettingsStore, SecretStoreFollowsTheAccountAndForgetsAClearedPassword) {
+    struct Case {
+        const char* what;
+        std::function<void(MainDlgSettings&)> edit;
+        std::map<std::string, std::string> kept;
+    };
+    const Case cases[] = {
+        {"unchanged", [](MainDlgSettings&) {}, {{Account, "s3cret"}}},
+        {"new password", [](MainDlgSettings& s) { s.ftpPassword = "n3w"; }, {{Account, "n3w"}}},
+        {"password cleared", [](MainDlgSettings& s) { s.ftpPassword.clear(); }, {}},
+        {"other login",
+         [](MainDlgSettings& s) { s.ftpLogin = "other"; },
+         {{"other@ftp.example.org/pub", "s3cret"}}},
+        {"other location and cleared password",
+         [](MainDlgSettings& s) {
+             s.remoteLocation = "ftp.example.org";
+             s.ftpPassword.clear();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistry registry;
+        MemorySecretStore secrets;
+        Dialog saving = AccountDialog("s3cret");
+        saving.Store(registry, &secrets).SaveSettings(saving.Controls());
+        Dialog dialog;
+        SettingsStore store = dialog.Store(registry, &secrets);
+        store.LoadSettings();
+        c.edit(dialog.settings);
+        store.SaveSettings(dialog.Controls());
+        EXPECT_EQ(secrets.secrets, c.kept) << c.what;
+        EXPECT_EQ(registry.Text("EG"), "") << c.what;
+    }
+}
+
+TEST(SettingsStore, PasswordTheSecretStoreDidNotHandOutIsNotForgotten) {
+    MemoryRegistry registry;
+    MemorySecretStore secrets;
+    Dialog saving = AccountDialog("s3cret");
+    saving.Store(registry, &secrets).SaveSettings(saving.Controls());
+
+    // Loaded while the store does not answer: the dialog shows no password, and saving
+    // that empty password must not delete the one kept.
+    secrets.available = false;
+    Dialog dialog;
+    SettingsStore store = dialog.Store(registry, &secrets);
+    store.LoadSettings();
+    EXPECT_EQ(dialog.settings.ftpPassword, "");
+    secrets.available = true;
+    secrets.log.clear();
+    store.SaveSettings(dialog.Controls());
+    EXPECT_TRUE(secrets.log.empty());
+    EXPECT_EQ(registry.Text("EG"), "");
+    EXPECT_EQ(Loaded(registry, secrets), "s3cret");
+
+    // A password typed in the meantime replaces it.
+    dialog.settings.ftpPassword = "typed";
+    store.SaveSettings(dialog.Controls());
+    EXPECT_EQ(Loaded(registry, secrets), "typed");
+}
+
+TEST(SettingsStore, UnwritableKeyLeavesTheSecretStoreAlone) {
+    MemoryRegistry registry;
+    registry.refused = {RegistryKey::Access::Write};
+    MemorySecretStore secrets;
+    Dialog saving = AccountDialog("s3cret");
+    saving.Store(registry, &secrets).SaveSettings(saving.Controls());
+    EXPECT_TRUE(secrets.log.empty());
+    EXPECT_EQ(saving.messages, std::vector<std::string>{RegistryError});
 }
 
 } // namespace
