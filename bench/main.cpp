@@ -1,0 +1,48 @@
+// vellicor-bench: a driver for benchmarks and checks of the conversion and transfer steps on
+// real files. Each subcommand lives in a file of its own and has one entry in the table below.
+#include "BenchCommand.h"
+#include "ImageCommands.h"
+#include "PipelineCommand.h"
+#include "UploadCommand.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const BenchCommand Commands[] = {
+    {"census", "CAPTURE", RunCensus},
+    {"image", "CAPTURE OUT --depth BITS|auto [--comment TEXT]", RunImage},
+    {"frame", "CAPTURE ANIM --depth BITS|auto [--comment TEXT]", RunFrame},
+    {"update", "ANIM --cutoff EPOCH_SECONDS --rate R --pause P --skip S", RunUpdate},
+    {"pipeline",
+     "CAPTURE --image OUT --animation ANIM [--image-depth INDEX] [--animation-depth INDEX] "
+     "[--span M] [--rate R] [--pause P] [--skip S] [--repeat N]",
+     RunPipeline},
+    {"upload",
+     "--remote LOCATION [--login L] [--password-file F] [--passive] [--temp] [--disconnect] "
+     "[FILE...]",
+     RunUpload},
+};
+
+void PrintUsage(const BenchCommand& command) {
+    std::fprintf(stderr, "usage: vellicor-bench %s %s\n", command.name, command.usage);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2) {
+        for (const BenchCommand& command : Commands) {
+            if (std::strcmp(argv[1], command.name) != 0)
+                continue;
+            const int result = command.run(std::vector<std::string>(argv + 2, argv + argc));
+            if (result == BenchUsage)
+                PrintUsage(command);
+            return result;
+        }
+    }
+    for (const BenchCommand& command : Commands)
+        PrintUsage(command);
+    return BenchUsage;
+}
