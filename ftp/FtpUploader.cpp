@@ -112,18 +112,20 @@ void CFtpUploader::UploadFile(FtpConnection& connection, const std::string& entr
     const std::string remoteName = RemoteName(entry);
     statusLog.AppendPlain("ZIDUREZ: Uploading " + entry + "...\r\n");
 
-    if (useTempFile == 1) {
-        if (!connection.PutFile(entry, TempFileName))
-            message = std::string("Failed to store ") + TempFileName;
-        else if (!connection.RenameFile(TempFileName, remoteName))
-            message = std::string("Failed to rename ") + TempFileName + " to " + remoteName;
-        else
-            message.clear();
+    bool stored = false;
+    if (useTempFile != 1) {
+        stored = connection.PutFile(entry, remoteName);
+        if (!stored)
+            message = "Failed to store " + remoteName;
+    } else if (!connection.PutFile(entry, TempFileName)) {
+        message = std::string("Failed to store ") + TempFileName;
     } else {
-        message = connection.PutFile(entry, remoteName) ? "" : "Failed to store " + remoteName;
+        stored = connection.RenameFile(TempFileName, remoteName);
+        if (!stored)
+            message = std::string("Failed to rename ") + TempFileName + " to " + remoteName;
     }
 
-    if (message.empty()) {
+    if (stored) {
         statusLog.ReplaceLastLinePlain("ZIDUREZ: " + entry + " stored.\r\n");
         return;
     }

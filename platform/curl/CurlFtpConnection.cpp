@@ -117,26 +117,33 @@ CurlFtpConnection::CurlFtpConnection(CURL* handle, std::string serverUrl)
 bool CurlFtpConnection::Configure(const std::string& login, const std::string& password,
                                   const CurlConnectionOptions& options) {
     CURL* h = handle.get();
+    bool ok = true;
+    const auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(h, option, value) == CURLE_OK;
+    };
+    const long connect = static_cast<long>(options.timeouts.connect.count());
     const long stall = static_cast<long>(options.timeouts.stall.count());
-    bool ok =
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp") == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_USERNAME, login.c_str()) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str()) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long{CURLFTPMETHOD_SINGLECWD}) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT,
-                         static_cast<long>(options.timeouts.connect.count())) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, stall * 1000) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, TakeReply) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DropData) == CURLE_OK;
+
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "ftp");
+    // Without a user name the login is anonymous, as "USER" with an empty name would fail.
+    if (!login.empty()) {
+        set(CURLOPT_USERNAME, login.c_str());
+        set(CURLOPT_PASSWORD, password.c_str());
+    }
+    set(CURLOPT_FTP_FILEMETHOD, long{CURLFTPMETHOD_SINGLECWD});
+    set(CURLOPT_PATH_AS_IS, 1L);
     // Active mode: the server connects back to the address of the control connection.
-    if (ok && !options.passive)
-        ok = curl_easy_setopt(h, CURLOPT_FTPPORT, "-") == CURLE_OK;
+    if (!options.passive)
+        set(CURLOPT_FTPPORT, "-");
+    set(CURLOPT_CONNECTTIMEOUT, connect);
+    set(CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    set(CURLOPT_ACCEPTTIMEOUT_MS, stall * 1000);
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, stall);
+    set(CURLOPT_HEADERFUNCTION, TakeReply);
+    set(CURLOPT_HEADERDATA, &replies);
+    set(CURLOPT_WRITEFUNCTION, DropData);
     return ok;
 }
 

@@ -249,6 +249,13 @@ TEST_F(CurlUpload, LocationWithoutDirectoryStoresInTheLoginDirectory) {
                          "ZIDUREZ: " + a + " stored.\r\n");
 }
 
+TEST_F(CurlUpload, EmptyLoginLogsInAnonymously) {
+    const std::string a = LocalFile("a.gif", "a");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {a}, 0, "", ""));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/a.gif"), "a");
+}
+
 TEST_F(CurlUpload, NameEndingInABackslashIsStoredUnderTheEmptyNameAndTheServerAnswers) {
     const std::string odd = LocalFile("odd\\", "o");
     EXPECT_TRUE(Upload(server.Address() + "/pub", {odd}));

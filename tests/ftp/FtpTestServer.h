@@ -5,7 +5,8 @@
 #include <sys/types.h>
 
 // A real FTP server for one test, on a free loopback port, with its own temporary root. The
-// users "writer" (all rights) and "reader" (list and read only) have the password "secret".
+// users "writer" (all rights) and "reader" (list and read only) have the password "secret";
+// "anonymous" may list, read and store.
 // A silent server accepts connections and never answers.
 class FtpTestServer {
 public:

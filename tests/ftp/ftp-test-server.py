@@ -2,7 +2,7 @@
 
 Prints the port it listens on as the first line of standard output, then serves until it is
 terminated. Users: "writer" may do everything below the root, "reader" may only list and read;
-both have the password "secret". With --silent it accepts connections and never answers.
+both have the password "secret"; "anonymous" may list, read and store. With --silent it accepts connections and never answers.
 
 A few names make the server misbehave on purpose, so that the tests can meet replies and
 failures that a well-behaved server seldom gives:
@@ -15,6 +15,7 @@ import argparse
 import logging
 import os
 import socket
+import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -74,6 +75,9 @@ def serve_ftp(host, root, log):
     authorizer = DummyAuthorizer()
     authorizer.add_user("writer", "secret", root, perm="elradfmwMT")
     authorizer.add_user("reader", "secret", root, perm="elr")
+    # The tests need an anonymous user who may store; the library warns of that.
+    warnings.filterwarnings("ignore", "write permissions assigned to anonymous user")
+    authorizer.add_anonymous(root, perm="elrw")
     TestHandler.authorizer = authorizer
     if log:
         logging.basicConfig(filename=log, level=logging.DEBUG)
