@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make pkg-config
-  qt6-base-dev libcurl4-openssl-dev libx11-dev libxrandr-dev qtkeychain-qt6-dev
+  qt6-base-dev libcurl4-openssl-dev libx11-dev libxrandr-dev qtkeychain-qt6-dev libsecret-1-0
   # tests
   libgtest-dev libgmock-dev libgif-dev giflib-tools
   python3 python3-pyftpdlib python3-openssl
   xvfb openbox trayer x11-utils xdotool
-  dbus-daemon gnome-keyring libsecret-tools
+  dbus-daemon dbus-bin gnome-keyring libsecret-tools
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
 )
