@@ -54,6 +54,15 @@ constexpr ChannelTables MakeChannelTables() {
 
 inline constexpr ChannelTables ReducedChannels = MakeChannelTables();
 
+// The stored bytes of one pixel as a number, to tell equal neighbours apart cheaply: equal
+// bytes make equal colour words.
+template <int BytesPerPixel> inline std::uint32_t RawPixel(const std::uint8_t* pixel) {
+    std::uint32_t raw = 0;
+    for (int i = 0; i < BytesPerPixel; ++i)
+        raw |= static_cast<std::uint32_t>(pixel[i]) << (8 * i);
+    return raw;
+}
+
 // The colour word of the pixel at `pixel`, for 2, 3 or 4 bytes per pixel.
 template <int BytesPerPixel> inline std::uint16_t PixelWord(const std::uint8_t* pixel) {
     if constexpr (BytesPerPixel == 2) {

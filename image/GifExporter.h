@@ -2,6 +2,7 @@
 
 #include "GifOutput.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,7 @@ private:
         return known >= 0 ? known : SearchPalette(colorWord);
     }
     int SearchPalette(std::uint32_t colorWord);
+    void RecordPalette();
 
     void ResetEncoder();
     void ClearStringTable();
@@ -98,9 +100,43 @@ private:
     std::int32_t slot = 0; // where the last FindString stopped
 
     std::array<std::int32_t, 256> palette{}; // 0x00RRGGBB of the colour table; -1 is free
-    std::array<std::int32_t, TableSize> stringPrefix{};
-    std::array<std::int32_t, TableSize> stringSuffix{};
-    std::array<std::int32_t, TableSize> stringCode{}; // -1 marks an empty slot
+    // The palette's entries in order of their widest channel, for the nearest-colour search.
+    struct ColorEntry {
+        std::int16_t channel[3]; // red, green, blue
+        std::int16_t index;
+    };
+    std::vector<ColorEntry> nearestOrder;
+    int sortChannel = 0;
+    // The string table: each slot packs a string's code (bits 31-20), its prefix code (19-8)
+    // and its suffix index (7-0) into one word, so that a probe is one load and the table
+    // stays within the first-level cache. All ones marks an empty slot: no string has a
+    // prefix code as high as its own code.
+    static constexpr std::uint32_t EmptySlot = 0xFFFFFFFF;
+    static std::uint32_t StringKey(int prefix, int suffixIndex) {
+        return static_cast<std::uint32_t>(prefix) << 8 | static_cast<std::uint32_t>(suffixIndex);
+    }
+    int StringCode(int at) const { return static_cast<int>(stringTable[at] >> 20); }
+    std::array<std::uint32_t, TableSize> stringTable{};
+
+    // The string last found or stored with each code as its prefix: its code (bits 19-8) and
+    // suffix index (7-0); all ones for none. A run of one colour, or a pattern met before,
+    // so finds its next string without probing the table. It follows the table: a code's
+    // entry is forgotten when the code is stored anew, the roots' when the table is cleared.
+    static constexpr std::uint32_t NoExtension = 0xFFFFFFFF;
+    int KnownExtension(int prefix, int suffixIndex) const {
+        const std::uint32_t known = lastExtension[static_cast<std::size_t>(prefix)];
+        return (known & 0x800000FF) == static_cast<std::uint32_t>(suffixIndex)
+                   ? static_cast<int>(known >> 8 & 0xFFF)
+                   : -1;
+    }
+    void RememberExtension(int prefix, int suffixIndex, int code) {
+        lastExtension[static_cast<std::size_t>(prefix)] =
+            static_cast<std::uint32_t>(code) << 8 | static_cast<std::uint32_t>(suffixIndex);
+    }
+    void ForgetExtensions(int rootCount) {
+        std::fill_n(lastExtension.begin(), rootCount, NoExtension);
+    }
+    std::array<std::uint32_t, 4096> lastExtension{};
     // MapColor's answer per colour word (bit 15 plays no part) within one export; -1 unknown.
     std::vector<std::int16_t> mappedIndex;
 };

@@ -3,8 +3,10 @@
 // The string table is a hash table of 7177 slots (a prime) with double hashing, cleared at
 // the start of every image and whenever code 4096 would be stored; a clear code opens the data
 // and is sent again only then. A direct table of 4096 x 256 entries would find strings without
-// probing, but takes 4 MiB to clear where this one takes 86 KB; at most 4090 strings are held,
-// so the table stays under 57 percent full and probe chains stay short. The output is
+// probing, but takes 2 MiB or more to clear and misses every cache; this one packs a string
+// into one 32-bit slot, 28 KB in all, and holds at most 4090 strings, so it stays under 57
+// percent full and probe chains stay short. Every pixel costs one lookup whose result the
+// next one depends on, so the lookup's latency is the encoder's speed. The output is
 // streamed: each sub-block's length byte is written in advance as 255 and only the last one is
 // corrected at the end.
 #include "GifExporter.h"
@@ -21,20 +23,21 @@ void CGifExporter::ResetEncoder() {
 }
 
 void CGifExporter::ClearStringTable() {
-    stringPrefix.fill(-1);
-    stringSuffix.fill(-1);
-    stringCode.fill(-1);
+    stringTable.fill(EmptySlot);
 }
 
 bool CGifExporter::FindString(int prefix, int suffixIndex) {
-    slot = (suffixIndex ^ (prefix << 8)) % tableSize;
-    const int step = slot == 0 ? 1 : tableSize - slot;
-    while (stringCode[slot] != -1) {
-        if (stringPrefix[slot] == prefix && stringSuffix[slot] == suffixIndex)
+    // The suffix XOR the prefix times 256 is the key; the constant table size lets the
+    // modulo go without a division.
+    const std::uint32_t key = StringKey(prefix, suffixIndex);
+    slot = static_cast<int>(key % TableSize);
+    const int step = slot == 0 ? 1 : TableSize - slot;
+    while (stringTable[slot] != EmptySlot) {
+        if ((stringTable[slot] & 0xFFFFF) == key)
             return true;
         slot -= step;
         if (slot < 0)
-            slot += tableSize;
+            slot += TableSize;
     }
     return false;
 }
@@ -69,36 +72,53 @@ void CGifExporter::EncodePixels(const CapturePicture& picture) {
     pendingBits = 0;
 
     ClearStringTable();
+    ForgetExtensions(clearCode);
     WriteCode(clearCode);
     const std::uint16_t* pixel = picture.words.data();
     const std::uint16_t* const end = pixel + picture.words.size();
-    prefixCode = MapColor(*pixel++);
+    std::uint16_t word = *pixel++;
+    int index = MapColor(word);
+    int prefix = index;
     for (; pixel != end; ++pixel) {
-        suffix = MapColor(*pixel);
-        if (FindString(prefixCode, suffix)) {
-            prefixCode = stringCode[slot];
+        if (*pixel != word) {
+            word = *pixel;
+            index = MapColor(word);
+        }
+        if (const int known = KnownExtension(prefix, index); known >= 0) {
+            prefix = known;
             continue;
         }
-        WriteCode(prefixCode);
-        const int storedCode = nextCode++;
-        stringPrefix[slot] = prefixCode;
-        stringSuffix[slot] = suffix;
-        stringCode[slot] = storedCode;
-        prefixCode = suffix;
-        if (storedCode != codeLimit)
+        if (FindString(prefix, index)) {
+            const int found = StringCode(slot);
+            RememberExtension(prefix, index, found);
+            prefix = found;
             continue;
-        if (codeWidth == 12) {
-            // The table is full: the string just stored goes with it.
+        }
+        WriteCode(prefix);
+        const int storedCode = nextCode++;
+        if (storedCode == codeLimit && codeWidth == 12) {
+            // The table is full: it is cleared, and the string that would take code 4096 goes
+            // with it.
             WriteCode(clearCode);
             ClearStringTable();
+            ForgetExtensions(clearCode);
             codeWidth = colorDepth + 1;
             codeLimit = 1 << codeWidth;
             nextCode = firstFreeCode;
-        } else {
+            prefix = index;
+            continue;
+        }
+        stringTable[slot] = static_cast<std::uint32_t>(storedCode) << 20 | StringKey(prefix, index);
+        lastExtension[static_cast<std::size_t>(storedCode)] = NoExtension;
+        RememberExtension(prefix, index, storedCode);
+        prefix = index;
+        if (storedCode == codeLimit) {
             ++codeWidth;
             codeLimit *= 2;
         }
     }
+    prefixCode = prefix;
+    suffix = index;
     // Both at the width of the last data code, also when the limit has just been reached.
     WriteCode(prefixCode);
     WriteCode(endCode);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -70,6 +71,72 @@ void ExpectMappedPixels(const BitmapSpec& spec, const ColorCensus& census, int d
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// The image data of palette indexes as a plain LZW encoder gives it under the encoder's rules:
+// a clear code first and whenever code 4096 would be stored, widths that grow once the code
+// equal to the limit is stored, the end code at the width of the last code, the flush with a
+// code 0, and sub-blocks of 255 bytes closed by the terminator.
+Bytes ReferenceImageData(const std::vector<std::uint8_t>& indexes, int depth) {
+    const int clear = 1 << depth, endCode = clear + 1;
+    int width = depth + 1, limit = 1 << width, next = clear + 2;
+    std::unordered_map<int, int> strings;
+    Bytes data;
+    std::uint32_t bits = 0;
+    int pending = 0;
+    const auto emit = [&](int code) {
+        bits |= static_cast<std::uint32_t>(code) << pending;
+        pending += width;
+        while (pending >= 8) {
+            data.push_back(static_cast<std::uint8_t>(bits));
+            bits >>= 8;
+            pending -= 8;
+        }
+    };
+    emit(clear);
+    int prefix = indexes[0];
+    for (std::size_t i = 1; i < indexes.size(); ++i) {
+        const int suffix = indexes[i];
+        const auto found = strings.find(prefix << 8 | suffix);
+        if (found != strings.end()) {
+            prefix = found->second;
+            continue;
+        }
+        emit(prefix);
+        const int stored = next++;
+        strings[prefix << 8 | suffix] = stored;
+        prefix = suffix;
+        if (stored != limit)
+            continue;
+        if (width == 12) {
+            emit(clear);
+            strings.clear();
+            width = depth + 1;
+            limit = 1 << width;
+            next = clear + 2;
+        } else {
+            ++width;
+            limit *= 2;
+        }
+    }
+    emit(prefix);
+    emit(endCode);
+    if (pending > 0) {
+        const std::size_t before = data.size();
+        const int pendingBefore = pending;
+        emit(0);
+        if (data.size() == before && pendingBefore + width < 8)
+            data.push_back(static_cast<std::uint8_t>(bits));
+    }
+    Bytes blocks;
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+        blocks.push_back(static_cast<std::uint8_t>(length));
+        blocks.insert(blocks.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                      data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    blocks.push_back(0);
+    return blocks;
 }
 
 std::uint32_t Noise(int x, int y) {
@@ -229,6 +296,8 @@ TEST(GifImage, DecodesToTheMappedPixelsAtEveryDepth) {
             EXPECT_EQ(decoded.screenHeight, c.spec.height);
             ASSERT_EQ(decoded.frames.size(), 1u);
             ExpectMappedPixels(c.spec, result.census, depth, decoded.frames[0]);
+            EXPECT_EQ(FirstImageData(result.gif),
+                      ReferenceImageData(decoded.frames[0].indexes, depth));
         }
     }
 }
