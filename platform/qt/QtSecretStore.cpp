@@ -1,0 +1,122 @@
+#include "QtSecretStore.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+struct JobOutcome {
+    bool finished = false;
+    QKeychain::Error error = QKeychain::OtherError;
+    QByteArray data;
+};
+
+// Runs `job` until it ends or the time-out passes. QtKeychain cannot cancel a job, and its
+// backends call back into it, so a job still running then is left to delete itself when it
+// ends; until it does, the jobs after it wait in QtKeychain's queue and time out as well.
+JobOutcome RunJob(QKeychain::Job* job, std::chrono::milliseconds timeout) {
+    JobOutcome outcome;
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        outcome.finished = true;
+        outcome.error = done->error();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
+            outcome.data = read->binaryData();
+        }
+        loop.quit();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    job->setAutoDelete(true);
+    job->start();
+    if (!outcome.finished) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return outcome;
+}
+
+// The jobs deliver their results through the event loop of the application's thread.
+bool CanRunJobs() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+QString Service() {
+    return QString::fromLatin1(QtSecretStore::ServiceName);
+}
+
+QString Key(const std::string& account) {
+    return QString::fromStdString(account);
+}
+
+SecretStore::Result ResultOf(const JobOutcome& outcome) {
+    if (!outcome.finished) {
+        return SecretStore::Result::Unavailable;
+    }
+    switch (outcome.error) {
+    case QKeychain::NoError:
+        return SecretStore::Result::Done;
+    case QKeychain::EntryNotFound:
+        return SecretStore::Result::NotFound;
+    default:
+        return SecretStore::Result::Unavailable;
+    }
+}
+
+// A password that is text is kept as text, readable in the desktop's keyring tools; other
+// bytes are kept whole in QtKeychain's binary form.
+bool IsText(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(bytes); // the decoding runs on this conversion
+    return !decoder.hasError() && !bytes.contains('\0');
+}
+
+} // namespace
+
+QtSecretStore::QtSecretStore(std::chrono::milliseconds timeout) : timeout(timeout) {}
+
+SecretStore::Result QtSecretStore::ReadSecret(const std::string& account, std::string& secret) {
+    if (!CanRunJobs()) {
+        return Result::Unavailable;
+    }
+    auto* job = new QKeychain::ReadPasswordJob(Service());
+    job->setKey(Key(account));
+    const JobOutcome outcome = RunJob(job, timeout);
+    const Result result = ResultOf(outcome);
+    if (result == Result::Done) {
+        secret = outcome.data.toStdString();
+    }
+    return result;
+}
+
+SecretStore::Result QtSecretStore::WriteSecret(const std::string& account,
+                                               const std::string& secret) {
+    // A secret kept in the other form would stay beside the new one, and the text form is
+    // the one read first.
+    if (DeleteSecret(account) != Result::Done) {
+        return Result::Unavailable;
+    }
+    auto* job = new QKeychain::WritePasswordJob(Service());
+    job->setKey(Key(account));
+    const QByteArray bytes = QByteArray::fromStdString(secret);
+    if (IsText(bytes)) {
+        job->setTextData(QString::fromUtf8(bytes));
+    } else {
+        job->setBinaryData(bytes);
+    }
+    const Result result = ResultOf(RunJob(job, timeout));
+    return result == Result::NotFound ? Result::Unavailable : result;
+}
+
+SecretStore::Result QtSecretStore::DeleteSecret(const std::string& account) {
+    if (!CanRunJobs()) {
+        return Result::Unavailable;
+    }
+    auto* job = new QKeychain::DeletePasswordJob(Service());
+    job->setKey(Key(account));
+    const Result result = ResultOf(RunJob(job, timeout));
+    return result == Result::NotFound ? Result::Done : result;
+}

@@ -1,0 +1,167 @@
+#include "QtSecretStore.h"
+
+#include "QtRegistryKey.h"
+#include "SettingsDump.h"
+#include "SettingsStore.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+
+// Each suite runs in its own private session of tests/support/secret-session.sh:
+// SecretServiceKeyring with an unlocked gnome-keyring, SecretServiceAbsent with a bus where
+// nothing answers for the Secret Service, SecretServiceFrozen with a keyring that holds the
+// service's name but never answers.
+namespace {
+
+using Result = SecretStore::Result;
+using namespace std::chrono_literals;
+
+const char* const Account = "user@ftp.example.org/pub";
+
+// The settings file in a folder of its own, the store of the program's own build around it.
+class SecretSettings {
+public:
+    explicit SecretSettings(SecretStore& secrets) : secrets(secrets) {
+        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    }
+    ~SecretSettings() { qputenv("XDG_CONFIG_HOME", savedConfigHome); }
+
+    void Save(const std::string& password, SecretStore* through) {
+        SettingsDialog dialog;
+        dialog.settings.ftpLogin = "user";
+        dialog.settings.remoteLocation = "ftp.example.org/pub";
+        dialog.settings.ftpPassword = password;
+        SettingsStore(registry, dialog.settings, Refuse, through).SaveSettings(dialog.Controls());
+    }
+    void Save(const std::string& password) { Save(password, &secrets); }
+
+    std::string Loaded() {
+        SettingsDialog dialog;
+        SettingsStore(registry, dialog.settings, Refuse, &secrets).LoadSettings();
+        return dialog.settings.ftpPassword;
+    }
+
+    // "EG" as the file holds it.
+    std::string StoredPassword() const {
+        QSettings file(QtRegistryKeyFactory::SettingsFilePath(), QSettings::IniFormat);
+        const QVariant value = file.value("EG");
+        return (value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                        : value.toString().toUtf8())
+            .toStdString();
+    }
+    QByteArray FileText() const {
+        QFile file(QtRegistryKeyFactory::SettingsFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    static void Refuse(const std::string& text) { ADD_FAILURE() << "message: " << text; }
+
+    SecretStore& secrets;
+    QTemporaryDir configHome;
+    QByteArray savedConfigHome;
+    QtRegistryKeyFactory registry;
+};
+
+// What the desktop's own tool finds for `account`: QtKeychain files a text secret under
+// the attributes user (the account), server (the service) and type.
+QByteArray LookedUpByTheDesktopTool(const char* account) {
+    QProcess tool;
+    tool.start("/usr/bin/secret-tool",
+               {"lookup", "user", account, "server", "Vellicor", "type", "plaintext"});
+    tool.waitForFinished(30000);
+    return tool.readAllStandardOutput();
+}
+
+TEST(SecretServiceKeyring, SecretsReadBackWhole) {
+    QtSecretStore secrets;
+    const std::string cases[] = {"s3cret", "p\xc3\xa4sswort", std::string("\xff\x01\x80\0z", 5),
+                                 std::string(300, 'x')};
+    for (const std::string& secret : cases) {
+        ASSERT_EQ(secrets.WriteSecret(Account, secret), Result::Done);
+        std::string read;
+        EXPECT_EQ(secrets.ReadSecret(Account, read), Result::Done);
+        EXPECT_EQ(read, secret) << Hex(secret);
+    }
+    EXPECT_EQ(secrets.DeleteSecret(Account), Result::Done);
+    std::string read = "untouched";
+    EXPECT_EQ(secrets.ReadSecret(Account, read), Result::NotFound);
+    EXPECT_EQ(read, "untouched");
+    EXPECT_EQ(secrets.DeleteSecret(Account), Result::Done) << "nothing left to delete";
+}
+
+TEST(SecretServiceKeyring, AccountsAreKeptApart) {
+    QtSecretStore secrets;
+    ASSERT_EQ(secrets.WriteSecret("a@host", "first"), Result::Done);
+    ASSERT_EQ(secrets.WriteSecret("b@host", "second"), Result::Done);
+    std::string read;
+    EXPECT_EQ(secrets.ReadSecret("a@host", read), Result::Done);
+    EXPECT_EQ(read, "first");
+    EXPECT_EQ(secrets.ReadSecret("a@host/other", read), Result::NotFound);
+    EXPECT_EQ(secrets.DeleteSecret("a@host"), Result::Done);
+    EXPECT_EQ(secrets.ReadSecret("b@host", read), Result::Done);
+    EXPECT_EQ(read, "second");
+    EXPECT_EQ(secrets.DeleteSecret("b@host"), Result::Done);
+}
+
+TEST(SecretServiceKeyring, SavedPasswordIsInTheKeyringAndNotInTheFile) {
+    QtSecretStore secrets;
+    SecretSettings settings(secrets);
+    settings.Save("s3cret pass");
+    EXPECT_EQ(settings.StoredPassword(), "");
+    EXPECT_EQ(LookedUpByTheDesktopTool(Account), "s3cret pass");
+    const QByteArray file = settings.FileText();
+    EXPECT_TRUE(file.contains("\nEG=\n")) << file.toStdString();
+    EXPECT_FALSE(file.contains("s3cret")) << file.toStdString();
+    EXPECT_EQ(settings.Loaded(), "s3cret pass");
+
+    settings.Save("");
+    EXPECT_EQ(LookedUpByTheDesktopTool(Account), "") << "a cleared password is forgotten";
+    EXPECT_EQ(settings.Loaded(), "");
+}
+
+TEST(SecretServiceKeyring, PasswordOfOlderSettingsMovesIntoTheKeyring) {
+    QtSecretStore secrets;
+    SecretSettings settings(secrets);
+    settings.Save("old pass", nullptr);
+    ASSERT_EQ(settings.StoredPassword(), SettingsStore::ScramblePassword("old pass"));
+    EXPECT_EQ(settings.Loaded(), "old pass");
+
+    settings.Save("old pass");
+    EXPECT_EQ(settings.StoredPassword(), "");
+    EXPECT_EQ(LookedUpByTheDesktopTool(Account), "old pass");
+    EXPECT_EQ(settings.Loaded(), "old pass");
+    EXPECT_EQ(secrets.DeleteSecret(Account), Result::Done);
+}
+
+// Where nothing answers, or the answer does not come in time, the password stays in the
+// file, scrambled exactly as the build without a secret store writes it.
+void ExpectTheScrambledFallback(QtSecretStore& secrets) {
+    std::string read = "untouched";
+    EXPECT_EQ(secrets.ReadSecret(Account, read), Result::Unavailable);
+    EXPECT_EQ(read, "untouched");
+    EXPECT_EQ(secrets.WriteSecret(Account, "s3cret"), Result::Unavailable);
+    EXPECT_EQ(secrets.DeleteSecret(Account), Result::Unavailable);
+
+    SecretSettings settings(secrets);
+    settings.Save("s3cret pass");
+    EXPECT_EQ(settings.StoredPassword(), SettingsStore::ScramblePassword("s3cret pass"));
+    EXPECT_EQ(settings.Loaded(), "s3cret pass");
+}
+
+TEST(SecretServiceAbsent, PasswordStaysScrambledInTheFile) {
+    QtSecretStore secrets;
+    ExpectTheScrambledFallback(secrets);
+}
+
+TEST(SecretServiceFrozen, CallsGiveUpAndThePasswordStaysScrambledInTheFile) {
+    QtSecretStore secrets(300ms);
+    ExpectTheScrambledFallback(secrets);
+}
+
+} // namespace
