@@ -17,8 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Short, so that a server that stops answering costs the tests a second, not a minute.
-constexpr CurlTimeouts ShortTimeouts{std::chrono::seconds(2), std::chrono::seconds(1)};
+// Short, so that a server that stops answering costs the tests seconds, not a minute, yet long
+// enough for a busy machine to answer in time.
+constexpr CurlTimeouts ShortTimeouts{std::chrono::seconds(5), std::chrono::seconds(3)};
 
 const std::string Rule = std::string(87, '-') + "\r\n";
 
