@@ -25,6 +25,7 @@
 #include <QShowEvent>
 #include <QThread>
 #include <QValidator>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -581,7 +582,18 @@ void CMainDlg::OnSize() {
         return;
     }
     trayIcon.AttachMenu(MenuTray);
-    hide();
+    // Hidden once the minimising is over, since a window is shown again at its end; the
+    // hidden window drops its minimised state, so that Open brings it back in its normal
+    // state rather than as an icon the window manager minimises anew.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isMinimized()) {
+                hide();
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainDlg::OnTrayNotify(const TrayNotifyEvent& notify) {
@@ -614,11 +626,23 @@ void CMainDlg::showEvent(QShowEvent* event) {
         OnInitDialog();
     }
     QDialog::showEvent(event);
-    // The automatic start runs once the dialog is on screen, so that its messages and its
-    // minimising find a shown window.
+    // The automatic start waits until the dialog is on screen: a window minimised while the
+    // window manager is still putting it up comes back restored and is then minimised anew,
+    // which would look like a second minimise.
     if (!event->spontaneous()) {
+        showNotificationPending = true;
+        windowHandle()->removeEventFilter(this);
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && showNotificationPending &&
+        windowHandle()->isExposed()) {
+        showNotificationPending = false;
         QMetaObject::invokeMethod(this, &CMainDlg::OnShowWindow, Qt::QueuedConnection);
     }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CMainDlg::changeEvent(QEvent* event) {
@@ -627,7 +651,9 @@ void CMainDlg::changeEvent(QEvent* event) {
         return;
     }
     const bool nowMinimised = (windowState() & Qt::WindowMinimized) != 0;
-    const bool justMinimised = nowMinimised && !minimised;
+    // A hidden window is not minimised by anyone; the window manager may still report the
+    // minimise that came before the hiding.
+    const bool justMinimised = nowMinimised && !minimised && isVisible();
     minimised = nowMinimised;
     if (justMinimised) {
         OnSize();

@@ -4,6 +4,7 @@
 #include "ListBoxControl.h"
 #include "MainDlgSettings.h"
 #include "MessageBox.h"
+#include "RunExportRoutine.h"
 #include "SettingsStore.h"
 #include "TrayIcon.h"
 
@@ -27,7 +28,7 @@ using RoutineFunction = std::function<int(ExportJob*)>;
 // and the message box every message goes through.
 struct MainDlgServices {
     RegistryKeyFactory& registry;
-    RoutineFunction routine;
+    RoutineFunction routine = RunExportRoutine;
     MessageBoxFunction messageBox = ApplicationMessageBox;
 };
 
@@ -80,6 +81,7 @@ protected:
     void done(int result) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -108,5 +110,6 @@ private:
     SettingsStore settingsStore;
     bool initialised = false;
     bool minimised = false;
+    bool showNotificationPending = false; // shown, not yet on screen
     QEventLoop* modalLoop = nullptr;
 };
