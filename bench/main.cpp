@@ -2,13 +2,17 @@
 // real files. Each subcommand lives in a file of its own and has one entry in the table below.
 #include "BenchCommand.h"
 #include "ImageCommands.h"
+#include "ModuleCommand.h"
 #include "PipelineCommand.h"
-#include "UploadCommand.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+int RunUploadModule(const std::vector<std::string>& words) {
+    return RunModuleCommand("upload", words);
+}
 
 const BenchCommand Commands[] = {
     {"census", "CAPTURE", RunCensus},
@@ -22,7 +26,7 @@ const BenchCommand Commands[] = {
     {"upload",
      "--remote LOCATION [--login L] [--password-file F] [--passive] [--temp] [--disconnect] "
      "[FILE...]",
-     RunUpload},
+     RunUploadModule},
 };
 
 void PrintUsage(const BenchCommand& command) {
