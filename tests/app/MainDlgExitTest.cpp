@@ -1,0 +1,31 @@
+// Exit while the export routine runs ends the process at once and cleanly, settings saved.
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class MainDlgExitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exitWhileTheRoutineRunsEndsTheProcessWithTheSettingsSaved() {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        probe.setProcessEnvironment(environment);
+        probe.start(QStringLiteral(EXIT_PROBE), {"/tmp/exit-probe-capture.bmp"});
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+
+        QSettings saved(config.path() + "/Vellicor/Vellicor.conf", QSettings::IniFormat);
+        QCOMPARE(saved.value("SC").toString(), QStringLiteral("/tmp/exit-probe-capture.bmp"));
+        QCOMPARE(saved.value("ICD").toInt(), 7);
+    }
+};
+
+QTEST_MAIN(MainDlgExitTest)
+#include "MainDlgExitTest.moc"
