@@ -20,6 +20,7 @@ constexpr char UploadLineEnd = '?';
 
 // The raw bytes of a text value without its terminating zero, read through a cleared buffer
 // of the store's fixed size; false when the value is missing or too long for the buffer.
+// A key may hand out a text without its zero: one that fills the buffer is too long.
 bool QueryBytes(RegistryKey& key, std::string_view name, std::string& bytes) {
     std::vector<char> buffer(SettingsStore::TextBufferSize, '\0');
     std::uint32_t size = SettingsStore::TextBufferSize;
@@ -28,6 +29,8 @@ bool QueryBytes(RegistryKey& key, std::string_view name, std::string& bytes) {
     }
     if (size > 0 && buffer[size - 1] == '\0') {
         --size;
+    } else if (size == SettingsStore::TextBufferSize) {
+        return false;
     }
     bytes.assign(buffer.data(), size);
     return true;

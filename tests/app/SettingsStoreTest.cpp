@@ -144,6 +144,16 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
         {"text ends at its first zero byte",
          [](MemoryRegistry& r) { r.values["LG"] = std::string("user\0rest\0", 10); },
          [](MainDlgSettings& s) { s.ftpLogin = "user"; }},
+        // A key may hand out a text without its terminating zero.
+        {"unterminated text of 19999 characters is read",
+         [&](MemoryRegistry& r) { r.values["SC"] = longest; },
+         [&](MainDlgSettings& s) { s.captureFile = longest; }},
+        {"unterminated text filling the buffer is ignored",
+         [&](MemoryRegistry& r) {
+             r.values["SC"] = longest + "y";
+             r.values["EG"] = std::string(20000, 'p');
+         },
+         [](MainDlgSettings&) {}},
     };
     for (const Case& c : cases) {
         MemoryRegistry registry;
