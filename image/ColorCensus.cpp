@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t BlockSize = std::size_t{1} << 20;
+constexpr std::size_t BlockSize = std::size_t{1} << 18;
 // Room before a block for the bytes of a pixel cut by the previous block.
 constexpr std::size_t CarryRoom = 64;
 

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::size_t MaxCommentLength = 255;
+constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
 
 int Expand(std::uint32_t channel5) {
     return static_cast<int>(channel5 * 255 / 31);
@@ -44,14 +45,15 @@ void ConvertRow(const std::uint8_t* pixels, std::uint16_t* words, int width) {
         words[x] = PixelWord<BytesPerPixel>(pixels);
 }
 
+// Converts `rows` rows of the file, starting at file row `firstRow`, into the picture.
 void ConvertRows(const CaptureHeader& header, const std::uint8_t* rows, std::size_t stride,
-                 CapturePicture& picture) {
+                 int firstRow, int rowCount, CapturePicture& picture) {
     const int width = header.width;
-    for (int fileRow = 0; fileRow < header.height; ++fileRow) {
-        const std::uint8_t* pixels = rows + static_cast<std::size_t>(fileRow) * stride;
+    for (int i = 0; i < rowCount; ++i) {
+        const std::uint8_t* pixels = rows + static_cast<std::size_t>(i) * stride;
         // The file's rows run from the bottom of the picture upwards.
-        std::uint16_t* words =
-            picture.words.data() + static_cast<std::size_t>(header.height - 1 - fileRow) * width;
+        const int y = header.height - 1 - (firstRow + i);
+        std::uint16_t* words = picture.words.data() + static_cast<std::size_t>(y) * width;
         switch (header.bytesPerPixel) {
         case 2:
             ConvertRow<2>(pixels, words, width);
@@ -117,16 +119,22 @@ bool CGifExporter::LoadCapturePixels(std::FILE* capture, CapturePicture& picture
     if (header.width == 0 || header.height == 0)
         return false;
     const std::size_t stride = RowStride(header, captureFileSize);
-    // The last row needs no padding after it: padding carries no pixel.
-    const std::size_t needed =
-        static_cast<std::size_t>(header.height - 1) * stride + header.PixelBytesPerRow();
-    AlignedBuffer rows(needed);
-    if (std::fread(rows.data(), 1, needed, capture) != needed)
-        return false;
     picture.width = header.width;
     picture.height = header.height;
     picture.words.resize(static_cast<std::size_t>(header.width) * header.height);
-    ConvertRows(header, rows.data(), stride, picture);
+    // Rows are read a block at a time; the last row needs no padding after it, since padding
+    // carries no pixel.
+    const int rowsPerBlock = static_cast<int>(std::max<std::size_t>(1, ReadBlockSize / stride));
+    AlignedBuffer block(static_cast<std::size_t>(rowsPerBlock) * stride);
+    for (int row = 0; row < header.height; row += rowsPerBlock) {
+        const int rows = std::min(rowsPerBlock, header.height - row);
+        const bool last = row + rows == header.height;
+        const std::size_t bytes = static_cast<std::size_t>(rows - 1) * stride +
+                                  (last ? header.PixelBytesPerRow() : stride);
+        if (std::fread(block.data(), 1, bytes, capture) != bytes)
+            return false;
+        ConvertRows(header, block.data(), stride, row, rows, picture);
+    }
     return true;
 }
 

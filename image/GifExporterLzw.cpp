@@ -74,16 +74,17 @@ void CGifExporter::EncodePixels(const CapturePicture& picture) {
     ClearStringTable();
     ForgetExtensions(clearCode);
     WriteCode(clearCode);
-    const std::uint16_t* pixel = picture.words.data();
-    const std::uint16_t* const end = pixel + picture.words.size();
-    std::uint16_t word = *pixel++;
-    int index = MapColor(word);
+    // Every pixel is mapped first, in a pass of its own, which keeps the mapping's lookups
+    // out of the chain of string lookups, each waiting for the one before.
+    std::vector<std::uint8_t> indexes(picture.words.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = static_cast<std::uint8_t>(MapColor(picture.words[i]));
+    const std::uint8_t* pixel = indexes.data();
+    const std::uint8_t* const end = pixel + indexes.size();
+    int index = *pixel++;
     int prefix = index;
     for (; pixel != end; ++pixel) {
-        if (*pixel != word) {
-            word = *pixel;
-            index = MapColor(word);
-        }
+        index = *pixel;
         if (const int known = KnownExtension(prefix, index); known >= 0) {
             prefix = known;
             continue;
