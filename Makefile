@@ -26,7 +26,9 @@ test-plain: build
 test-sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLICOR_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 900
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 900
 
 # Every fuzz target for FUZZ_SECONDS, starting from its seed corpus in fuzz/corpus/<target>.
 fuzz: setup
