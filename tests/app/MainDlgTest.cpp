@@ -568,7 +568,8 @@ private slots:
             } else if (how == "close") {
                 dialog->close();
             } else {
-                QCoreApplication::sendEvent(dialog.get(), new CommandEvent(32774));
+                CommandEvent trayExit(32774);
+                QCoreApplication::sendEvent(dialog.get(), &trayExit);
             }
         };
         const std::vector<std::string> asked =
