@@ -33,20 +33,18 @@ void GifOutput::Write(const void* data, std::size_t size) {
 
 void GifOutput::Patch(std::int64_t offset, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::int64_t at = offset + static_cast<std::int64_t>(i);
-        if (at >= flushedEnd) {
-            buffer[static_cast<std::size_t>(at - flushedEnd)] = bytes[i];
-            continue;
-        }
-        // Already in the file: write it there and come back to the end.
-        if (failed || !file)
-            continue;
-        if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
-            std::fwrite(bytes + i, 1, 1, file) != 1 ||
+    // The part already in the file is written there, then the position returns to the end.
+    const std::size_t inFile =
+        offset < flushedEnd ? std::min(size, static_cast<std::size_t>(flushedEnd - offset)) : 0;
+    if (inFile > 0 && !failed) {
+        if (!file || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
+            std::fwrite(bytes, 1, inFile, file) != inFile ||
             std::fseek(file, static_cast<long>(flushedEnd), SEEK_SET) != 0)
             failed = true;
     }
+    for (std::size_t i = inFile; i < size; ++i)
+        buffer[static_cast<std::size_t>(offset + static_cast<std::int64_t>(i) - flushedEnd)] =
+            bytes[i];
 }
 
 bool GifOutput::Flush() {

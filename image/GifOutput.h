@@ -36,7 +36,9 @@ public:
     bool Flush();
     bool Failed() const { return failed; }
 
-    static constexpr std::size_t DefaultCapacity = 1 << 16;
+    // Large enough that a frame's delay, corrected once the next kept frame is known, is
+    // usually still in the buffer.
+    static constexpr std::size_t DefaultCapacity = 1 << 20;
 
 private:
     std::FILE* file = nullptr;
