@@ -5,6 +5,7 @@
 #include "SecretStore.h"
 #include "TextControl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -83,16 +84,35 @@ void WriteFlag(RegistryKeyFactory& registry, std::string_view name, std::int32_t
     WriteText(registry, name, member != 0 ? TrueText : FalseText);
 }
 
-std::string UploadListText(const TextControl& uploadList) {
-    std::string text;
-    for (int i = 0; i < uploadList.GetLineCount(); ++i) {
-        std::string line = uploadList.GetLine(i, SettingsStore::UploadLineLimit);
-        if (!line.empty()) {
-            text += line;
-            text += UploadLineEnd;
-        }
+// `line` cut to at most `limit` bytes, not inside a UTF-8 sequence (at most 3 bytes back).
+std::string_view CutLine(std::string_view line, std::size_t limit) {
+    if (line.size() <= limit) {
+        return line;
     }
-    return text;
+    std::size_t length = limit;
+    while (length > 0 && limit - length < 3 &&
+           (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return line.substr(0, length);
+}
+
+// The list is read in one request: line by line, a control on another thread would be asked
+// twice per line, and each answer costs a pass over its whole text.
+std::string UploadListText(const TextControl& uploadList) {
+    const std::string text = uploadList.GetText();
+    std::string stored;
+    for (std::size_t begin = 0; begin <= text.size();) {
+        const std::size_t end = std::min(text.find("\r\n", begin), text.size());
+        const std::string_view line = CutLine(std::string_view(text).substr(begin, end - begin),
+                                              SettingsStore::UploadLineLimit);
+        if (!line.empty()) {
+            stored += line;
+            stored += UploadLineEnd;
+        }
+        begin = end + 2;
+    }
+    return stored;
 }
 
 // Every "?" ends a line; whatever follows the last one is dropped.

@@ -247,6 +247,13 @@ TEST(SettingsStore, UploadListKeepsItsNonEmptyLinesCutTo1023Characters) {
         {"x?y\r\n", "x?y?", "x\r\ny\r\n"},
         {"  \r\n", "  ?", "  \r\n"},
         {longLine, longLine.substr(0, 1023) + "?", longLine.substr(0, 1023) + "\r\n"},
+        // Cut at 1023 bytes, but not inside a character.
+        {longLine.substr(0, 1021) + "\xc3\xa9", longLine.substr(0, 1021) + "\xc3\xa9?",
+         longLine.substr(0, 1021) + "\xc3\xa9\r\n"},
+        {"a\r\n" + longLine.substr(0, 1022) + "\xc3\xa9", "a?" + longLine.substr(0, 1022) + "?",
+         "a\r\n" + longLine.substr(0, 1022) + "\r\n"},
+        {std::string(1500, '\x80'), std::string(1020, '\x80') + "?",
+         std::string(1020, '\x80') + "\r\n"},
     };
     for (const Case& c : cases) {
         MemoryRegistry registry;
