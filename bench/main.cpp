@@ -14,6 +14,10 @@ int RunUploadModule(const std::vector<std::string>& words) {
     return RunModuleCommand("upload", words);
 }
 
+int RunWatchModule(const std::vector<std::string>& words) {
+    return RunModuleCommand("watch", words);
+}
+
 const BenchCommand Commands[] = {
     {"census", "CAPTURE", RunCensus},
     {"image", "CAPTURE OUT --depth BITS|auto [--comment TEXT]", RunImage},
@@ -27,6 +31,12 @@ const BenchCommand Commands[] = {
      "--remote LOCATION [--login L] [--password-file F] [--passive] [--temp] [--disconnect] "
      "[FILE...]",
      RunUploadModule},
+    {"watch",
+     "--capture FILE [--image F] [--animation F] [--image-depth I] [--animation-depth I] "
+     "[--image-comment T] [--animation-comment T] [--rate R] [--span M] [--pause P] [--skip S] "
+     "[--remote LOCATION] [--login L] [--password-file F] [--passive] [--temp] "
+     "[--upload-list FILE] [--capture-interval N] [--beep] --seconds S",
+     RunWatchModule},
 };
 
 void PrintUsage(const BenchCommand& command) {
