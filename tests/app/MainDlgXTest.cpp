@@ -5,8 +5,11 @@
 #include "MainDlgFixture.h"
 #include "Menus.h"
 #include "QtTextControl.h"
+#include "SelectWindowDlg.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -117,6 +120,12 @@ private slots:
         const QString path = qEnvironmentVariable("VELLICOR_SCREENSHOT", "main-dialog.png");
         QVERIFY(shot.save(path));
         QVERIFY(shot.width() >= dialog->width() && shot.height() >= dialog->height());
+        // Centred on the screen, as near as the frame Qt expects before the window manager
+        // has drawn one.
+        const QPoint offCentre =
+            dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+        QVERIFY2(std::abs(offCentre.x()) < 64 && std::abs(offCentre.y()) < 64,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         // Every control is painted inside the window.
         for (QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             QVERIFY(dialog->rect().contains(control->geometry()));
@@ -157,6 +166,43 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QVERIFY(TrayIconWindow() != nullptr);
         OpenTray();
+    }
+
+    // The window chosen at one Start is the line selected when the next Start asks again.
+    void theChosenWindowIsPreselectedAtTheNextStart() {
+        StoreSettings();
+        registry->StoreText("ISC", "TRUE");
+        registry->StoreText("SW", "TRUE");
+        Open();
+        const QString ownTitle = dialog->windowTitle();
+        int chosenLine = -1;
+        WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
+            QCOMPARE(selection.selectedIndex, -1);
+            const QList<QListWidgetItem*> own =
+                selection.windowListCtrl->findItems(ownTitle, Qt::MatchExactly);
+            QVERIFY(!own.isEmpty());
+            chosenLine = selection.windowListCtrl->row(own.front());
+            selection.windowListCtrl->setCurrentRow(chosenLine);
+            FindControl<QPushButton>(selection, 1)->click();
+        });
+        FindControl<QPushButton>(*dialog, 4)->click();
+        QVERIFY(chosenLine >= 0);
+        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        QCOMPARE(exportJob.targetWindow, windowList.handles[std::size_t(chosenLine)]);
+        QCOMPARE(exportJob.activateBeforeCapture, 1);
+
+        OpenTray();
+        messages.answers = {MessageAnswer::Yes};
+        dialog->OnStop();
+        QTRY_COMPARE(exportJob.routineState.load(), RoutineIdle);
+        int preselected = -2;
+        WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
+            preselected = selection.selectedIndex;
+            FindControl<QPushButton>(selection, 2)->click();
+        });
+        FindControl<QPushButton>(*dialog, 4)->click();
+        QCOMPARE(preselected, chosenLine);
+        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
     }
 
     void automaticStartLeavesATaskbarButtonThenTheTrayTakesOver() {
