@@ -78,12 +78,32 @@ private:
         }
     }
 
+    // Four pixels of one colour, the common case in screenshots, are counted with one
+    // addition: each addition waits for the one before it to the same colour.
     template <int BytesPerPixel> void CountPixelsOf(const std::uint8_t* pixels, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i, pixels += BytesPerPixel) {
-            const std::uint16_t word = PixelWord<BytesPerPixel>(pixels);
-            if (countByWord[word]++ == 0)
-                order.push_back(word);
+        std::uint32_t* const counts = countByWord.data();
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4, pixels += 4 * BytesPerPixel) {
+            const std::uint16_t w0 = PixelWord<BytesPerPixel>(pixels);
+            const std::uint16_t w1 = PixelWord<BytesPerPixel>(pixels + BytesPerPixel);
+            const std::uint16_t w2 = PixelWord<BytesPerPixel>(pixels + 2 * BytesPerPixel);
+            const std::uint16_t w3 = PixelWord<BytesPerPixel>(pixels + 3 * BytesPerPixel);
+            if (w0 == w1 && w1 == w2 && w2 == w3) {
+                Add(counts, w0, 4);
+                continue;
+            }
+            Add(counts, w0, 1);
+            Add(counts, w1, 1);
+            Add(counts, w2, 1);
+            Add(counts, w3, 1);
         }
+        for (; i < count; ++i, pixels += BytesPerPixel)
+            Add(counts, PixelWord<BytesPerPixel>(pixels), 1);
+    }
+
+    void Add(std::uint32_t* counts, std::uint16_t word, std::uint32_t pixels) {
+        if ((counts[word] += pixels) == pixels)
+            order.push_back(word);
     }
 
     std::size_t bytesPerPixel;
