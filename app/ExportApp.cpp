@@ -1,0 +1,22 @@
+#include "ExportApp.h"
+
+#include "Icons.h"
+#include "MainDlg.h"
+#include "QtRegistryKey.h"
+#include "RunExportRoutine.h"
+#include "VersionRecord.h"
+
+CExportApp::CExportApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // No application name of our own: Qt's default, the executable's file name, is the title.
+    setApplicationVersion(QString::fromUtf8(versionRecordDotted));
+    setWindowIcon(LoadIconResource(IconApplication));
+    // Lets the desktop match the windows to the installed desktop entry and its icon.
+    setDesktopFileName(QStringLiteral("vellicor"));
+}
+
+bool CExportApp::InitInstance() {
+    QtRegistryKeyFactory registry;
+    CMainDlg dlg({registry, RunExportRoutine});
+    dlg.DoModal();
+    return false;
+}

@@ -1,0 +1,481 @@
+// The whole program as a user meets it: the real executable on an X display with a window
+// manager and a notification area, a real FTP server on loopback, the settings file of the
+// user's configuration folder. Windows are found and clicked from outside with xdotool, as
+// a user's mouse would.
+#include "DialogBuilder.h"
+#include "DialogTemplate.h"
+#include "FtpTestServer.h"
+#include "MainDlgSettings.h"
+#include "MemoryTextControl.h"
+#include "QtRegistryKey.h"
+#include "SettingsStore.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <cstdint>
+#include <gif_lib.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Timeout = 30000;
+const QString MainTitle = QStringLiteral("Vellicor for Korvane");
+// The caption of the program's message boxes: the executable's file name.
+const QString MessageTitle = QStringLiteral("vellicor");
+
+// A list box of the settings store with a fixed selection.
+class FixedSelection : public ListSelection {
+public:
+    explicit FixedSelection(int index) : index(index) {}
+    int GetCurSel() const override { return index; }
+    void SetCurSel(int newIndex) override { index = newIndex; }
+
+    int index;
+};
+
+struct StoredSettings {
+    MainDlgSettings values;
+    int imageDepth = -1;
+    int animationDepth = -1;
+    std::string uploadList;
+};
+
+void WriteSettings(const StoredSettings& stored) {
+    QtRegistryKeyFactory registry;
+    MainDlgSettings values = stored.values;
+    FixedSelection image(stored.imageDepth);
+    FixedSelection animation(stored.animationDepth);
+    MemoryTextControl upload(stored.uploadList);
+    SettingsStore store(registry, values,
+                        [](const std::string& text) { qWarning("%s", text.c_str()); });
+    store.SaveSettings({image, animation, upload});
+}
+
+StoredSettings ReadSettings() {
+    QtRegistryKeyFactory registry;
+    StoredSettings stored;
+    SettingsStore store(registry, stored.values,
+                        [](const std::string& text) { qWarning("%s", text.c_str()); });
+    store.LoadSettings();
+    FixedSelection image(7);
+    FixedSelection animation(7);
+    MemoryTextControl upload;
+    store.LoadListSettings({image, animation, upload});
+    stored.imageDepth = image.index;
+    stored.animationDepth = animation.index;
+    stored.uploadList = upload.GetText();
+    return stored;
+}
+
+void CompareSettings(const StoredSettings& actual, const StoredSettings& expected) {
+    const MainDlgSettings& a = actual.values;
+    const MainDlgSettings& e = expected.values;
+    QCOMPARE(a.imageFile, e.imageFile);
+    QCOMPARE(a.ftpLogin, e.ftpLogin);
+    QCOMPARE(a.ftpPassword, e.ftpPassword);
+    QCOMPARE(a.remoteLocation, e.remoteLocation);
+    QCOMPARE(a.captureFile, e.captureFile);
+    QCOMPARE(a.span, e.span);
+    QCOMPARE(a.imageComment, e.imageComment);
+    QCOMPARE(a.animationComment, e.animationComment);
+    QCOMPARE(a.animationFile, e.animationFile);
+    QCOMPARE(a.disconnectAfterTransfer, e.disconnectAfterTransfer);
+    QCOMPARE(a.rate, e.rate);
+    QCOMPARE(a.frameDelay, e.frameDelay);
+    QCOMPARE(a.skipMinutes, e.skipMinutes);
+    QCOMPARE(a.captureEnabled, e.captureEnabled);
+    QCOMPARE(a.captureInterval, e.captureInterval);
+    QCOMPARE(a.activateBeforeCapture, e.activateBeforeCapture);
+    QCOMPARE(a.beepBeforeCapture, e.beepBeforeCapture);
+    QCOMPARE(a.autoStart, e.autoStart);
+    QCOMPARE(a.ftpMode, e.ftpMode);
+    QCOMPARE(a.uploadViaTempFile, e.uploadViaTempFile);
+    QCOMPARE(actual.imageDepth, expected.imageDepth);
+    QCOMPARE(actual.animationDepth, expected.animationDepth);
+    QCOMPARE(QString::fromStdString(actual.uploadList),
+             QString::fromStdString(expected.uploadList));
+}
+
+// A 24-bit bitmap, bottom-up, whose stripes move with `frame`.
+QByteArray CaptureBitmap(int frame) {
+    constexpr int width = 80;
+    constexpr int height = 60;
+    constexpr int rowSize = (width * 3 + 3) / 4 * 4;
+    QByteArray file(54 + rowSize * height, '\0');
+    auto put32 = [&file](int offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            file[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, static_cast<std::uint32_t>(rowSize * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int stripe = ((x + frame * 7) / 10) % 6;
+            char* pixel = file.data() + 54 + y * rowSize + x * 3;
+            pixel[0] = static_cast<char>(stripe * 40);      // blue
+            pixel[1] = static_cast<char>(255 - y * 4);      // green
+            pixel[2] = static_cast<char>(frame * 50 % 256); // red
+        }
+    }
+    return file;
+}
+
+// Writes the capture as a host program does, in a second later than the file's last one.
+void WriteCapture(const QString& path, int frame) {
+    const qint64 previous = QFileInfo(path).lastModified().toSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() <= previous) {
+        QThread::msleep(50);
+    }
+    QFile file(path + ".part");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(CaptureBitmap(frame)), qint64(CaptureBitmap(frame).size()));
+    file.close();
+    QVERIFY(std::rename((path + ".part").toLocal8Bit().constData(),
+                        path.toLocal8Bit().constData()) == 0);
+}
+
+// Images in a GIF file as giflib decodes it; nothing when it does not decode.
+std::optional<int> GifImageCount(const QString& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.toLocal8Bit().constData(), &error);
+    if (gif == nullptr) {
+        return std::nullopt;
+    }
+    const bool decoded = DGifSlurp(gif) == GIF_OK;
+    const int count = gif->ImageCount;
+    DGifCloseFile(gif, &error);
+    return decoded ? std::optional<int>(count) : std::nullopt;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString Xdotool(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("/usr/bin/xdotool"), arguments);
+    xdotool.waitForFinished(10000);
+    return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+}
+
+QStringList VisibleWindows(const QStringList& search) {
+    const QString found = Xdotool(QStringList{"search", "--onlyvisible"} + search);
+    return found.isEmpty() ? QStringList() : found.split('\n');
+}
+
+QString VisibleWindowNamed(const QString& title) {
+    return VisibleWindows({"--name", "^" + QRegularExpression::escape(title) + "$"}).value(0);
+}
+
+// A window of that title, also a minimised one.
+QString WindowNamed(const QString& title) {
+    return Xdotool({"search", "--name", "^" + QRegularExpression::escape(title) + "$"})
+        .section('\n', 0, 0);
+}
+
+// Managed by the window manager, so that its taskbar lists it (_NET_CLIENT_LIST).
+bool OnTaskbar(const QString& window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"), {"-root", "_NET_CLIENT_LIST"});
+    xprop.waitForFinished(10000);
+    const QString clients = QString::fromLocal8Bit(xprop.readAllStandardOutput()).section('#', 1);
+    for (const QString& client : clients.split(',')) {
+        if (client.trimmed().toULongLong(nullptr, 16) == window.toULongLong()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Minimised (iconic), as opposed to shown or hidden (withdrawn).
+bool WindowIsMinimised(const QString& window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", window, "WM_STATE"});
+    xprop.waitForFinished(10000);
+    return xprop.readAllStandardOutput().contains("window state: Iconic");
+}
+
+// The window's place on the screen, as xwininfo gives it (inside the window manager's frame).
+QRect WindowRect(const QString& window) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", window});
+    xwininfo.waitForFinished(10000);
+    QRect rect;
+    for (const QString& line :
+         QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split('\n')) {
+        const QString field = line.section(':', 0, 0).trimmed();
+        const int value = line.section(':', 1).trimmed().toInt();
+        if (field == "Absolute upper-left X") {
+            rect.moveLeft(value);
+        } else if (field == "Absolute upper-left Y") {
+            rect.moveTop(value);
+        } else if (field == "Width") {
+            rect.setWidth(value);
+        } else if (field == "Height") {
+            rect.setHeight(value);
+        }
+    }
+    return rect;
+}
+
+// The program's icon in the notification area: its one visible window of icon size.
+QRect TrayIconRect() {
+    for (const QString& window : VisibleWindows({"--class", "vellicor"})) {
+        const QRect rect = WindowRect(window);
+        if (rect.width() > 8 && rect.width() <= 32 && rect.height() <= 32) {
+            return rect;
+        }
+    }
+    return {};
+}
+
+// The pop-up menu of the icon: a visible window of the program that is neither the dialog nor
+// the icon.
+QRect PopupMenuRect() {
+    for (const QString& window : VisibleWindows({"--class", "vellicor"})) {
+        const QRect rect = WindowRect(window);
+        if (rect.width() > 32 && rect.height() > 20 && rect.height() < 200) {
+            return rect;
+        }
+    }
+    return {};
+}
+
+bool RedOnScreen(const QRect& rect) {
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                            .toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 170 && c.green() < 90 && c.blue() < 90) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CyanOnScreen(const QRect& rect) {
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                            .toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() < 90 && c.green() > 170 && c.blue() > 170) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Click(QPoint point, int button = 1, int repeat = 1) {
+    Xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
+             "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
+}
+
+// Where the Exit button sits in the main dialog, from the same template and fonts the
+// program uses.
+QPoint ExitButtonOffset() {
+    QDialog probe;
+    BuildDialog(probe, *FindDialogTemplate(DialogMain));
+    return FindControl<QPushButton>(probe, 1)->geometry().center();
+}
+
+// Answers the program's Yes/No question with its default button, Yes.
+void AnswerYes() {
+    QString box;
+    QTRY_VERIFY_WITH_TIMEOUT(!(box = VisibleWindowNamed(MessageTitle)).isEmpty(), Timeout);
+    Xdotool({"windowactivate", "--sync", box});
+    Xdotool({"key", "--clearmodifiers", "Return"});
+}
+
+} // namespace
+
+class ProgramRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(folder.isValid());
+        qputenv("XDG_CONFIG_HOME", folder.filePath("config").toLocal8Bit());
+        QVERIFY(QDir().mkpath(folder.filePath("out")));
+    }
+
+    void cleanup() {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    void autoStartedRunPublishesEveryCaptureAndExitKeepsTheSettings() {
+        FtpTestServer server;
+        QVERIFY(server.Started());
+        const QString remote = QString::fromStdString(server.Root().string()) + "/pub";
+        QVERIFY(QDir().mkpath(remote));
+        const QString notes = folder.filePath("notes.txt");
+        QFile notesFile(notes);
+        QVERIFY(notesFile.open(QIODevice::WriteOnly));
+        notesFile.write("published with every update\n");
+        notesFile.close();
+
+        StoredSettings settings = Settings(server.Address() + "/pub");
+        settings.values.autoStart = 1;
+        settings.uploadList = notes.toStdString();
+        WriteSettings(settings);
+        settings = ReadSettings();
+        StartProgram();
+
+        // The automatic start minimises the dialog onto the taskbar, not into the tray.
+        QString dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = WindowNamed(MainTitle)).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowIsMinimised(dialog), Timeout);
+        QVERIFY(OnTaskbar(dialog));
+        QVERIFY(TrayIconRect().isNull());
+
+        const QString capture = folder.filePath("capture.bmp");
+        const QString image = folder.filePath("out/screen.gif");
+        const QString animation = folder.filePath("out/timelapse.gif");
+        for (int frame = 1; frame <= 3; ++frame) {
+            WriteCapture(capture, frame);
+            QTRY_COMPARE_WITH_TIMEOUT(GifImageCount(remote + "/timelapse.gif"),
+                                      std::optional<int>(frame), Timeout);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(FileBytes(remote + "/notes.txt"), FileBytes(notes), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(FileBytes(remote + "/screen.gif"), FileBytes(image), Timeout);
+        QCOMPARE(GifImageCount(image), std::optional<int>(1));
+        QCOMPARE(GifImageCount(animation), std::optional<int>(3));
+        QCOMPARE(FileBytes(remote + "/timelapse.gif"), FileBytes(animation));
+        // The last file of the update, the user's, passes through the temporary name too.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(remote + "/vltemp.tmp"), Timeout);
+
+        // Back from the taskbar; minimised again it goes into the tray with the running
+        // picture, and a double-click brings it back.
+        Xdotool({"windowactivate", "--sync", dialog});
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowIsMinimised(dialog), Timeout);
+        Xdotool({"windowminimize", "--sync", dialog});
+        QRect icon;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icon = TrayIconRect()).isNull(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(CyanOnScreen(icon), Timeout);
+        QVERIFY(!RedOnScreen(icon));
+        QTRY_VERIFY_WITH_TIMEOUT(VisibleWindowNamed(MainTitle).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!OnTaskbar(dialog), Timeout);
+        Click(icon.center(), 1, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!VisibleWindowNamed(MainTitle).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconRect().isNull(), Timeout);
+
+        // Exit with the routine running: the busy question, Yes, and the program ends.
+        dialog = VisibleWindowNamed(MainTitle);
+        Xdotool({"windowactivate", "--sync", dialog});
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowIsMinimised(dialog), Timeout);
+        Click(WindowRect(dialog).topLeft() + ExitButtonOffset());
+        AnswerYes();
+        QVERIFY(program.waitForFinished(Timeout));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        CompareSettings(ReadSettings(), settings);
+        QCOMPARE(GifImageCount(animation), std::optional<int>(3));
+    }
+
+    void idleProgramLivesInTheTrayUntilItsMenuSaysExit() {
+        WriteSettings(Settings("127.0.0.1:9/none"));
+        const StoredSettings settings = ReadSettings();
+        StartProgram();
+        QString dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = VisibleWindowNamed(MainTitle)).isEmpty(), Timeout);
+
+        for (const bool exit : {false, true}) {
+            Xdotool({"windowminimize", "--sync", dialog});
+            QRect icon;
+            QTRY_VERIFY_WITH_TIMEOUT(!(icon = TrayIconRect()).isNull(), Timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(RedOnScreen(icon), Timeout); // no routine runs
+            QTRY_VERIFY_WITH_TIMEOUT(VisibleWindowNamed(MainTitle).isEmpty(), Timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(!OnTaskbar(dialog), Timeout);
+
+            Click(icon.center(), 3);
+            QRect menu;
+            QTRY_VERIFY_WITH_TIMEOUT(!(menu = PopupMenuRect()).isNull(), Timeout);
+            // Two items, "Open" above "Exit".
+            Click(QPoint(menu.center().x(), menu.top() + menu.height() * (exit ? 3 : 1) / 4));
+            if (exit) {
+                AnswerYes();
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(!(dialog = VisibleWindowNamed(MainTitle)).isEmpty(),
+                                         Timeout);
+                QTRY_VERIFY_WITH_TIMEOUT(TrayIconRect().isNull(), Timeout);
+            }
+        }
+        QVERIFY(program.waitForFinished(Timeout));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        CompareSettings(ReadSettings(), settings);
+    }
+
+private:
+    StoredSettings Settings(const std::string& remoteLocation) const {
+        StoredSettings settings;
+        MainDlgSettings& v = settings.values;
+        v.imageFile = folder.filePath("out/screen.gif").toStdString();
+        v.ftpLogin = "writer";
+        v.ftpPassword = "secret";
+        v.remoteLocation = remoteLocation;
+        v.captureFile = folder.filePath("capture.bmp").toStdString();
+        v.span = 60;
+        v.imageComment = "the screen";
+        v.animationComment = "the last hour";
+        v.animationFile = folder.filePath("out/timelapse.gif").toStdString();
+        v.disconnectAfterTransfer = 0;
+        v.rate = 1;
+        v.frameDelay = 150;
+        v.skipMinutes = 0;
+        v.captureEnabled = 0;
+        v.captureInterval = 5;
+        v.activateBeforeCapture = 1;
+        v.beepBeforeCapture = 1;
+        v.autoStart = 0;
+        v.ftpMode = 1;
+        v.uploadViaTempFile = 1;
+        settings.imageDepth = 3;
+        settings.animationDepth = 7;
+        return settings;
+    }
+
+    void StartProgram() {
+        program.setProgram(QStringLiteral(VELLICOR_EXECUTABLE));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start();
+        QVERIFY(program.waitForStarted());
+    }
+
+    QTemporaryDir folder;
+    QProcess program;
+};
+
+QTEST_MAIN(ProgramRunTest)
+#include "ProgramRunTest.moc"
