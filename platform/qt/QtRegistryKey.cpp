@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -44,15 +45,20 @@ bool IsUtf8(const QByteArray& bytes) {
     return !decoder.hasError();
 }
 
-// A value's bytes as they were set; an edited file's list of texts reads as one text.
-QByteArray ValueBytes(const QVariant& value) {
-    if (value.typeId() == QMetaType::QByteArray) {
+// A value's bytes as they were set; an edited file's list of texts reads as one text. A
+// value of any other type (a serialised "@Variant(...)" of an edited file) was not written
+// as a text and reads as missing.
+std::optional<QByteArray> ValueBytes(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
         return value.toByteArray();
-    }
-    if (value.typeId() == QMetaType::QStringList) {
+    case QMetaType::QStringList:
         return value.toStringList().join(QLatin1Char(',')).toUtf8();
+    case QMetaType::QString:
+        return value.toString().toUtf8();
+    default:
+        return std::nullopt;
     }
-    return value.toString().toUtf8();
 }
 
 } // namespace
@@ -85,7 +91,11 @@ bool QtRegistryKey::QueryText(std::string_view name, char* buffer, std::uint32_t
     if (!settings || !settings->contains(Key(name))) {
         return false;
     }
-    QByteArray data = ValueBytes(settings->value(Key(name)));
+    std::optional<QByteArray> bytes = ValueBytes(settings->value(Key(name)));
+    if (!bytes) {
+        return false;
+    }
+    QByteArray& data = *bytes;
     data.append('\0');
     if (static_cast<std::size_t>(data.size()) > size) {
         return false;

@@ -50,21 +50,26 @@ protected:
         store.LoadListSettings(dialog.Controls());
     }
 
-    // Runs the probe on this test's settings file; returns its output.
-    QByteArray Probe(const QString& mode) const {
+    // Runs the probe on this test's settings file; returns its output. Qt's warnings on
+    // stderr are allowed only where a test says so.
+    QByteArray Probe(const QString& mode, bool warningsAllowed = false) const {
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", configHome.path());
+        environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
         probe.setProcessEnvironment(environment);
         probe.start(VELLICOR_SETTINGS_PROBE, {mode});
         probe.waitForFinished(60000);
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(probe.exitCode(), 0);
-        EXPECT_EQ(probe.readAllStandardError(), "");
+        if (!warningsAllowed) {
+            EXPECT_EQ(probe.readAllStandardError(), "");
+        }
         return probe.readAllStandardOutput();
     }
 
     QTemporaryDir configHome;
+    QTemporaryDir runtimeDir;
     QByteArray savedConfigHome;
     QtRegistryKeyFactory registry;
     std::vector<std::string> messages;
@@ -238,6 +243,39 @@ TEST_F(QtRegistryKeyTest, ValuesOfAnEditedFileFollowTheReadingRules) {
         EXPECT_EQ(dialog.settings, expected) << c.line.left(40).constData();
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// Values an edited or hostile file may hold that this program never writes: serialised
+// objects of other types, some claiming billions of elements. Each is loaded and saved over
+// by a second process, which must end normally with every setting at its default and leave
+// nothing but the settings file. A claim of billions of elements makes Qt ask for a block it
+// cannot get; the sanitizer's allocator is told to answer that as the system's does.
+TEST_F(QtRegistryKeyTest, HostileValuesLoadAsMissingAndNothingElseIsWritten) {
+    WriteFile("[General]\n");
+    const QByteArray defaults = Probe("load");
+    const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asanOptions + ":allocator_may_return_null=1");
+    const QByteArray lines[] = {
+        R"(ISC=@Variant(\0\0\0\x7f\0\0\0\x6QImage\0\xff\xff\xff\xff))",
+        R"(SC=@Variant(\0\0\0\x7f\0\0\0\x7QPixmap\0\x1\x2))",
+        R"(EG=@Variant(\0\0\0\x7f\0\0\0\x5QIcon\0\0\0\0\x3svg))",
+        R"(FL=@Variant(\0\0\0\t\x7f\xff\xff\xff))",
+        R"(IF=@Variant(\0\0\0\f\x7f\xff\xff\xf0))",
+        R"(AF=@Variant(\0\0\0\x7f\0\0\0\x10NoSuchTypeAtAll\0))",
+        "SW=@Rect(1 2 3 4)",
+        "BP=@Size(1 2)",
+    };
+    for (const QByteArray& line : lines) {
+        WriteFile("[General]\n" + line + "\n");
+        EXPECT_EQ(Probe("load", true), defaults) << line.constData();
+        Probe("save", true);
+        EXPECT_EQ(QDir(configHome.path())
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"Vellicor"});
+        EXPECT_EQ(QDir(configHome.path() + "/Vellicor").entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"Vellicor.conf"});
+    }
+    qputenv("ASAN_OPTIONS", asanOptions);
 }
 
 } // namespace

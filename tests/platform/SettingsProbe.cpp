@@ -2,6 +2,7 @@
 #include "SettingsDump.h"
 #include "SettingsStore.h"
 
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
+    // As in the program, the values of a file may be images and icons.
+    QGuiApplication app(argc, argv);
     QtRegistryKeyFactory registry;
     SettingsDialog dialog;
     SettingsStore store(registry, dialog.settings, [](const std::string& text) {
