@@ -5,7 +5,6 @@
 #include "ReplacementFile.h"
 
 #include <algorithm>
-#include <climits>
 #include <numeric>
 
 namespace {
@@ -178,65 +177,14 @@ void CGifExporter::BuildPalette(const std::vector<std::uint32_t>& colors,
 }
 
 int CGifExporter::SearchPalette(std::uint32_t colorWord) {
-    // Entries are visited outwards from the colour along the palette's widest channel, in
-    // each direction until the difference in that channel alone exceeds the best distance.
-    // Distance and index form one key, so that of equal distances the lowest index wins: an
-    // exact match (distance 0) is the first one in the table, and otherwise the nearest entry
-    // is the first at the smallest distance.
-    const std::int32_t color = ColorOfWord(colorWord);
-    const int channels[3] = {color >> 16, (color >> 8) & 0xFF, color & 0xFF};
-    const int along = channels[sortChannel];
-    const int entries = static_cast<int>(nearestOrder.size());
-    int bestKey = INT_MAX;
-    const auto visit = [&](const ColorEntry& entry) {
-        const int dr = channels[0] - entry.channel[0];
-        const int dg = channels[1] - entry.channel[1];
-        const int db = channels[2] - entry.channel[2];
-        bestKey = std::min(bestKey, (dr * dr + dg * dg + db * db) << 8 | entry.index);
-    };
-    const auto start = std::lower_bound(
-        nearestOrder.begin(), nearestOrder.end(), along,
-        [this](const ColorEntry& entry, int value) { return entry.channel[sortChannel] < value; });
-    for (int k = static_cast<int>(start - nearestOrder.begin()); k < entries; ++k) {
-        const int d = nearestOrder[static_cast<std::size_t>(k)].channel[sortChannel] - along;
-        if (d * d > bestKey >> 8)
-            break;
-        visit(nearestOrder[static_cast<std::size_t>(k)]);
-    }
-    for (int k = static_cast<int>(start - nearestOrder.begin()) - 1; k >= 0; --k) {
-        const int d = along - nearestOrder[static_cast<std::size_t>(k)].channel[sortChannel];
-        if (d * d > bestKey >> 8)
-            break;
-        visit(nearestOrder[static_cast<std::size_t>(k)]);
-    }
-    const int found = bestKey & 0xFF;
+    const int found = nearest.Find(colorWord);
     mappedIndex[colorWord & 0x7FFF] = static_cast<std::int16_t>(found);
     return found;
 }
 
 void CGifExporter::RecordPalette() {
     std::fill(mappedIndex.begin(), mappedIndex.end(), std::int16_t{-1});
-    nearestOrder.clear();
-    int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
-    for (int i = 0; i < static_cast<int>(palette.size()) && palette[i] != -1; ++i) {
-        const ColorEntry entry{{static_cast<std::int16_t>(palette[i] >> 16),
-                                static_cast<std::int16_t>((palette[i] >> 8) & 0xFF),
-                                static_cast<std::int16_t>(palette[i] & 0xFF)},
-                               static_cast<std::int16_t>(i)};
-        for (int c = 0; c < 3; ++c) {
-            low[c] = std::min<int>(low[c], entry.channel[c]);
-            high[c] = std::max<int>(high[c], entry.channel[c]);
-        }
-        nearestOrder.push_back(entry);
-    }
-    sortChannel = 0;
-    for (int c = 1; c < 3; ++c)
-        if (high[c] - low[c] > high[sortChannel] - low[sortChannel])
-            sortChannel = c;
-    std::sort(nearestOrder.begin(), nearestOrder.end(),
-              [this](const ColorEntry& a, const ColorEntry& b) {
-                  return a.channel[sortChannel] < b.channel[sortChannel];
-              });
+    nearest.Reset(palette);
 }
 
 void CGifExporter::WriteScreenDescriptor(const CapturePicture& picture, std::uint8_t packed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GifOutput.h"
+#include "NearestColor.h"
 
 #include <algorithm>
 #include <array>
@@ -100,13 +101,7 @@ private:
     std::int32_t slot = 0; // where the last FindString stopped
 
     std::array<std::int32_t, 256> palette{}; // 0x00RRGGBB of the colour table; -1 is free
-    // The palette's entries in order of their widest channel, for the nearest-colour search.
-    struct ColorEntry {
-        std::int16_t channel[3]; // red, green, blue
-        std::int16_t index;
-    };
-    std::vector<ColorEntry> nearestOrder;
-    int sortChannel = 0;
+    NearestColor nearest;                    // for colours without an exact match in the palette
     // The string table: each slot packs a string's code (bits 31-20), its prefix code (19-8)
     // and its suffix index (7-0) into one word, so that a probe is one load and the table
     // stays within the first-level cache. All ones marks an empty slot: no string has a
