@@ -33,8 +33,6 @@ namespace {
 
 constexpr int Timeout = 30000;
 const QString MainTitle = QStringLiteral("Vellicor for Korvane");
-// The caption of the program's message boxes: the executable's file name.
-const QString MessageTitle = QStringLiteral("vellicor");
 
 // A list box of the settings store with a fixed selection.
 class FixedSelection : public ListSelection {
@@ -241,9 +239,10 @@ QRect WindowRect(const QString& window) {
     return rect;
 }
 
-// The program's icon in the notification area: its one visible window of icon size.
-QRect TrayIconRect() {
-    for (const QString& window : VisibleWindows({"--class", "vellicor"})) {
+// The program's icon in the notification area: its one visible window of icon size. The
+// program's windows carry its executable's file name as their class.
+QRect TrayIconRect(const QString& programName) {
+    for (const QString& window : VisibleWindows({"--class", programName})) {
         const QRect rect = WindowRect(window);
         if (rect.width() > 8 && rect.width() <= 32 && rect.height() <= 32) {
             return rect;
@@ -254,8 +253,8 @@ QRect TrayIconRect() {
 
 // The pop-up menu of the icon: a visible window of the program that is neither the dialog nor
 // the icon.
-QRect PopupMenuRect() {
-    for (const QString& window : VisibleWindows({"--class", "vellicor"})) {
+QRect PopupMenuRect(const QString& programName) {
+    for (const QString& window : VisibleWindows({"--class", programName})) {
         const QRect rect = WindowRect(window);
         if (rect.width() > 32 && rect.height() > 20 && rect.height() < 200) {
             return rect;
@@ -307,10 +306,11 @@ QPoint ExitButtonOffset() {
     return FindControl<QPushButton>(probe, 1)->geometry().center();
 }
 
-// Answers the program's Yes/No question with its default button, Yes.
-void AnswerYes() {
+// Answers the program's Yes/No question with its default button, Yes. Its caption is the
+// executable's file name.
+void AnswerYes(const QString& programName) {
     QString box;
-    QTRY_VERIFY_WITH_TIMEOUT(!(box = VisibleWindowNamed(MessageTitle)).isEmpty(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!(box = VisibleWindowNamed(programName)).isEmpty(), Timeout);
     Xdotool({"windowactivate", "--sync", box});
     Xdotool({"key", "--clearmodifiers", "Return"});
 }
@@ -350,14 +350,15 @@ private slots:
         settings.uploadList = notes.toStdString();
         WriteSettings(settings);
         settings = ReadSettings();
-        StartProgram();
+        const QString programName = QStringLiteral("vellicor");
+        StartProgram(QStringLiteral(VELLICOR_EXECUTABLE));
 
         // The automatic start minimises the dialog onto the taskbar, not into the tray.
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = WindowNamed(MainTitle)).isEmpty(), Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(WindowIsMinimised(dialog), Timeout);
         QVERIFY(OnTaskbar(dialog));
-        QVERIFY(TrayIconRect().isNull());
+        QVERIFY(TrayIconRect(programName).isNull());
 
         const QString capture = folder.filePath("capture.bmp");
         const QString image = folder.filePath("out/screen.gif");
@@ -381,21 +382,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!WindowIsMinimised(dialog), Timeout);
         Xdotool({"windowminimize", "--sync", dialog});
         QRect icon;
-        QTRY_VERIFY_WITH_TIMEOUT(!(icon = TrayIconRect()).isNull(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!(icon = TrayIconRect(programName)).isNull(), Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(CyanOnScreen(icon), Timeout);
         QVERIFY(!RedOnScreen(icon));
         QTRY_VERIFY_WITH_TIMEOUT(VisibleWindowNamed(MainTitle).isEmpty(), Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!OnTaskbar(dialog), Timeout);
         Click(icon.center(), 1, 2);
         QTRY_VERIFY_WITH_TIMEOUT(!VisibleWindowNamed(MainTitle).isEmpty(), Timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(TrayIconRect().isNull(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconRect(programName).isNull(), Timeout);
 
         // Exit with the routine running: the busy question, Yes, and the program ends.
         dialog = VisibleWindowNamed(MainTitle);
         Xdotool({"windowactivate", "--sync", dialog});
         QTRY_VERIFY_WITH_TIMEOUT(!WindowIsMinimised(dialog), Timeout);
         Click(WindowRect(dialog).topLeft() + ExitButtonOffset());
-        AnswerYes();
+        AnswerYes(programName);
         QVERIFY(program.waitForFinished(Timeout));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
@@ -407,29 +408,33 @@ private slots:
     void idleProgramLivesInTheTrayUntilItsMenuSaysExit() {
         WriteSettings(Settings("127.0.0.1:9/none"));
         const StoredSettings settings = ReadSettings();
-        StartProgram();
+        // Under another file name the program is titled with that name.
+        const QString programName = QStringLiteral("screen-publisher");
+        const QString copy = folder.filePath(programName);
+        QVERIFY(QFile::copy(QStringLiteral(VELLICOR_EXECUTABLE), copy));
+        StartProgram(copy);
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = VisibleWindowNamed(MainTitle)).isEmpty(), Timeout);
 
         for (const bool exit : {false, true}) {
             Xdotool({"windowminimize", "--sync", dialog});
             QRect icon;
-            QTRY_VERIFY_WITH_TIMEOUT(!(icon = TrayIconRect()).isNull(), Timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(!(icon = TrayIconRect(programName)).isNull(), Timeout);
             QTRY_VERIFY_WITH_TIMEOUT(RedOnScreen(icon), Timeout); // no routine runs
             QTRY_VERIFY_WITH_TIMEOUT(VisibleWindowNamed(MainTitle).isEmpty(), Timeout);
             QTRY_VERIFY_WITH_TIMEOUT(!OnTaskbar(dialog), Timeout);
 
             Click(icon.center(), 3);
             QRect menu;
-            QTRY_VERIFY_WITH_TIMEOUT(!(menu = PopupMenuRect()).isNull(), Timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(!(menu = PopupMenuRect(programName)).isNull(), Timeout);
             // Two items, "Open" above "Exit".
             Click(QPoint(menu.center().x(), menu.top() + menu.height() * (exit ? 3 : 1) / 4));
             if (exit) {
-                AnswerYes();
+                AnswerYes(programName);
             } else {
                 QTRY_VERIFY_WITH_TIMEOUT(!(dialog = VisibleWindowNamed(MainTitle)).isEmpty(),
                                          Timeout);
-                QTRY_VERIFY_WITH_TIMEOUT(TrayIconRect().isNull(), Timeout);
+                QTRY_VERIFY_WITH_TIMEOUT(TrayIconRect(programName).isNull(), Timeout);
             }
         }
         QVERIFY(program.waitForFinished(Timeout));
@@ -466,8 +471,8 @@ private:
         return settings;
     }
 
-    void StartProgram() {
-        program.setProgram(QStringLiteral(VELLICOR_EXECUTABLE));
+    void StartProgram(const QString& executable) {
+        program.setProgram(executable);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start();
         QVERIFY(program.waitForStarted());
