@@ -215,7 +215,7 @@ void CGifExporter::WriteImageDescriptor(const CapturePicture& picture, std::uint
     output.Put(packed);
 }
 
-void CGifExporter::WriteImageData(const CapturePicture& picture) {
+void CGifExporter::WriteImageData(CapturePicture& picture) {
     output.Put(static_cast<std::uint8_t>(colorDepth)); // LZW minimum code size
     EncodePixels(picture);
     CorrectLastBlockLength();

@@ -72,7 +72,8 @@ private:
     bool FindString(int prefix, int suffixIndex);
     void WriteCode(int code);
     void WriteDataByte(std::uint8_t byte);
-    void EncodePixels(const CapturePicture& picture);
+    // Maps the picture's colour words to palette indexes, in place, and encodes them.
+    void EncodePixels(CapturePicture& picture);
     void FlushBits();
     void WriteBlockTerminator();
     void CorrectLastBlockLength();
@@ -80,11 +81,11 @@ private:
     void WriteScreenDescriptor(const CapturePicture& picture, std::uint8_t packed);
     void WriteComment(std::string_view text);
     void WriteImageDescriptor(const CapturePicture& picture, std::uint8_t packed);
-    void WriteImageData(const CapturePicture& picture);
+    void WriteImageData(CapturePicture& picture);
     void WriteAnimationHead(const CapturePicture& picture);
-    void WriteFrame(const CapturePicture& picture, const std::vector<std::uint32_t>& colors,
+    void WriteFrame(CapturePicture& picture, const std::vector<std::uint32_t>& colors,
                     std::vector<std::uint32_t>& counts);
-    bool AppendFrame(std::FILE* animation, std::int64_t length, const CapturePicture& picture,
+    bool AppendFrame(std::FILE* animation, std::int64_t length, CapturePicture& picture,
                      const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
 
     GifOutput output; // the GIF file being written

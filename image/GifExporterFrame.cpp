@@ -74,8 +74,7 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
     return false;
 }
 
-bool CGifExporter::AppendFrame(std::FILE* animation, std::int64_t length,
-                               const CapturePicture& picture,
+bool CGifExporter::AppendFrame(std::FILE* animation, std::int64_t length, CapturePicture& picture,
                                const std::vector<std::uint32_t>& colors,
                                std::vector<std::uint32_t>& counts) {
     // The new frame takes the place of the trailer.
@@ -96,8 +95,7 @@ void CGifExporter::WriteAnimationHead(const CapturePicture& picture) {
     output.Write("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
 }
 
-void CGifExporter::WriteFrame(const CapturePicture& picture,
-                              const std::vector<std::uint32_t>& colors,
+void CGifExporter::WriteFrame(CapturePicture& picture, const std::vector<std::uint32_t>& colors,
                               std::vector<std::uint32_t>& counts) {
     ResetEncoder();
     output.Put(0x21);

@@ -61,7 +61,7 @@ void CGifExporter::WriteDataByte(std::uint8_t byte) {
     output.Put(byte);
 }
 
-void CGifExporter::EncodePixels(const CapturePicture& picture) {
+void CGifExporter::EncodePixels(CapturePicture& picture) {
     const int clearCode = 1 << colorDepth;
     const int endCode = clearCode + 1;
     const int firstFreeCode = clearCode + 2;
@@ -74,13 +74,12 @@ void CGifExporter::EncodePixels(const CapturePicture& picture) {
     ClearStringTable();
     ForgetExtensions(clearCode);
     WriteCode(clearCode);
-    // Every pixel is mapped first, in a pass of its own, which keeps the mapping's lookups
-    // out of the chain of string lookups, each waiting for the one before.
-    std::vector<std::uint8_t> indexes(picture.words.size());
-    for (std::size_t i = 0; i < indexes.size(); ++i)
-        indexes[i] = static_cast<std::uint8_t>(MapColor(picture.words[i]));
-    const std::uint8_t* pixel = indexes.data();
-    const std::uint8_t* const end = pixel + indexes.size();
+    // Every pixel is mapped first, in place and in a pass of its own, which keeps the
+    // mapping's lookups out of the chain of string lookups, each waiting for the one before.
+    for (std::uint16_t& word : picture.words)
+        word = static_cast<std::uint16_t>(MapColor(word));
+    const std::uint16_t* pixel = picture.words.data();
+    const std::uint16_t* const end = pixel + picture.words.size();
     int index = *pixel++;
     int prefix = index;
     for (; pixel != end; ++pixel) {
