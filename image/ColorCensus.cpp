@@ -21,7 +21,7 @@ class PixelTally {
 public:
     PixelTally(int bytesPerPixel, std::size_t rowBytes, std::size_t padding, std::size_t rows)
         : bytesPerPixel(static_cast<std::size_t>(bytesPerPixel)), rowBytes(rowBytes),
-          padding(padding), rowsLeft(rows), countByWord(65536, 0) {}
+          padding(padding), rowsLeft(rows), countByWord(65536, 0), order(65536) {}
 
     // Takes what it can of `size` bytes and returns how many it took; the rest, less than
     // one pixel, belongs to the next block.
@@ -50,11 +50,11 @@ public:
     bool Done() const { return rowsLeft == 0; }
 
     void Fill(std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& colors) const {
-        colors.assign(order.begin(), order.end());
+        colors.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(distinct));
         counts.clear();
-        counts.reserve(order.size());
-        for (const std::uint16_t word : order)
-            counts.push_back(countByWord[word]);
+        counts.reserve(distinct);
+        for (std::size_t i = 0; i < distinct; ++i)
+            counts.push_back(countByWord[order[i]]);
     }
 
 private:
@@ -82,28 +82,29 @@ private:
     // addition: each addition waits for the one before it to the same colour.
     template <int BytesPerPixel> void CountPixelsOf(const std::uint8_t* pixels, std::size_t count) {
         std::uint32_t* const counts = countByWord.data();
+        std::uint16_t* const firsts = order.data();
+        const auto Add = [&](std::uint16_t word, std::uint32_t pixels) {
+            if ((counts[word] += pixels) == pixels) [[unlikely]]
+                firsts[distinct++] = word;
+        };
         std::size_t i = 0;
         for (; i + 4 <= count; i += 4, pixels += 4 * BytesPerPixel) {
             const std::uint16_t w0 = PixelWord<BytesPerPixel>(pixels);
             const std::uint16_t w1 = PixelWord<BytesPerPixel>(pixels + BytesPerPixel);
             const std::uint16_t w2 = PixelWord<BytesPerPixel>(pixels + 2 * BytesPerPixel);
             const std::uint16_t w3 = PixelWord<BytesPerPixel>(pixels + 3 * BytesPerPixel);
-            if (w0 == w1 && w1 == w2 && w2 == w3) {
-                Add(counts, w0, 4);
+            // One test for all three comparisons: a picture of noise mispredicts each of them.
+            if (((w0 ^ w1) | (w1 ^ w2) | (w2 ^ w3)) == 0) {
+                Add(w0, 4);
                 continue;
             }
-            Add(counts, w0, 1);
-            Add(counts, w1, 1);
-            Add(counts, w2, 1);
-            Add(counts, w3, 1);
+            Add(w0, 1);
+            Add(w1, 1);
+            Add(w2, 1);
+            Add(w3, 1);
         }
         for (; i < count; ++i, pixels += BytesPerPixel)
-            Add(counts, PixelWord<BytesPerPixel>(pixels), 1);
-    }
-
-    void Add(std::uint32_t* counts, std::uint16_t word, std::uint32_t pixels) {
-        if ((counts[word] += pixels) == pixels)
-            order.push_back(word);
+            Add(PixelWord<BytesPerPixel>(pixels), 1);
     }
 
     std::size_t bytesPerPixel;
@@ -114,6 +115,7 @@ private:
     std::size_t paddingLeft = 0;
     std::vector<std::uint32_t> countByWord; // the O(1) index beside the census
     std::vector<std::uint16_t> order;       // colour words in order of first appearance
+    std::size_t distinct = 0;               // the number of them
 };
 
 int Reject(StatusLog& statusLog, const char* message) {
