@@ -439,6 +439,7 @@ private slots:
         }
         QVERIFY(program.waitForFinished(Timeout));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
         CompareSettings(ReadSettings(), settings);
     }
 
