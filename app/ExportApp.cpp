@@ -6,6 +6,9 @@
 #include "RunExportRoutine.h"
 #include "VersionRecord.h"
 
+// The version record, kept in the executable as a note.
+[[gnu::used, gnu::section(".note.package")]] alignas(4) constexpr VersionNote versionNote;
+
 CExportApp::CExportApp(int& argc, char** argv) : QApplication(argc, argv) {
     // No application name of our own: Qt's default, the executable's file name, is the title.
     setApplicationVersion(QString::fromUtf8(versionRecordDotted));
