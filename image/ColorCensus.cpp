@@ -5,8 +5,10 @@
 #include "StatusLog.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -21,7 +23,9 @@ class PixelTally {
 public:
     PixelTally(int bytesPerPixel, std::size_t rowBytes, std::size_t padding, std::size_t rows)
         : bytesPerPixel(static_cast<std::size_t>(bytesPerPixel)), rowBytes(rowBytes),
-          padding(padding), rowsLeft(rows), countByWord(65536, 0), order(65536) {}
+          padding(padding), rowsLeft(rows),
+          countByWord(static_cast<std::uint32_t*>(std::calloc(65536, sizeof(std::uint32_t)))),
+          order(new std::uint16_t[65536]) {}
 
     // Takes what it can of `size` bytes and returns how many it took; the rest, less than
     // one pixel, belongs to the next block.
@@ -50,7 +54,7 @@ public:
     bool Done() const { return rowsLeft == 0; }
 
     void Fill(std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& colors) const {
-        colors.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(distinct));
+        colors.assign(order.get(), order.get() + distinct);
         counts.clear();
         counts.reserve(distinct);
         for (std::size_t i = 0; i < distinct; ++i)
@@ -81,8 +85,8 @@ private:
     // Four pixels of one colour, the common case in screenshots, are counted with one
     // addition: each addition waits for the one before it to the same colour.
     template <int BytesPerPixel> void CountPixelsOf(const std::uint8_t* pixels, std::size_t count) {
-        std::uint32_t* const counts = countByWord.data();
-        std::uint16_t* const firsts = order.data();
+        std::uint32_t* const counts = countByWord.get();
+        std::uint16_t* const firsts = order.get();
         const auto Add = [&](std::uint16_t word, std::uint32_t pixels) {
             if ((counts[word] += pixels) == pixels) [[unlikely]]
                 firsts[distinct++] = word;
@@ -113,8 +117,13 @@ private:
     std::size_t rowsLeft;
     std::size_t rowOffset = 0;
     std::size_t paddingLeft = 0;
-    std::vector<std::uint32_t> countByWord; // the O(1) index beside the census
-    std::vector<std::uint16_t> order;       // colour words in order of first appearance
+    struct Free {
+        void operator()(std::uint32_t* counts) const { std::free(counts); }
+    };
+    // The O(1) index beside the census. Zeroed by calloc, which leaves the pages of colours
+    // that never occur unmapped.
+    std::unique_ptr<std::uint32_t[], Free> countByWord;
+    std::unique_ptr<std::uint16_t[]> order; // colour words in order of first appearance
     std::size_t distinct = 0;               // the number of them
 };
 

@@ -8,7 +8,6 @@
 #include "GifExporter.h"
 #include "ReplacementFile.h"
 
-#include <optional>
 #include <string_view>
 
 namespace {
@@ -78,7 +77,7 @@ public:
     // The trailer, and the pause of the last kept frame.
     void Finish(std::uint16_t frameDelay) {
         output.Put(0x3B);
-        if (delayPosition)
+        if (delayPosition >= 0)
             PatchDelay(frameDelay);
     }
 
@@ -107,7 +106,7 @@ private:
             output.Put(0x21);
             output.Put(0xFE);
             output.Write(stamp, sizeof stamp);
-            if (delayPosition)
+            if (delayPosition >= 0)
                 PatchDelay(DelayForGap(time - lastKeptTime, rate));
             lastKeptTime = time;
             nextAllowedTime = time + std::int64_t{skipMinutes} * 60 - SkipTolerance;
@@ -151,7 +150,7 @@ private:
     void PatchDelay(std::uint16_t delay) {
         const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(delay & 0xFF),
                                        static_cast<std::uint8_t>(delay >> 8)};
-        output.Patch(*delayPosition, bytes, sizeof bytes);
+        output.Patch(delayPosition, bytes, sizeof bytes);
     }
 
     BlockReader& input;
@@ -161,7 +160,8 @@ private:
     const std::uint16_t skipMinutes;
     std::int64_t lastKeptTime = TimeSentinel;
     std::int64_t nextAllowedTime = TimeSentinel;
-    std::optional<std::int64_t> delayPosition; // of the last kept frame's delay, in the output
+    // Where the last kept frame's delay lies in the output; -1 before the first kept frame.
+    std::int64_t delayPosition = -1;
 };
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-GifOutput::GifOutput(std::size_t capacity) : buffer(std::max<std::size_t>(capacity, 1)) {}
+GifOutput::GifOutput(std::size_t capacity)
+    : buffer(new std::uint8_t[std::max<std::size_t>(capacity, 1)]),
+      capacity(std::max<std::size_t>(capacity, 1)) {}
 
 void GifOutput::Attach(std::FILE* target, std::int64_t offset) {
     file = target;
@@ -21,10 +23,10 @@ bool GifOutput::Detach() {
 void GifOutput::Write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
-        if (used == buffer.size())
+        if (used == capacity)
             Flush();
-        const std::size_t part = std::min(size, buffer.size() - used);
-        std::memcpy(buffer.data() + used, bytes, part);
+        const std::size_t part = std::min(size, capacity - used);
+        std::memcpy(buffer.get() + used, bytes, part);
         used += part;
         bytes += part;
         size -= part;
@@ -49,7 +51,7 @@ void GifOutput::Patch(std::int64_t offset, const void* data, std::size_t size) {
 
 bool GifOutput::Flush() {
     if (!failed && used > 0) {
-        if (!file || std::fwrite(buffer.data(), 1, used, file) != used)
+        if (!file || std::fwrite(buffer.get(), 1, used, file) != used)
             failed = true;
     }
     flushedEnd += static_cast<std::int64_t>(used);

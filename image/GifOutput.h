@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 // Buffered binary output to one open file. The file offset of every byte is known, so a
 // sub-block length or a frame delay written in advance can be corrected afterwards, in the
@@ -19,7 +19,7 @@ public:
     bool Detach();
 
     void Put(std::uint8_t byte) {
-        if (used == buffer.size())
+        if (used == capacity)
             Flush();
         buffer[used++] = byte;
     }
@@ -42,7 +42,9 @@ public:
 
 private:
     std::FILE* file = nullptr;
-    std::vector<std::uint8_t> buffer;
+    // Left uninitialised: pages that are never written are never mapped.
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t capacity;
     std::size_t used = 0;
     std::int64_t flushedEnd = 0; // file offset just after the last flushed byte
     bool failed = false;
