@@ -34,7 +34,6 @@ CTrayIcon::~CTrayIcon() {
 int CTrayIcon::AddIcon(QWidget* owner, int iconResourceId, const QString& tip,
                        unsigned identifier) {
     notifyData.owner = owner;
-    notifyData.identifier = identifier;
     notifyData.icon = LoadIconResource(iconResourceId);
     notifyData.tip = CutTip(tip);
     iconId = identifier;

@@ -66,10 +66,10 @@ public:
     void HandleNotify(unsigned identifier, unsigned mouseMessage);
 
 private:
-    // What the icon was added with; kept whether or not the notification area took it.
+    // What the icon was added with (its identifier is iconId); kept whether or not the
+    // notification area took it.
     struct NotifyIconData {
         QPointer<QWidget> owner;
-        unsigned identifier = 0;
         QIcon icon;
         QString tip;
     };
