@@ -38,7 +38,7 @@ public:
 
     // Large enough that a frame's delay, corrected once the next kept frame is known, is
     // usually still in the buffer.
-    static constexpr std::size_t DefaultCapacity = 1 << 20;
+    static constexpr std::size_t DefaultCapacity = 1 << 18;
 
 private:
     std::FILE* file = nullptr;
