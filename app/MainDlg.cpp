@@ -582,15 +582,12 @@ void CMainDlg::OnSize() {
         return;
     }
     trayIcon.AttachMenu(MenuTray);
-    // Hidden once the minimising is over, since a window is shown again at its end; the
-    // hidden window drops its minimised state, so that Open brings it back in its normal
-    // state rather than as an icon the window manager minimises anew.
+    // Hidden once the minimising is over: a window is shown again at its end.
     QMetaObject::invokeMethod(
         this,
         [this] {
             if (isMinimized()) {
                 hide();
-                setWindowState(windowState() & ~Qt::WindowMinimized);
             }
         },
         Qt::QueuedConnection);
@@ -655,9 +652,16 @@ void CMainDlg::changeEvent(QEvent* event) {
     // minimise that came before the hiding.
     const bool justMinimised = nowMinimised && !minimised && isVisible();
     minimised = nowMinimised;
-    if (justMinimised) {
-        OnSize();
+    if (!justMinimised) {
+        return;
     }
+    if (event->spontaneous() && showNotificationPending) {
+        // Not the user: the window manager put the window back up minimised, as the dialog
+        // was when it hid itself. Open means the restored dialog.
+        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
+        return;
+    }
+    OnSize();
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -32,6 +33,16 @@ QImage Grab(const QRect& rect) {
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
         .toImage();
+}
+
+// Whether the window manager manages `window`, as it does every window shown or minimised,
+// and no window that was hidden.
+bool Managed(const QWidget& window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"), {"-root", "_NET_CLIENT_LIST"});
+    xprop.waitForFinished(10000);
+    const QString clients = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    return clients.contains(QStringLiteral("0x%1").arg(window.winId(), 0, 16));
 }
 
 IconColours TrayIconColours() {
@@ -77,7 +88,10 @@ private:
         registry->StoreText("FL", "/var/www/html/index.html?");
     }
 
+    // Open from the icon, once the window manager has let go of the hidden window, as it
+    // has long before a person clicks.
     void OpenTray() {
+        QTRY_VERIFY(!Managed(*dialog));
         dialog->OnTrayOpen();
         QTRY_VERIFY(dialog->isVisible());
         QTRY_VERIFY(TrayIconWindow() == nullptr);
@@ -139,10 +153,12 @@ private slots:
         QTRY_VERIFY(!dialog->isVisible());
         QTRY_VERIFY(TrayIconWindow() != nullptr);
         QTRY_VERIFY(TrayIconColours().red > 0);
+        QTRY_VERIFY(!Managed(*dialog));
         // Open, as from the icon's menu.
         QCoreApplication::postEvent(dialog.get(), new CommandEvent(CommandTrayOpen));
         QTRY_VERIFY(dialog->isVisible());
-        QVERIFY(!dialog->isMinimized());
+        QTRY_VERIFY(!dialog->isMinimized());
+        QTRY_VERIFY(Managed(*dialog));
         QTRY_VERIFY(TrayIconWindow() == nullptr);
         // The next minimise puts the icon up again.
         dialog->showMinimized();
@@ -173,15 +189,20 @@ private slots:
         StoreSettings();
         registry->StoreText("ISC", "TRUE");
         registry->StoreText("SW", "TRUE");
+        QWidget target;
+        target.setWindowTitle(QStringLiteral("Vellicor test window to capture"));
+        target.resize(200, 100);
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
         Open();
-        const QString ownTitle = dialog->windowTitle();
+        const QString targetTitle = target.windowTitle();
         int chosenLine = -1;
         WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
             QCOMPARE(selection.selectedIndex, -1);
-            const QList<QListWidgetItem*> own =
-                selection.windowListCtrl->findItems(ownTitle, Qt::MatchExactly);
-            QVERIFY(!own.isEmpty());
-            chosenLine = selection.windowListCtrl->row(own.front());
+            const QList<QListWidgetItem*> lines =
+                selection.windowListCtrl->findItems(targetTitle, Qt::MatchExactly);
+            QVERIFY(!lines.isEmpty());
+            chosenLine = selection.windowListCtrl->row(lines.front());
             selection.windowListCtrl->setCurrentRow(chosenLine);
             FindControl<QPushButton>(selection, 1)->click();
         });
@@ -195,13 +216,16 @@ private slots:
         messages.answers = {MessageAnswer::Yes};
         dialog->OnStop();
         QTRY_COMPARE(exportJob.routineState.load(), RoutineIdle);
-        int preselected = -2;
+        QString preselected;
         WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
-            preselected = selection.selectedIndex;
+            if (selection.selectedIndex >= 0) {
+                preselected =
+                    QString::fromStdString(selection.titles[std::size_t(selection.selectedIndex)]);
+            }
             FindControl<QPushButton>(selection, 2)->click();
         });
         FindControl<QPushButton>(*dialog, 4)->click();
-        QCOMPARE(preselected, chosenLine);
+        QCOMPARE(preselected, targetTitle);
         QCOMPARE(exportJob.routineState.load(), RoutineIdle);
     }
 
