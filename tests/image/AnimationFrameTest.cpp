@@ -73,11 +73,11 @@ TEST(AnimationFrame, CreatesTheAnimationWithItsHeadByteForByte) {
 TEST(AnimationFrame, AppendsFramesOfTheirOwnDepthAndSizeBehindAnUnchangedHead) {
     TempDir dir;
     AnimationBuilder animation(dir);
-    const BitmapSpec first{.width = 40, .height = 30, .bits = 32, .pixel = [](int x, int y) {
+    const TestBitmap first{.width = 40, .height = 30, .bits = 32, .pixel = [](int x, int y) {
                                return static_cast<std::uint32_t>((x / 20) * 0x400000 +
                                                                  (y / 15) * 0x4000);
                            }};
-    const BitmapSpec second{
+    const TestBitmap second{
         .width = 64, .height = 20, .bits = 24, .pixel = [](int x, int y) {
             return static_cast<std::uint32_t>(x * 0x030507 + (y / 5) * 0x110000) & 0xFFFFFF;
         }};
@@ -109,11 +109,11 @@ TEST(AnimationFrame, AppendsFramesOfTheirOwnDepthAndSizeBehindAnUnchangedHead) {
     EXPECT_EQ(gif.frames[0].colorTable.size(), 4u);
     EXPECT_EQ(gif.frames[1].colorTable.size(), 256u);
     for (int frame = 0; frame < 2; ++frame) {
-        const BitmapSpec& spec = frame == 0 ? first : second;
-        ASSERT_EQ(gif.frames[frame].width, spec.width);
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x)
-                ASSERT_EQ(gif.frames[frame].ColorAt(x, y), ColorOfWord(WordOf(spec, x, y)))
+        const TestBitmap& bitmap = frame == 0 ? first : second;
+        ASSERT_EQ(gif.frames[frame].width, bitmap.width);
+        for (int y = 0; y < bitmap.height; ++y)
+            for (int x = 0; x < bitmap.width; ++x)
+                ASSERT_EQ(gif.frames[frame].ColorAt(x, y), ColorOfWord(WordOf(bitmap, x, y)))
                     << frame << ": " << x << "," << y;
     }
 }

@@ -11,9 +11,9 @@
 AnimationBuilder::AnimationBuilder(const TempDir& dir)
     : capture(dir.Path("capture.bmp")), animation(dir.Path("anim.gif")) {}
 
-bool AnimationBuilder::AddFrame(std::int64_t time, const BitmapSpec& spec, int depth,
+bool AnimationBuilder::AddFrame(std::int64_t time, const TestBitmap& bitmap, int depth,
                                 const std::string& comment) {
-    const Bytes file = MakeBitmap(spec);
+    const Bytes file = MakeBitmap(bitmap);
     WriteFile(capture, file);
     MemoryTextControl control;
     StatusLog log(control);
@@ -45,9 +45,9 @@ bool AnimationBuilder::Update(std::int64_t cutoff, std::int32_t rate, std::uint1
     return exporter.UpdateAnimation(cutoff, rate, frameDelay, skipMinutes);
 }
 
-BitmapSpec AnimationBuilder::SmallPicture(std::int64_t time) {
+TestBitmap AnimationBuilder::SmallPicture(std::int64_t time) {
     const auto seed = static_cast<std::uint32_t>(time);
-    return BitmapSpec{
+    return TestBitmap{
         .width = 2, .height = 2, .bits = 32, .pixel = [seed](int x, int y) {
             return (seed * 2654435761u + static_cast<std::uint32_t>(x * 77 + y * 1313)) & 0xFFFFFF;
         }};

@@ -12,8 +12,8 @@ class AnimationBuilder {
 public:
     explicit AnimationBuilder(const TempDir& dir);
 
-    // Appends a capture of `spec` stamped `time` (seconds since the epoch) at `depth` bits.
-    bool AddFrame(std::int64_t time, const BitmapSpec& spec, int depth = 4,
+    // Appends a capture of `bitmap` stamped `time` (seconds since the epoch) at `depth` bits.
+    bool AddFrame(std::int64_t time, const TestBitmap& bitmap, int depth = 4,
                   const std::string& comment = {});
     bool AddFrame(std::int64_t time) { return AddFrame(time, SmallPicture(time)); }
     bool Update(std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
@@ -23,7 +23,7 @@ public:
     // When not 0, the largest file the frame export may write, as a full disk would allow.
     std::uint64_t writeLimit = 0;
     // A 2 x 2 picture whose colours differ from one time to the next.
-    static BitmapSpec SmallPicture(std::int64_t time);
+    static TestBitmap SmallPicture(std::int64_t time);
 
 private:
     std::string capture;

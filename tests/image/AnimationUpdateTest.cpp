@@ -122,7 +122,7 @@ TEST(AnimationUpdate, CopiesTheHeadWithOneOrBothCommentsAndTheFramesUnchanged) {
         SCOPED_TRACE(comment);
         TempDir dir;
         AnimationBuilder animation(dir);
-        const BitmapSpec big{.width = 200, .height = 120, .bits = 32, .pixel = [](int x, int y) {
+        const TestBitmap big{.width = 200, .height = 120, .bits = 32, .pixel = [](int x, int y) {
                                  return static_cast<std::uint32_t>(x * 0x010203 ^ y * 0x030201) &
                                         0xFFFFFF;
                              }};

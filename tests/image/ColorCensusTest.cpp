@@ -35,12 +35,12 @@ CensusRun Count(const Bytes& file) {
 }
 
 // The census as a plain reading of the picture gives it.
-ColorCensus ReferenceCensus(const BitmapSpec& spec) {
+ColorCensus ReferenceCensus(const TestBitmap& bitmap) {
     ColorCensus census;
     std::map<std::uint32_t, std::size_t> index;
-    for (int fileRow = 0; fileRow < spec.height; ++fileRow) {
-        for (int x = 0; x < spec.width; ++x) {
-            const std::uint32_t word = WordOf(spec, x, spec.height - 1 - fileRow);
+    for (int fileRow = 0; fileRow < bitmap.height; ++fileRow) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            const std::uint32_t word = WordOf(bitmap, x, bitmap.height - 1 - fileRow);
             const auto [it, added] = index.emplace(word, census.colors.size());
             if (added) {
                 census.colors.push_back(word);
@@ -97,10 +97,10 @@ TEST(CountColors, RejectsWhatTheExportersCannotReadWithTheFirstFailedCheck) {
 
 TEST(CountColors, AcceptsEverySignatureCaseAndTheLargestSize) {
     for (const char* signature : {"BM", "bm", "Bm", "bM"}) {
-        BitmapSpec spec{.width = 3, .height = 2, .bits = 32};
-        spec.signature[0] = signature[0];
-        spec.signature[1] = signature[1];
-        EXPECT_EQ(Count(MakeBitmap(spec)).result, 1) << signature;
+        TestBitmap bitmap{.width = 3, .height = 2, .bits = 32};
+        bitmap.signature[0] = signature[0];
+        bitmap.signature[1] = signature[1];
+        EXPECT_EQ(Count(MakeBitmap(bitmap)).result, 1) << signature;
     }
     const CensusRun largest = Count(MakeBitmap({.width = 1024, .height = 1024, .bits = 16}));
     EXPECT_EQ(largest.result, 1);
@@ -178,14 +178,14 @@ TEST(CountColors, SkipsRowPaddingLikeTheExporters) {
     for (const Case c :
          {Case{1, 24}, Case{2, 24}, Case{3, 24}, Case{5, 24}, Case{101, 16}, Case{3, 16}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.bits);
-        BitmapSpec spec{.width = c.width, .height = 7, .bits = c.bits, .pixel = distinct};
-        const ColorCensus expected = ReferenceCensus(spec);
-        const CensusRun padded = Count(MakeBitmap(spec));
+        TestBitmap bitmap{.width = c.width, .height = 7, .bits = c.bits, .pixel = distinct};
+        const ColorCensus expected = ReferenceCensus(bitmap);
+        const CensusRun padded = Count(MakeBitmap(bitmap));
         EXPECT_EQ(padded.census.colors, expected.colors);
         EXPECT_EQ(padded.census.counts, expected.counts);
         // Exactly as long as the rows without padding: read as unpadded rows.
-        spec.padRows = false;
-        const CensusRun unpadded = Count(MakeBitmap(spec));
+        bitmap.padRows = false;
+        const CensusRun unpadded = Count(MakeBitmap(bitmap));
         EXPECT_EQ(unpadded.census.colors, expected.colors);
         EXPECT_EQ(unpadded.census.counts, expected.counts);
     }
@@ -211,13 +211,13 @@ TEST(CountColors, MatchesAPlainReadingAcrossLargeReads) {
         h ^= h >> 13;
         return (h * 2246822519u) & 0xFFFFFF;
     };
-    for (const BitmapSpec& spec :
-         {BitmapSpec{.width = 1023, .height = 1024, .bits = 24, .pixel = noisy},
-          BitmapSpec{.width = 1024, .height = 1024, .bits = 24, .pixel = noisy},
-          BitmapSpec{.width = 1021, .height = 700, .bits = 16, .pixel = noisy}}) {
-        SCOPED_TRACE(spec.width);
-        const ColorCensus expected = ReferenceCensus(spec);
-        const CensusRun run = Count(MakeBitmap(spec));
+    for (const TestBitmap& bitmap :
+         {TestBitmap{.width = 1023, .height = 1024, .bits = 24, .pixel = noisy},
+          TestBitmap{.width = 1024, .height = 1024, .bits = 24, .pixel = noisy},
+          TestBitmap{.width = 1021, .height = 700, .bits = 16, .pixel = noisy}}) {
+        SCOPED_TRACE(bitmap.width);
+        const ColorCensus expected = ReferenceCensus(bitmap);
+        const CensusRun run = Count(MakeBitmap(bitmap));
         EXPECT_EQ(run.result, static_cast<int>(expected.colors.size()));
         EXPECT_EQ(run.census.colors, expected.colors);
         EXPECT_EQ(run.census.counts, expected.counts);

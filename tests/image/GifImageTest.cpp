@@ -31,10 +31,10 @@ struct ImageExport {
     ColorCensus census;
 };
 
-ImageExport ExportCapture(const TempDir& dir, const BitmapSpec& spec, int depth,
+ImageExport ExportCapture(const TempDir& dir, const TestBitmap& bitmap, int depth,
                           const std::string& comment = {}) {
     const std::string capture = dir.Path("capture.bmp");
-    const Bytes file = MakeBitmap(spec);
+    const Bytes file = MakeBitmap(bitmap);
     WriteFile(capture, file);
     ImageExport result;
     result.census = CensusOf(capture);
@@ -51,17 +51,17 @@ ImageExport ExportCapture(const TempDir& dir, const BitmapSpec& spec, int depth,
 }
 
 // Every pixel shows the colour the mapping promises for the picture's census.
-void ExpectMappedPixels(const BitmapSpec& spec, const ColorCensus& census, int depth,
+void ExpectMappedPixels(const TestBitmap& bitmap, const ColorCensus& census, int depth,
                         const DecodedFrame& frame) {
     const std::vector<std::uint32_t> table = ExpectedTable(census.colors, census.counts, depth);
     ASSERT_EQ(frame.colorTable, table);
-    ASSERT_EQ(frame.width, spec.width);
-    ASSERT_EQ(frame.height, spec.height);
+    ASSERT_EQ(frame.width, bitmap.width);
+    ASSERT_EQ(frame.height, bitmap.height);
     std::map<std::uint16_t, std::uint32_t> expectedOf;
     int wrong = 0;
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            const std::uint16_t word = WordOf(spec, x, y);
+    for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            const std::uint16_t word = WordOf(bitmap, x, y);
             auto it = expectedOf.find(word);
             if (it == expectedOf.end())
                 it = expectedOf.emplace(word, NearestInTable(table, ColorOfWord(word))).first;
@@ -157,14 +157,14 @@ std::uint32_t Screenshot(int x, int y) {
     return palette[(x / 200 + y / 150) % 4];
 }
 
-BitmapSpec Picture(int width, int height, int bits, std::uint32_t (*pixel)(int, int)) {
-    return BitmapSpec{.width = width, .height = height, .bits = bits, .pixel = pixel};
+TestBitmap Picture(int width, int height, int bits, std::uint32_t (*pixel)(int, int)) {
+    return TestBitmap{.width = width, .height = height, .bits = bits, .pixel = pixel};
 }
 
 // A 16-bit picture laid out from a list of colour words, row by row.
-BitmapSpec WordPicture(int width, const std::vector<std::uint16_t>& words) {
+TestBitmap WordPicture(int width, const std::vector<std::uint16_t>& words) {
     const int height = static_cast<int>((words.size() + width - 1) / width);
-    return BitmapSpec{
+    return TestBitmap{
         .width = width, .height = height, .bits = 16, .pixel = [words, width](int x, int y) {
             const std::size_t i = static_cast<std::size_t>(y) * width + x;
             return i < words.size() ? std::uint32_t{words[i]} : std::uint32_t{words.back()};
@@ -272,7 +272,7 @@ TEST(GifImage, CutsImageDataIntoFullSubBlocksAndEndsWithoutAStrayBlock) {
 TEST(GifImage, DecodesToTheMappedPixelsAtEveryDepth) {
     struct Case {
         const char* name;
-        BitmapSpec spec;
+        TestBitmap bitmap;
         std::vector<int> depths;
     };
     const Case cases[] = {
@@ -287,15 +287,15 @@ TEST(GifImage, DecodesToTheMappedPixelsAtEveryDepth) {
         for (const int depth : c.depths) {
             SCOPED_TRACE(testing::Message() << c.name << " at depth " << depth);
             TempDir dir;
-            const ImageExport result = ExportCapture(dir, c.spec, depth);
+            const ImageExport result = ExportCapture(dir, c.bitmap, depth);
             ASSERT_TRUE(result.ok);
             const DecodedGif decoded = DecodeGif(dir.Path("image.gif"));
             ASSERT_TRUE(decoded.ok) << decoded.error;
             EXPECT_TRUE(decoded.hasGlobalTable);
-            EXPECT_EQ(decoded.screenWidth, c.spec.width);
-            EXPECT_EQ(decoded.screenHeight, c.spec.height);
+            EXPECT_EQ(decoded.screenWidth, c.bitmap.width);
+            EXPECT_EQ(decoded.screenHeight, c.bitmap.height);
             ASSERT_EQ(decoded.frames.size(), 1u);
-            ExpectMappedPixels(c.spec, result.census, depth, decoded.frames[0]);
+            ExpectMappedPixels(c.bitmap, result.census, depth, decoded.frames[0]);
             EXPECT_EQ(FirstImageData(result.gif),
                       ReferenceImageData(decoded.frames[0].indexes, depth));
         }
@@ -332,7 +332,7 @@ TEST(GifImage, ChoosesTheColourTableByCountThenFirstAppearance) {
     for (int color = 0; color < 300; ++color)
         for (int n = 0; n < 1 + color % 7; ++n)
             words.push_back(static_cast<std::uint16_t>(color * 109 % 32768));
-    const BitmapSpec many = WordPicture(64, words);
+    const TestBitmap many = WordPicture(64, words);
     const ImageExport manyResult = ExportCapture(dir, many, 8);
     ASSERT_TRUE(manyResult.ok);
     ASSERT_EQ(manyResult.census.colors.size(), 300u);
@@ -368,22 +368,22 @@ TEST(GifImage, ReadsPaddedRowsAsTheBitmapLaysThemOut) {
         SCOPED_TRACE(testing::Message()
                      << c.width << " x " << c.bits << (c.padRows ? " padded" : " unpadded"));
         TempDir dir;
-        BitmapSpec spec = Picture(c.width, 50, c.bits, Noise);
-        spec.padRows = c.padRows;
-        const ImageExport result = ExportCapture(dir, spec, 8);
+        TestBitmap bitmap = Picture(c.width, 50, c.bits, Noise);
+        bitmap.padRows = c.padRows;
+        const ImageExport result = ExportCapture(dir, bitmap, 8);
         ASSERT_TRUE(result.ok);
         const DecodedGif decoded = DecodeGif(dir.Path("image.gif"));
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.screenWidth, c.width);
-        ExpectMappedPixels(spec, result.census, 8, decoded.frames[0]);
+        ExpectMappedPixels(bitmap, result.census, 8, decoded.frames[0]);
     }
 }
 
 TEST(GifImage, DropsTheExtraPixelOfRowsOneLongerThanTheHeaderSays) {
     TempDir dir;
     // Rows of 4 pixels in a file whose header says 3: the file is 54 + (3 + 1) x 2 x 4 long.
-    BitmapSpec spec = Picture(4, 2, 32, Noise);
-    Bytes file = MakeBitmap(spec);
+    TestBitmap bitmap = Picture(4, 2, 32, Noise);
+    Bytes file = MakeBitmap(bitmap);
     file[18] = 3;
     const std::string capture = dir.Path("capture.bmp");
     WriteFile(capture, file);
@@ -399,7 +399,7 @@ TEST(GifImage, DropsTheExtraPixelOfRowsOneLongerThanTheHeaderSays) {
     ASSERT_EQ(decoded.frames[0].width, 3);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(decoded.frames[0].ColorAt(x, y), ColorOfWord(WordOf(spec, x, y)));
+            EXPECT_EQ(decoded.frames[0].ColorAt(x, y), ColorOfWord(WordOf(bitmap, x, y)));
 }
 
 TEST(GifImage, WritesTheUserCommentBeforeTheProgramComment) {
@@ -525,8 +525,8 @@ TEST(GifImage, KeepsThePreviousImageWhenAnExportFails) {
 
 TEST(GifImage, AcceptsAPaddedCaptureThatLacksOnlyItsLastPadding) {
     TempDir dir;
-    const BitmapSpec spec = Picture(5, 4, 24, Noise);
-    Bytes file = MakeBitmap(spec);
+    const TestBitmap bitmap = Picture(5, 4, 24, Noise);
+    Bytes file = MakeBitmap(bitmap);
     file.resize(file.size() - 1); // 15 pixel bytes and 1 padding byte per row
     const std::string capture = dir.Path("capture.bmp");
     WriteFile(capture, file);
@@ -540,7 +540,7 @@ TEST(GifImage, AcceptsAPaddedCaptureThatLacksOnlyItsLastPadding) {
     ASSERT_TRUE(exporter.ExportImage(census.colors, counts));
     const DecodedGif decoded = DecodeGif(exporter.exportName);
     ASSERT_TRUE(decoded.ok);
-    ExpectMappedPixels(spec, census, 8, decoded.frames[0]);
+    ExpectMappedPixels(bitmap, census, 8, decoded.frames[0]);
 }
 
 TEST(GifImage, ReplacesTheImageKeepingItsPermissions) {

@@ -23,27 +23,27 @@ std::uint32_t Reduce(std::uint32_t c) {
 
 } // namespace
 
-Bytes MakeBitmap(const BitmapSpec& spec) {
-    const int bytesPerPixel = spec.bits / 8;
-    const std::size_t rowBytes = static_cast<std::size_t>(spec.width) * bytesPerPixel;
-    const std::size_t stride = spec.padRows ? (rowBytes + 3) / 4 * 4 : rowBytes;
+Bytes MakeBitmap(const TestBitmap& bitmap) {
+    const int bytesPerPixel = bitmap.bits / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * bytesPerPixel;
+    const std::size_t stride = bitmap.padRows ? (rowBytes + 3) / 4 * 4 : rowBytes;
     Bytes out(54, 0);
-    out[0] = static_cast<std::uint8_t>(spec.signature[0]);
-    out[1] = static_cast<std::uint8_t>(spec.signature[1]);
-    const std::size_t total = 54 + stride * spec.height + spec.trailing.size();
+    out[0] = static_cast<std::uint8_t>(bitmap.signature[0]);
+    out[1] = static_cast<std::uint8_t>(bitmap.signature[1]);
+    const std::size_t total = 54 + stride * bitmap.height + bitmap.trailing.size();
     PutLittle(out, 2, static_cast<std::uint32_t>(total), 4);
     PutLittle(out, 10, 54, 4);
     PutLittle(out, 14, 40, 4);
-    PutLittle(out, 18, static_cast<std::uint32_t>(spec.width), 4);
-    PutLittle(out, 22, static_cast<std::uint32_t>(spec.height), 4);
+    PutLittle(out, 18, static_cast<std::uint32_t>(bitmap.width), 4);
+    PutLittle(out, 22, static_cast<std::uint32_t>(bitmap.height), 4);
     PutLittle(out, 26, 1, 2);
-    PutLittle(out, 28, static_cast<std::uint32_t>(spec.bits), 2);
+    PutLittle(out, 28, static_cast<std::uint32_t>(bitmap.bits), 2);
     out.reserve(total);
-    for (int fileRow = 0; fileRow < spec.height; ++fileRow) {
-        const int y = spec.height - 1 - fileRow;
-        for (int x = 0; x < spec.width; ++x) {
-            const std::uint32_t value = spec.pixel(x, y);
-            if (spec.bits == 16) {
+    for (int fileRow = 0; fileRow < bitmap.height; ++fileRow) {
+        const int y = bitmap.height - 1 - fileRow;
+        for (int x = 0; x < bitmap.width; ++x) {
+            const std::uint32_t value = bitmap.pixel(x, y);
+            if (bitmap.bits == 16) {
                 out.push_back(static_cast<std::uint8_t>(value));
                 out.push_back(static_cast<std::uint8_t>(value >> 8));
                 continue;
@@ -51,18 +51,18 @@ Bytes MakeBitmap(const BitmapSpec& spec) {
             out.push_back(static_cast<std::uint8_t>(value));       // blue
             out.push_back(static_cast<std::uint8_t>(value >> 8));  // green
             out.push_back(static_cast<std::uint8_t>(value >> 16)); // red
-            if (spec.bits == 32)
+            if (bitmap.bits == 32)
                 out.push_back(0xA5); // plays no part
         }
         out.resize(out.size() + (stride - rowBytes), 0xEE);
     }
-    out.insert(out.end(), spec.trailing.begin(), spec.trailing.end());
+    out.insert(out.end(), bitmap.trailing.begin(), bitmap.trailing.end());
     return out;
 }
 
-std::uint16_t WordOf(const BitmapSpec& spec, int x, int y) {
-    const std::uint32_t value = spec.pixel(x, y);
-    if (spec.bits == 16)
+std::uint16_t WordOf(const TestBitmap& bitmap, int x, int y) {
+    const std::uint32_t value = bitmap.pixel(x, y);
+    if (bitmap.bits == 16)
         return static_cast<std::uint16_t>(value);
     return static_cast<std::uint16_t>((Reduce((value >> 16) & 0xFF) << 10) |
                                       (Reduce((value >> 8) & 0xFF) << 5) | Reduce(value & 0xFF));

@@ -9,7 +9,7 @@
 using Bytes = std::vector<std::uint8_t>;
 
 // A capture bitmap made in code: 54-byte header, rows from the bottom up.
-struct BitmapSpec {
+struct TestBitmap {
     int width = 0;
     int height = 0;
     int bits = 32;
@@ -20,10 +20,10 @@ struct BitmapSpec {
     Bytes trailing{};    // bytes after the last row
     char signature[2] = {'B', 'M'};
 };
-Bytes MakeBitmap(const BitmapSpec& spec);
+Bytes MakeBitmap(const TestBitmap& bitmap);
 
-// The colour word a capture pixel of `spec` stands for, as the census forms it.
-std::uint16_t WordOf(const BitmapSpec& spec, int x, int y);
+// The colour word a capture pixel of `bitmap` stands for, as the census forms it.
+std::uint16_t WordOf(const TestBitmap& bitmap, int x, int y);
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempDir {
