@@ -94,12 +94,9 @@ private:
     std::int32_t accumulator = 0;        // bits not yet written, lowest bit first
     std::int32_t pendingBits = 0;        // valid bits in accumulator; 0..7 between codes
     std::int32_t codeWidth = 0;          // current code width, colorDepth + 1 up to 12
-    std::int32_t prefixCode = 0;         // code of the string matched so far
-    std::int32_t suffix = 0;             // palette index of the pixel being added
     std::int32_t blockBytesLeft = 0;     // countdown of the current data sub-block
     std::int64_t lengthBytePosition = 0; // file offset of the current sub-block's length byte
-    std::int32_t tableSize = 0;
-    std::int32_t slot = 0; // where the last FindString stopped
+    std::int32_t slot = 0;               // where the last FindString stopped
 
     std::array<std::int32_t, 256> palette{}; // 0x00RRGGBB of the colour table; -1 is free
     NearestColor nearest;                    // for colours without an exact match in the palette

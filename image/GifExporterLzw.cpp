@@ -5,20 +5,18 @@
 // and is sent again only then. A direct table of 4096 x 256 entries would find strings without
 // probing, but takes 2 MiB or more to clear and misses every cache; this one packs a string
 // into one 32-bit slot, 28 KB in all, and holds at most 4090 strings, so it stays under 57
-// percent full and probe chains stay short. Every pixel costs one lookup whose result the
-// next one depends on, so the lookup's latency is the encoder's speed. The output is
-// streamed: each sub-block's length byte is written in advance as 255 and only the last one is
-// corrected at the end.
+// percent full and probe chains stay short. Every pixel costs a lookup whose result the next
+// one waits for, so the lookup's latency is the encoder's speed; a memo of the string last
+// found after each code answers most of them without probing, in runs of one colour above
+// all. The output is streamed: each sub-block's length byte is written in advance as 255 and
+// only the last one is corrected at the end.
 #include "GifExporter.h"
 
 // The steps of the inner loop are inline: a call for each of them costs a tenth of the time.
 
 void CGifExporter::ResetEncoder() {
-    tableSize = TableSize;
     pendingBits = 0;
     accumulator = 0;
-    prefixCode = 0;
-    suffix = 0;
     blockBytesLeft = 0;
     slot = 0;
     codeWidth = 0;
@@ -119,10 +117,8 @@ void CGifExporter::EncodePixels(CapturePicture& picture) {
             codeLimit *= 2;
         }
     }
-    prefixCode = prefix;
-    suffix = index;
     // Both at the width of the last data code, also when the limit has just been reached.
-    WriteCode(prefixCode);
+    WriteCode(prefix);
     WriteCode(endCode);
     FlushBits();
     WriteBlockTerminator();
