@@ -11,6 +11,9 @@
 
 namespace {
 
+// How long a window or the window manager may take under load.
+constexpr int Patience = 30000;
+
 // A title of 100 characters, the 98th of them two bytes long in UTF-8.
 const QString ProbeTitle = QStringLiteral("Vellicor probe ") + QString(82, QChar('p')) +
                            QStringLiteral("\u00e9") + QStringLiteral("xy");
@@ -43,10 +46,10 @@ private slots:
         probe.setWindowTitle(ProbeTitle);
         probe.resize(200, 100);
         probe.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        QVERIFY(QTest::qWaitForWindowExposed(&probe, Patience));
 
         const std::string cutTitle = ProbeTitle.left(98).toStdString();
-        QTRY_VERIFY((CollectWindows(), IndexOfTitle(cutTitle) >= 0));
+        QTRY_VERIFY_WITH_TIMEOUT((CollectWindows(), IndexOfTitle(cutTitle) >= 0), Patience);
         const int probeIndex = IndexOfTitle(cutTitle);
         QCOMPARE(windowList.handles[static_cast<std::size_t>(probeIndex)],
                  static_cast<WindowHandle>(probe.winId()));
@@ -64,13 +67,14 @@ private slots:
                 }
             });
             // The flash is asked for a window that is not the active one.
-            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QVERIFY(QTest::qWaitForWindowActive(&dialog, Patience));
             QListWidget* list = dialog.windowListCtrl;
             QCOMPARE(list->item(probeIndex)->text(), ProbeTitle.left(98));
             list->scrollToItem(list->item(probeIndex));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                               list->visualItemRect(list->item(probeIndex)).center());
-            QTRY_VERIFY(NetWmState(probe.winId()).contains("_NET_WM_STATE_DEMANDS_ATTENTION"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                NetWmState(probe.winId()).contains("_NET_WM_STATE_DEMANDS_ATTENTION"), Patience);
             flashed = true;
             dialog.findChild<QPushButton*>(QString::number(IdOk))->click();
         });

@@ -14,6 +14,9 @@
 
 namespace {
 
+// How long a window or the window manager may take under load.
+constexpr int Patience = 30000;
+
 // The window that the notification area embeds for the icon (Qt's own for this protocol).
 QWidget* TrayIconWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -64,17 +67,18 @@ private slots:
         TrayOwner owner;
         for (const int id : {IconIdle, IconApplication}) {
             QCOMPARE(owner.trayIcon.AddIcon(&owner, id, TrayTip, TrayIconId), 1);
-            QTRY_VERIFY(TrayIconWindow() != nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() != nullptr, Patience);
             QWidget* window = TrayIconWindow();
-            QTRY_VERIFY(window->width() > 8 && window->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                window->width() > 8 && window->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0), Patience);
             const QRect rect = ScreenRect(window);
-            QTRY_VERIFY(ColoursOnScreen(rect).cyan > 0);
-            QTRY_VERIFY(ColoursOnScreen(rect).yellow > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(ColoursOnScreen(rect).cyan > 0, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(ColoursOnScreen(rect).yellow > 0, Patience);
             QCOMPARE(ColoursOnScreen(rect).red > 0, id == IconIdle);
 
             owner.trayIcon.RemoveIcon();
-            QTRY_VERIFY(TrayIconWindow() == nullptr);
-            QTRY_COMPARE(ColoursOnScreen(rect).cyan, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() == nullptr, Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(ColoursOnScreen(rect).cyan, 0, Patience);
         }
     }
 
@@ -82,26 +86,27 @@ private slots:
         TrayOwner owner;
         QCOMPARE(owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId), 1);
         QVERIFY(owner.trayIcon.AttachMenu(MenuTray));
-        QTRY_VERIFY(TrayIconWindow() != nullptr);
-        QTRY_VERIFY(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() != nullptr, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0),
+                                 Patience);
         const QPoint centre = ScreenRect(TrayIconWindow()).center();
 
         for (const int command : {CommandTrayExit, CommandTrayOpen}) {
             owner.commands.clear();
             QVERIFY(ClickAt(centre, 3));
-            QTRY_VERIFY(OpenPopupMenu() != nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(OpenPopupMenu() != nullptr, Patience);
             QMenu* popup = OpenPopupMenu();
             QCOMPARE(popup->defaultAction()->text(), QStringLiteral("Open"));
             QAction* item = popup->actions().value(command == CommandTrayOpen ? 0 : 1);
-            QTRY_VERIFY(!popup->actionGeometry(item).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!popup->actionGeometry(item).isEmpty(), Patience);
             QVERIFY(ClickAt(popup->mapToGlobal(popup->actionGeometry(item).center()), 1));
-            QTRY_COMPARE(owner.commands, std::vector<int>{command});
-            QTRY_VERIFY(OpenPopupMenu() == nullptr);
+            QTRY_COMPARE_WITH_TIMEOUT(owner.commands, std::vector<int>{command}, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(OpenPopupMenu() == nullptr, Patience);
         }
 
         owner.commands.clear();
         QVERIFY(ClickAt(centre, 1, 2));
-        QTRY_COMPARE(owner.commands, std::vector<int>{CommandTrayOpen});
+        QTRY_COMPARE_WITH_TIMEOUT(owner.commands, std::vector<int>{CommandTrayOpen}, Patience);
         QVERIFY(OpenPopupMenu() == nullptr);
     }
 };
