@@ -542,6 +542,7 @@ void CMainDlg::OnClose() {
 }
 
 void CMainDlg::OnTrayOpen() {
+    inTray = false;
     showNormal();
     raise();
     activateWindow();
@@ -583,10 +584,11 @@ void CMainDlg::OnSize() {
     }
     trayIcon.AttachMenu(MenuTray);
     // Hidden once the minimising is over: a window is shown again at its end.
+    inTray = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (isMinimized()) {
+            if (inTray) {
                 hide();
             }
         },

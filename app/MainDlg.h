@@ -110,6 +110,7 @@ private:
     SettingsStore settingsStore;
     bool initialised = false;
     bool minimised = false;
+    bool inTray = false;                  // hidden behind the notification-area icon until Open
     bool showNotificationPending = false; // shown, not yet on screen
     QEventLoop* modalLoop = nullptr;
 };

@@ -94,6 +94,7 @@ private:
         QTRY_VERIFY(!Managed(*dialog));
         dialog->OnTrayOpen();
         QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QTRY_VERIFY(TrayIconWindow() == nullptr);
     }
 
@@ -159,6 +160,7 @@ private slots:
         QTRY_VERIFY(dialog->isVisible());
         QTRY_VERIFY(!dialog->isMinimized());
         QTRY_VERIFY(Managed(*dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QTRY_VERIFY(TrayIconWindow() == nullptr);
         // The next minimise puts the icon up again.
         dialog->showMinimized();
