@@ -1,5 +1,8 @@
 #include "ReplacementFile.h"
 
+#include <chrono>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -8,8 +11,19 @@ namespace {
 
 constexpr int CreateAttempts = 16;
 
+std::uint32_t Seed() {
+    // The clock serves where the system offers no random device; names are created
+    // exclusively anyway, so a guessable one costs a retry, never a file.
+    try {
+        return std::random_device{}();
+    } catch (const std::exception&) {
+        return static_cast<std::uint32_t>(
+            std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+}
+
 std::string RandomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
+    static std::mt19937 generator{Seed()};
     static constexpr char Digits[] = "0123456789abcdef";
     std::string suffix(".");
     for (int i = 0; i < 8; ++i)
