@@ -11,7 +11,6 @@ class QListWidget;
 class ListBoxControl : public ListSelection {
 public:
     void Attach(QListWidget& widget) { list = &widget; }
-    bool IsAttached() const { return list != nullptr; }
 
     int GetCurSel() const override;
     void SetCurSel(int index) override;
