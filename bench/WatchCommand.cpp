@@ -6,6 +6,7 @@
 #include "ExportRoutine.h"
 #include "PosixClock.h"
 #include "TextControl.h"
+#include "TextLines.h"
 #include "X11Desktop.h"
 
 #include <algorithm>
@@ -23,25 +24,6 @@ namespace {
 constexpr const char* AbortedLine = "Export routine aborted by user.\r\n";
 constexpr auto StopPatience = std::chrono::minutes(5);
 
-int CountLines(const std::string& text) {
-    int count = 1;
-    for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
-        ++count;
-    return count;
-}
-
-std::string LineOf(const std::string& text, int index, int maxLength) {
-    std::size_t begin = 0;
-    for (int line = 0; line < index; ++line) {
-        const auto feed = text.find("\r\n", begin);
-        if (feed == std::string::npos)
-            return {};
-        begin = feed + 2;
-    }
-    const auto end = std::min(text.find("\r\n", begin), text.size());
-    return text.substr(begin, std::min<std::size_t>(end - begin, std::max(maxLength, 0)));
-}
-
 // The status log as a terminal sees it: every line the log gains is printed as it comes, with
 // the seconds since the start of the run.
 class PrintingLog : public TextControl {
@@ -58,9 +40,9 @@ public:
             PrintLastLine();
         changed.notify_all();
     }
-    int GetLineCount() const override { return CountLines(GetText()); }
+    int GetLineCount() const override { return CountTextLines(GetText()); }
     std::string GetLine(int index, int maxLength) const override {
-        return LineOf(GetText(), index, maxLength);
+        return TextLine(GetText(), index, maxLength);
     }
     void SetSelection(int, int) override {}
     void ScrollCaretIntoView() override {}
@@ -109,9 +91,9 @@ public:
         return text;
     }
     void SetText(const std::string&) override {}
-    int GetLineCount() const override { return CountLines(GetText()); }
+    int GetLineCount() const override { return CountTextLines(GetText()); }
     std::string GetLine(int index, int maxLength) const override {
-        return LineOf(GetText(), index, maxLength);
+        return TextLine(GetText(), index, maxLength);
     }
     void SetSelection(int, int) override {}
     void ScrollCaretIntoView() override {}

@@ -6,6 +6,7 @@
 #include "PosixClock.h"
 #include "TempFolder.h"
 #include "TextControl.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,22 +37,11 @@ public:
     }
     int GetLineCount() const override {
         std::lock_guard lock(mutex);
-        int count = 1;
-        for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
-            ++count;
-        return count;
+        return CountTextLines(text);
     }
     std::string GetLine(int index, int maxLength) const override {
         std::lock_guard lock(mutex);
-        std::size_t begin = 0;
-        for (int line = 0; line < index; ++line) {
-            const auto feed = text.find("\r\n", begin);
-            if (feed == std::string::npos)
-                return {};
-            begin = feed + 2;
-        }
-        const auto end = std::min(text.find("\r\n", begin), text.size());
-        return text.substr(begin, std::min<std::size_t>(end - begin, maxLength));
+        return TextLine(text, index, maxLength);
     }
     void SetSelection(int, int) override {}
     void ScrollCaretIntoView() override {}
