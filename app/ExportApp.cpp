@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "MainDlg.h"
 #include "QtRegistryKey.h"
+#include "QtSecretStore.h"
 #include "RunExportRoutine.h"
 #include "VersionRecord.h"
 
@@ -19,7 +20,8 @@ CExportApp::CExportApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 bool CExportApp::InitInstance() {
     QtRegistryKeyFactory registry;
-    CMainDlg dlg({registry, RunExportRoutine});
+    QtSecretStore secrets;
+    CMainDlg dlg({.registry = registry, .routine = RunExportRoutine, .secrets = &secrets});
     dlg.DoModal();
     return false;
 }

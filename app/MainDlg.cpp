@@ -270,8 +270,9 @@ const char* ExitQuestion(std::int32_t routineState) {
 
 CMainDlg::CMainDlg(MainDlgServices services)
     : appIcon(LoadIconResource(IconApplication)), services(std::move(services)),
-      settingsStore(this->services.registry, *this,
-                    [this](const std::string& text) { MessageBox(text); }) {
+      settingsStore(
+          this->services.registry, *this, [this](const std::string& text) { MessageBox(text); },
+          this->services.secrets) {
     BuildDialog(*this, *FindDialogTemplate(DialogMain));
     connect(FindControl<QPushButton>(*this, IdStart), &QPushButton::clicked, this,
             &CMainDlg::OnStart);

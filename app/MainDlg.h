@@ -17,6 +17,7 @@
 class QEventLoop;
 class QtTextControl;
 class RegistryKeyFactory;
+class SecretStore;
 
 // The one record of the export run, filled by Start and read by the routine.
 extern ExportJob exportJob;
@@ -25,11 +26,13 @@ extern ExportJob exportJob;
 using RoutineFunction = std::function<int(ExportJob*)>;
 
 // What the main dialog works with: where the settings are kept, the routine Start runs,
-// and the message box every message goes through.
+// the message box every message goes through, and the desktop's secret store for the FTP
+// password (none: the password is stored scrambled with the settings).
 struct MainDlgServices {
     RegistryKeyFactory& registry;
     RoutineFunction routine = RunExportRoutine;
     MessageBoxFunction messageBox = ApplicationMessageBox;
+    SecretStore* secrets = nullptr;
 };
 
 // The program's one window: every setting of an export run, the status log, and Start, Stop

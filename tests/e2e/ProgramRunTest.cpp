@@ -8,6 +8,7 @@
 #include "MainDlgSettings.h"
 #include "MemoryTextControl.h"
 #include "QtRegistryKey.h"
+#include "QtSecretStore.h"
 #include "SettingsStore.h"
 
 #include <QDateTime>
@@ -51,22 +52,27 @@ struct StoredSettings {
     std::string uploadList;
 };
 
+// The settings as the program keeps them: the password in the session's secret store where
+// one answers, scrambled in the file where none does.
 void WriteSettings(const StoredSettings& stored) {
     QtRegistryKeyFactory registry;
+    QtSecretStore secrets;
     MainDlgSettings values = stored.values;
     FixedSelection image(stored.imageDepth);
     FixedSelection animation(stored.animationDepth);
     MemoryTextControl upload(stored.uploadList);
-    SettingsStore store(registry, values,
-                        [](const std::string& text) { qWarning("%s", text.c_str()); });
+    SettingsStore store(
+        registry, values, [](const std::string& text) { qWarning("%s", text.c_str()); }, &secrets);
     store.SaveSettings({image, animation, upload});
 }
 
 StoredSettings ReadSettings() {
     QtRegistryKeyFactory registry;
+    QtSecretStore secrets;
     StoredSettings stored;
-    SettingsStore store(registry, stored.values,
-                        [](const std::string& text) { qWarning("%s", text.c_str()); });
+    SettingsStore store(
+        registry, stored.values, [](const std::string& text) { qWarning("%s", text.c_str()); },
+        &secrets);
     store.LoadSettings();
     FixedSelection image(7);
     FixedSelection animation(7);
