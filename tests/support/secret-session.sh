@@ -64,7 +64,7 @@ if [ "$keyring" = 1 ]; then
     gnome-keyring-daemon --foreground --components=secrets --unlock >/dev/null 2>&1 &
   pids+=($!)
   owned=0
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
         grep -q 'boolean true'; then
