@@ -46,8 +46,15 @@ std::string ResponseBlock(const FtpConnection& connection) {
 CFtpUploader::CFtpUploader(Internet& internet) : internet(internet) {}
 
 bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
-    const std::size_t slash = remotePath.find('/');
-    if (slash == std::string::npos || slash == 0) {
+    // A leading "scheme://" (ftps, sftp) belongs to the server name; the directory begins at
+    // the first slash after it.
+    const std::size_t schemeEnd = remotePath.find("://");
+    const std::size_t hostStart =
+        schemeEnd != std::string::npos && schemeEnd > 0 && schemeEnd < remotePath.find('/')
+            ? schemeEnd + 3
+            : 0;
+    const std::size_t slash = remotePath.find('/', hostStart);
+    if (slash == std::string::npos || slash == hostStart) {
         server = remotePath;
         remotePath.clear();
     } else {

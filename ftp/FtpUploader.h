@@ -29,7 +29,8 @@ public:
     std::string login;
     // Kept only in memory: no log line, output or file ever holds it.
     std::string password;
-    // "server[:port]" optionally followed by "/directory"; Upload keeps the directory part.
+    // "[scheme://]server[:port]" optionally followed by "/directory"; Upload keeps the directory
+    // part. The scheme ("ftps", "sftp") chooses a secure transport; without one it is FTP.
     std::string remotePath;
     // Local paths, in upload order.
     std::vector<std::string> uploadFiles;

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libcurl4-openssl-dev libx11-dev libxrandr-dev qtkeychain-qt6-dev libsecret-1-0
   # tests
   libgtest-dev libgmock-dev libgif-dev giflib-tools
-  python3 python3-pyftpdlib python3-openssl
+  python3 python3-pyftpdlib python3-openssl openssh-server
   xvfb openbox trayer x11-utils xdotool
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   # benchmarks and the sanitizer build

@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,8 +78,51 @@ std::string Escaped(const std::string& text) {
 
 // The URL path of `name` in `directory`; with the method of a single CWD, libcurl enters the
 // directory (only when it is not in it already) and then names the file alone.
-std::string PathIn(const std::string& directory, const std::string& name) {
+std::string FtpPathIn(const std::string& directory, const std::string& name) {
     return directory.empty() ? "/" + Escaped(name) : "/" + Escaped(directory + "/" + name);
+}
+
+// The absolute remote path of `name` in `directory`; libcurl reads a leading "/~/" as the
+// login directory.
+std::string SftpPathIn(const std::string& directory, const std::string& name) {
+    if (directory.empty())
+        return "/~/" + name;
+    return directory.ends_with('/') ? directory + name : directory + "/" + name;
+}
+
+// A path as an argument of an SFTP command: quoted, so that no space or quote in it can split
+// it or add an argument.
+std::string Quoted(const std::string& path) {
+    std::string quoted = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '\'' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// The host keys the user has accepted, where OpenSSH keeps them.
+std::string UserKnownHosts() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = getpwuid(getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    return home ? std::string(home) + "/.ssh/known_hosts" : std::string();
+}
+
+std::string UserIdentity() {
+    const std::string knownHosts = UserKnownHosts();
+    return knownHosts.empty() ? std::string()
+                              : knownHosts.substr(0, knownHosts.rfind('/')) + "/id_rsa";
+}
+
+// libcurl 7.87 and 7.88 begin an active-mode data connection before its TLS handshake, and
+// the server refuses the data; passive data connections are protected as they should be.
+bool ActiveTlsBroken() {
+    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
+    return version >= 0x075700 && version < 0x080000;
 }
 
 std::uint32_t OpenError(int error) {
@@ -99,7 +145,8 @@ std::unique_ptr<CurlFtpConnection> CurlFtpConnection::Open(const std::string& se
         error = InternalError;
         return nullptr;
     }
-    std::unique_ptr<CurlFtpConnection> connection(new CurlFtpConnection(handle, serverUrl));
+    std::unique_ptr<CurlFtpConnection> connection(
+        new CurlFtpConnection(handle, serverUrl, options.transport));
     if (!connection->Configure(login, password, options)) {
         error = InternalError;
         return nullptr;
@@ -111,8 +158,8 @@ std::unique_ptr<CurlFtpConnection> CurlFtpConnection::Open(const std::string& se
     return connection;
 }
 
-CurlFtpConnection::CurlFtpConnection(CURL* handle, std::string serverUrl)
-    : handle(handle), serverUrl(std::move(serverUrl)) {}
+CurlFtpConnection::CurlFtpConnection(CURL* handle, std::string serverUrl, Transport transport)
+    : handle(handle), serverUrl(std::move(serverUrl)), transport(transport) {}
 
 bool CurlFtpConnection::Configure(const std::string& login, const std::string& password,
                                   const CurlConnectionOptions& options) {
@@ -125,32 +172,75 @@ bool CurlFtpConnection::Configure(const std::string& login, const std::string& p
     const long stall = static_cast<long>(options.timeouts.stall.count());
 
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "ftp");
-    // Without a user name the login is anonymous, as "USER" with an empty name would fail.
+    set(CURLOPT_PROTOCOLS_STR, transport == Transport::Sftp ? "sftp" : "ftp");
+    // Without a user name an FTP login is anonymous, as "USER" with an empty name would fail.
     if (!login.empty()) {
         set(CURLOPT_USERNAME, login.c_str());
         set(CURLOPT_PASSWORD, password.c_str());
     }
-    set(CURLOPT_FTP_FILEMETHOD, long{CURLFTPMETHOD_SINGLECWD});
     set(CURLOPT_PATH_AS_IS, 1L);
-    // Active mode: the server connects back to the address of the control connection.
-    if (!options.passive)
-        set(CURLOPT_FTPPORT, "-");
     set(CURLOPT_CONNECTTIMEOUT, connect);
     set(CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
-    set(CURLOPT_ACCEPTTIMEOUT_MS, stall * 1000);
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(CURLOPT_LOW_SPEED_TIME, stall);
     set(CURLOPT_HEADERFUNCTION, TakeReply);
     set(CURLOPT_HEADERDATA, &replies);
     set(CURLOPT_WRITEFUNCTION, DropData);
+    set(CURLOPT_ERRORBUFFER, failure);
+    if (transport == Transport::Sftp) {
+        // The host key must be one the user has accepted; anything else ends the connection.
+        const std::string& knownHosts =
+            options.trust.knownHostsFile.empty() ? UserKnownHosts() : options.trust.knownHostsFile;
+        const std::string identity =
+            options.trust.identityFile.empty() ? UserIdentity() : options.trust.identityFile;
+        ok = ok && !knownHosts.empty();
+        set(CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
+        set(CURLOPT_SSH_KEYFUNCTION, CheckHostKey);
+        set(CURLOPT_SSH_KEYDATA, this);
+        set(CURLOPT_SSH_AUTH_TYPES, long{CURLSSH_AUTH_PUBLICKEY | CURLSSH_AUTH_PASSWORD |
+                                         CURLSSH_AUTH_KEYBOARD | CURLSSH_AUTH_AGENT});
+        // Named always, so that libcurl never looks for a key in the current directory.
+        set(CURLOPT_SSH_PRIVATE_KEYFILE, identity.c_str());
+        return ok;
+    }
+    set(CURLOPT_FTP_FILEMETHOD, long{CURLFTPMETHOD_SINGLECWD});
+    // Active mode: the server connects back to the address of the control connection.
+    if (!options.passive && !(transport == Transport::Ftps && ActiveTlsBroken()))
+        set(CURLOPT_FTPPORT, "-");
+    set(CURLOPT_ACCEPTTIMEOUT_MS, stall * 1000);
+    if (transport == Transport::Ftps) {
+        // TLS before the login and on every data connection, or no connection at all; the
+        // certificate must lead to a trusted authority and name the server.
+        set(CURLOPT_USE_SSL, long{CURLUSESSL_ALL});
+        set(CURLOPT_FTPSSLAUTH, long{CURLFTPAUTH_TLS});
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.trust.caFile.empty()) {
+            set(CURLOPT_CAINFO, options.trust.caFile.c_str());
+            set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        }
+    }
     return ok;
 }
 
 bool CurlFtpConnection::LogIn() {
     curl_easy_setopt(handle.get(), CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
-    return Perform("/");
+    return Perform(PathOf("", ""));
+}
+
+int CurlFtpConnection::CheckHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match,
+                                    void* connection) {
+    static_cast<CurlFtpConnection*>(connection)->hostKeyMatch = match;
+    return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+}
+
+std::string CurlFtpConnection::PathOf(const std::string& inDirectory,
+                                      const std::string& name) const {
+    if (transport != Transport::Sftp)
+        return FtpPathIn(inDirectory, name);
+    // Every slash escaped too: libcurl takes the path as it decodes it.
+    return "/" + Escaped(SftpPathIn(inDirectory, name).substr(1));
 }
 
 bool CurlFtpConnection::SetCurrentDirectory(const std::string& newDirectory) {
@@ -158,7 +248,11 @@ bool CurlFtpConnection::SetCurrentDirectory(const std::string& newDirectory) {
         return Fail(InvalidParameter);
     curl_easy_setopt(handle.get(), CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
-    if (!Perform(PathIn(newDirectory, "")))
+    // Over SFTP, opening "directory/." is what fails for a directory that is not there or is
+    // a file, without listing what it holds.
+    const bool entered = transport == Transport::Sftp ? Perform(PathOf(newDirectory, "."))
+                                                      : Perform(PathOf(newDirectory, ""));
+    if (!entered)
         return false;
     directory = newDirectory;
     return true;
@@ -175,7 +269,7 @@ bool CurlFtpConnection::PutFile(const std::string& localPath, const std::string&
         return Fail(AccessDenied);
     // libcurl stores only under a name; without one the command goes as it is, for the server
     // to answer.
-    if (remoteName.empty())
+    if (remoteName.empty() && transport != Transport::Sftp)
         return Command("STOR ", CompletionReply);
     return StoreFile(file.get(), status.st_size, remoteName);
 }
@@ -188,7 +282,7 @@ bool CurlFtpConnection::StoreFile(std::FILE* file, curl_off_t size, const std::s
     curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadUpload);
     curl_easy_setopt(h, CURLOPT_READDATA, &source);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, size);
-    const bool stored = Perform(PathIn(directory, remoteName));
+    const bool stored = Perform(PathOf(directory, remoteName));
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
     if (source.readFailed)
@@ -199,8 +293,29 @@ bool CurlFtpConnection::StoreFile(std::FILE* file, curl_off_t size, const std::s
 bool CurlFtpConnection::RenameFile(const std::string& existingName, const std::string& newName) {
     if (!FitsOneCommand(existingName) || !FitsOneCommand(newName))
         return Fail(InvalidParameter);
+    if (transport == Transport::Sftp)
+        return SftpRename(existingName, newName);
     return Command("RNFR " + existingName, IntermediateReply) &&
            Command("RNTO " + newName, CompletionReply);
+}
+
+// An SFTP server of version 3 renames no file over another, so the old file is removed first
+// (a missing one is no failure); a reader may miss the file for that moment, but never sees a
+// part of it.
+bool CurlFtpConnection::SftpRename(const std::string& existingName, const std::string& newName) {
+    const std::string from = SftpPathIn(directory, existingName);
+    const std::string to = SftpPathIn(directory, newName);
+    curl_slist* list = curl_slist_append(nullptr, ("*rm " + Quoted(to)).c_str());
+    const std::unique_ptr<curl_slist, ListFreer> commands(list);
+    if (!list || !curl_slist_append(list, ("rename " + Quoted(from) + " " + Quoted(to)).c_str()))
+        return Fail(InternalError);
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, list);
+    const bool renamed = Perform(PathOf(directory, ""));
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+    return renamed;
 }
 
 bool CurlFtpConnection::Command(const std::string& command, char replyClass) {
@@ -215,7 +330,7 @@ bool CurlFtpConnection::Command(const std::string& command, char replyClass) {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, commands.get());
     const std::size_t repliesBefore = replies.Count();
-    const bool performed = Perform(PathIn(directory, ""));
+    const bool performed = Perform(PathOf(directory, ""));
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
     if (!performed)
         return false;
@@ -228,7 +343,10 @@ bool CurlFtpConnection::Perform(const std::string& path) {
     if (lost)
         return Fail(ConnectionAborted);
     curl_easy_setopt(handle.get(), CURLOPT_URL, (serverUrl + path).c_str());
+    failure[0] = '\0';
     const CURLcode result = curl_easy_perform(handle.get());
+    if (transport == Transport::Sftp)
+        sftpResponse = result == CURLE_OK || !failure[0] ? "" : std::string(failure) + "\r\n";
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(handle.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
         socket == CURL_SOCKET_BAD)
@@ -254,6 +372,14 @@ std::uint32_t CurlFtpConnection::ErrorOf(CURLcode result) const {
         return Timeout;
     case CURLE_LOGIN_DENIED:
         return LoginError();
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return VerificationError();
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return UnknownCertificateAuthority;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return SecureChannelError;
     case CURLE_SEND_ERROR:
         return ConnectionReset;
     case CURLE_RECV_ERROR:
@@ -272,6 +398,8 @@ std::uint32_t CurlFtpConnection::ErrorOf(CURLcode result) const {
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_REMOTE_DISK_FULL:
     case CURLE_REMOTE_FILE_EXISTS:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSH:
         return ExtendedError;
     default:
         return InternalError;
@@ -287,7 +415,40 @@ std::uint32_t CurlFtpConnection::LoginError() const {
     return LoginFailure;
 }
 
+// The X.509 verification result tells a certificate for another host from one of an unknown
+// issuer or out of date. libcurl checks the host name itself after the chain verified, and
+// leaves the result at 0 or the unspecified 1 when the name is what failed.
+std::uint32_t CurlFtpConnection::VerificationError() const {
+    if (transport == Transport::Sftp)
+        return hostKeyMatch == CURLKHMATCH_MISMATCH ? SecurityCheckFailed
+                                                    : UnknownCertificateAuthority;
+    long result = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_SSL_VERIFYRESULT, &result);
+    switch (result) {
+    case 0:
+    case 1:
+    case 62: // host name mismatch
+    case 64: // IP address mismatch
+        return CertificateNameInvalid;
+    case 9:  // not yet valid
+    case 10: // expired
+        return CertificateDateInvalid;
+    case 2:  // issuer's certificate not found
+    case 18: // self-signed
+    case 19: // self-signed authority in the chain
+    case 20: // issuer not found in the store
+    case 21: // unable to verify the first certificate
+        return UnknownCertificateAuthority;
+    default:
+        return CertificateInvalid;
+    }
+}
+
 bool CurlFtpConnection::GetLastResponseInfo(std::string& response, std::size_t maxLength) const {
+    if (transport == Transport::Sftp) {
+        response = sftpResponse.substr(0, maxLength);
+        return !sftpResponse.empty();
+    }
     if (replies.Count() == 0)
         return false;
     response = replies.Last().substr(0, maxLength);

@@ -3,6 +3,7 @@
 #include "CurlSession.h"
 
 #include <curl/curl.h>
+#include <utility>
 
 namespace {
 
@@ -11,8 +12,9 @@ constexpr std::uint32_t InternetConnectionLan = 2;
 
 } // namespace
 
-CurlInternet::CurlInternet(CurlTimeouts timeouts)
-    : timeouts(timeouts), initialised(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+CurlInternet::CurlInternet(CurlTimeouts timeouts, CurlTrust trust)
+    : timeouts(timeouts), trust(std::move(trust)),
+      initialised(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
 
 CurlInternet::~CurlInternet() {
     if (initialised)
@@ -33,11 +35,11 @@ bool CurlInternet::AttemptConnect() {
     return true;
 }
 
-// FTP has no place for the client's name, so the agent text goes nowhere.
+// None of the protocols has a place for the client's name, so the agent text goes nowhere.
 std::unique_ptr<InternetSession> CurlInternet::OpenSession(const std::string& /*agent*/) {
     if (!initialised)
         return nullptr;
-    return std::make_unique<CurlSession>(timeouts);
+    return std::make_unique<CurlSession>(timeouts, trust);
 }
 
 // Never asked for either: nothing was dialled, so hanging up has nothing to do.

@@ -3,6 +3,7 @@
 #include "Internet.h"
 
 #include <chrono>
+#include <string>
 
 // How long the FTP connection waits before it gives up; the standard values keep a dead
 // server from holding an update for ever, tests make them short.
@@ -13,11 +14,23 @@ struct CurlTimeouts {
     std::chrono::seconds stall{60};
 };
 
+// What the secure transports trust. Empty names mean the system's certificate store and the
+// user's ~/.ssh/known_hosts; tests name files of their own.
+struct CurlTrust {
+    // The certificate authorities an ftps server's certificate must lead to, in PEM.
+    std::string caFile;
+    // The host keys an sftp server must present, in the format of OpenSSH.
+    std::string knownHostsFile;
+    // A private key that an sftp login offers besides the password; empty: ~/.ssh/id_rsa.
+    std::string identityFile;
+};
+
 // The internet services on libcurl. This platform has no dial-up connections: the connected
-// state is always the network's, so nothing is ever dialled or hung up.
+// state is always the network's, so nothing is ever dialled or hung up. A server name may begin
+// with "ftps://" (FTP over explicit TLS) or "sftp://" (SSH); without a scheme it is plain FTP.
 class CurlInternet final : public Internet {
 public:
-    explicit CurlInternet(CurlTimeouts timeouts = {});
+    explicit CurlInternet(CurlTimeouts timeouts = {}, CurlTrust trust = {});
     ~CurlInternet() override;
     CurlInternet(const CurlInternet&) = delete;
     CurlInternet& operator=(const CurlInternet&) = delete;
@@ -30,5 +43,6 @@ public:
 
 private:
     CurlTimeouts timeouts;
+    CurlTrust trust;
     bool initialised;
 };

@@ -4,6 +4,8 @@
 #include "InternetErrorCodes.h"
 #include "InternetErrorTexts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <curl/curl.h>
 
 namespace {
@@ -11,6 +13,38 @@ namespace {
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
+
+struct Scheme {
+    std::string_view name;
+    Transport transport;
+};
+
+constexpr Scheme schemes[] = {
+    {"ftp", Transport::Ftp},
+    {"ftps", Transport::Ftps},
+    {"sftp", Transport::Sftp},
+};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// Takes a leading "scheme://" off `server` and names its transport; plain FTP when there is
+// none. False for a scheme this layer does not speak.
+bool TakeScheme(std::string& server, Transport& transport) {
+    const std::size_t end = server.find("://");
+    transport = Transport::Ftp;
+    if (end == std::string::npos || server.find('/') < end)
+        return true;
+    const auto scheme = std::ranges::find_if(
+        schemes, [&](const Scheme& s) { return SameLetters(s.name, server.substr(0, end)); });
+    if (scheme == std::end(schemes))
+        return false;
+    transport = scheme->transport;
+    server.erase(0, end + 3);
+    return true;
+}
 
 struct HostAndPort {
     std::string host;
@@ -42,12 +76,14 @@ bool SplitServer(const std::string& server, HostAndPort& parts) {
 
 // The URL of the server without a path, built part by part so that libcurl checks the host
 // name and the port, and no character of them can add a user or a path to the URL.
-bool ServerUrl(const std::string& server, std::string& url) {
+bool ServerUrl(const std::string& server, Transport transport, std::string& url) {
     HostAndPort parts;
     if (!CurlFtpConnection::FitsOneCommand(server) || !SplitServer(server, parts))
         return false;
+    // Explicit TLS begins as plain FTP on the FTP port and asks for TLS before the login.
+    const char* scheme = transport == Transport::Sftp ? "sftp" : "ftp";
     const std::unique_ptr<CURLU, UrlDeleter> builder(curl_url());
-    if (!builder || curl_url_set(builder.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
+    if (!builder || curl_url_set(builder.get(), CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
         curl_url_set(builder.get(), CURLUPART_HOST, parts.host.c_str(), 0) != CURLUE_OK)
         return false;
     if (!parts.port.empty() &&
@@ -70,17 +106,21 @@ std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
                                                     const std::string& password, bool passive,
                                                     std::string& failureMessage) {
     std::uint32_t error = 0;
+    std::string host = server;
+    Transport transport = Transport::Ftp;
     std::string serverUrl;
     std::unique_ptr<FtpConnection> connection;
-    if (!ServerUrl(server, serverUrl))
+    if (!TakeScheme(host, transport))
+        error = InternetError::UnrecognizedScheme;
+    else if (!ServerUrl(host, transport, serverUrl))
         error = InternetError::NameNotResolved;
     else if (!CurlFtpConnection::FitsOneCommand(login))
         error = InternetError::IncorrectUserName;
     else if (!CurlFtpConnection::FitsOneCommand(password))
         error = InternetError::IncorrectPassword;
     else
-        connection =
-            CurlFtpConnection::Open(serverUrl, login, password, {timeouts, passive}, error);
+        connection = CurlFtpConnection::Open(serverUrl, login, password,
+                                             {timeouts, trust, transport, passive}, error);
     if (!connection)
         failureMessage = InternetErrorTexts::Lookup(error).value_or("");
     return connection;

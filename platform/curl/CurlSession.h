@@ -6,12 +6,15 @@
 // between connections that a session would have to hold.
 class CurlSession final : public InternetSession {
 public:
-    explicit CurlSession(CurlTimeouts timeouts) : timeouts(timeouts) {}
+    CurlSession(CurlTimeouts timeouts, CurlTrust trust)
+        : timeouts(timeouts), trust(std::move(trust)) {}
 
+    // `server` is "[scheme://]host[:port]"; the scheme chooses the transport.
     std::unique_ptr<FtpConnection> Connect(const std::string& server, const std::string& login,
                                            const std::string& password, bool passive,
                                            std::string& failureMessage) override;
 
 private:
     CurlTimeouts timeouts;
+    CurlTrust trust;
 };

@@ -12,6 +12,7 @@ inline constexpr std::uint32_t Timeout = 12002;
 // The server refused: its last response tells why.
 inline constexpr std::uint32_t ExtendedError = 12003;
 inline constexpr std::uint32_t InternalError = 12004;
+inline constexpr std::uint32_t UnrecognizedScheme = 12006;
 inline constexpr std::uint32_t NameNotResolved = 12007;
 inline constexpr std::uint32_t IncorrectUserName = 12013;
 inline constexpr std::uint32_t IncorrectPassword = 12014;
@@ -19,4 +20,14 @@ inline constexpr std::uint32_t LoginFailure = 12015;
 inline constexpr std::uint32_t CannotConnect = 12029;
 inline constexpr std::uint32_t ConnectionAborted = 12030;
 inline constexpr std::uint32_t ConnectionReset = 12031;
+// A server's certificate that has expired or is not yet valid, that was made out to another
+// name, that no trusted authority issued, or that is wrong otherwise.
+inline constexpr std::uint32_t CertificateDateInvalid = 12037;
+inline constexpr std::uint32_t CertificateNameInvalid = 12038;
+inline constexpr std::uint32_t UnknownCertificateAuthority = 12045;
+inline constexpr std::uint32_t CertificateInvalid = 12169;
+// The secure channel could not be set up.
+inline constexpr std::uint32_t SecureChannelError = 12157;
+// An SSH host key that differs from the one known for the host.
+inline constexpr std::uint32_t SecurityCheckFailed = 12171;
 } // namespace InternetError

@@ -36,16 +36,36 @@ std::filesystem::path FreshFolder() {
 
 } // namespace
 
-FtpTestServer::FtpTestServer(Kind kind, const std::string& host) : host(host) {
+namespace {
+
+FtpTestServer::Options Plain(FtpTestServer::Kind kind, const std::string& host) {
+    FtpTestServer::Options options;
+    options.kind = kind;
+    options.host = host;
+    return options;
+}
+
+} // namespace
+
+FtpTestServer::FtpTestServer(Kind kind, const std::string& host)
+    : FtpTestServer(Plain(kind, host)) {}
+
+FtpTestServer::FtpTestServer(const Options& options) : host(options.host) {
     const std::filesystem::path folder = FreshFolder();
     root = folder / "root";
     log = folder / "server.log";
 
-    std::vector<std::string> words{"/usr/bin/python3", FTP_TEST_SERVER_SCRIPT, "--host", host};
-    if (kind == Kind::Silent)
+    std::vector<std::string> words{"/usr/bin/python3", FTP_TEST_SERVER_SCRIPT,      "--host", host,
+                                   "--port",           std::to_string(options.port)};
+    if (options.kind == Kind::Silent)
         words.push_back("--silent");
     else
         words.insert(words.end(), {"--root", root.string(), "--log", log.string()});
+    if (!options.tlsCertificate.empty())
+        words.insert(words.end(), {"--tls-cert", options.tlsCertificate.string(), "--tls-key",
+                                   options.tlsKey.string()});
+    if (options.throttle > 0)
+        words.insert(words.end(), {"--throttle", std::to_string(options.throttle)});
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -67,12 +87,25 @@ FtpTestServer::FtpTestServer(Kind kind, const std::string& host) : host(host) {
     close(output[0]);
 }
 
-FtpTestServer::~FtpTestServer() {
-    if (pid != 0) {
-        kill(pid, SIGTERM);
-        while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
-        }
+namespace {
+
+void Stop(pid_t& pid, int signal) {
+    if (pid == 0)
+        return;
+    kill(pid, signal);
+    while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
     }
+    pid = 0;
+}
+
+} // namespace
+
+void FtpTestServer::Kill() {
+    Stop(pid, SIGKILL);
+}
+
+FtpTestServer::~FtpTestServer() {
+    Stop(pid, SIGTERM);
     std::error_code ignored;
     std::filesystem::remove_all(root.parent_path(), ignored);
 }

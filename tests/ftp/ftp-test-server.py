@@ -2,13 +2,18 @@
 
 Prints the port it listens on as the first line of standard output, then serves until it is
 terminated. Users: "writer" may do everything below the root, "reader" may only list and read;
-both have the password "secret"; "anonymous" may list, read and store. With --silent it accepts connections and never answers.
+both have the password "secret"; "anonymous" may list, read and store. With --silent it accepts
+connections and never answers. With --tls-cert and --tls-key it speaks FTP over explicit TLS
+and refuses any login or transfer that is not protected.
 
 A few names make the server misbehave on purpose, so that the tests can meet replies and
 failures that a well-behaved server seldom gives:
   CWD to a directory named "multi-line" or "long-reply" is refused with a multi-line reply;
   STOR of a file named "stall.bin" is never answered;
-  STOR of a file named "drop.bin" drops the control connection.
+  STOR of a file named "drop.bin" drops the control connection;
+  STOR of a file named "full.bin" is refused for want of space (552).
+With --throttle it receives no more than that many bytes a second, so that a test can stop it
+in the middle of a transfer; with --port it listens on that port, to come back where it was.
 """
 
 import argparse
@@ -18,7 +23,7 @@ import socket
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 MULTI_LINE_REPLY = [
@@ -30,7 +35,7 @@ MULTI_LINE_REPLY = [
 LONG_REPLY = ["550-" + "x" * 100, "550-" + "y" * 100, "550-" + "z" * 100, "550 End."]
 
 
-class TestHandler(FTPHandler):
+class Misbehaviour:
     auth_failed_timeout = 0
     banner = "Test server ready."
 
@@ -49,6 +54,9 @@ class TestHandler(FTPHandler):
         if name == "drop.bin":
             self.close()
             return None
+        if name == "full.bin":
+            self.respond("552 Insufficient storage space.")
+            return None
         return super().ftp_STOR(file, mode)
 
     def refuse(self, lines):
@@ -58,8 +66,28 @@ class TestHandler(FTPHandler):
         return None
 
 
-def serve_silently(host):
-    listener = socket.create_server((host, 0), family=family_of(host))
+class TestHandler(Misbehaviour, FTPHandler):
+    pass
+
+
+class TlsTestDataHandler(TLS_DTPHandler):
+    def readable(self):
+        # A client may begin the TLS handshake of a data connection before it sends its STOR;
+        # the library would take that early data for a connection closed by the client. It
+        # waits in the socket until the transfer begins.
+        if self._ssl_requested and not self._ssl_established and not self.receive:
+            return self._ssl_want_read
+        return super().readable()
+
+
+class TlsTestHandler(Misbehaviour, TLS_FTPHandler):
+    dtp_handler = TlsTestDataHandler
+    tls_control_required = True
+    tls_data_required = True
+
+
+def serve_silently(host, port):
+    listener = socket.create_server((host, port), family=family_of(host))
     print(listener.getsockname()[1], flush=True)
     accepted = []
     while True:
@@ -71,19 +99,34 @@ def family_of(host):
     return socket.AF_INET6 if ":" in host else socket.AF_INET
 
 
-def serve_ftp(host, root, log):
+class TestDataHandler(ThrottledDTPHandler):
+    pass
+
+
+def serve_ftp(host, port, root, log, certificate, key, throttle):
     authorizer = DummyAuthorizer()
     authorizer.add_user("writer", "secret", root, perm="elradfmwMT")
     authorizer.add_user("reader", "secret", root, perm="elr")
     # The tests need an anonymous user who may store; the library warns of that.
     warnings.filterwarnings("ignore", "write permissions assigned to anonymous user")
     authorizer.add_anonymous(root, perm="elrw")
-    TestHandler.authorizer = authorizer
+    handler = TestHandler
+    if certificate:
+        handler = TlsTestHandler
+        handler.certfile = certificate
+        handler.keyfile = key
+        # Clients resume the control connection's TLS session on the data connection, which
+        # OpenSSL refuses without a session context.
+        handler.get_ssl_context().set_session_id(b"vellicor-test")
+    handler.authorizer = authorizer
+    if throttle:
+        TestDataHandler.read_limit = throttle
+        handler.dtp_handler = TestDataHandler
     if log:
         logging.basicConfig(filename=log, level=logging.DEBUG)
     else:
         logging.basicConfig(level=logging.CRITICAL)
-    server = FTPServer((host, 0), TestHandler)
+    server = FTPServer((host, port), handler)
     print(server.address[1], flush=True)
     server.serve_forever()
 
@@ -93,12 +136,17 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--root")
     parser.add_argument("--log")
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
+    parser.add_argument("--throttle", type=int, default=0)
     args = parser.parse_args()
     if args.silent:
-        serve_silently(args.host)
+        serve_silently(args.host, args.port)
     else:
-        serve_ftp(args.host, args.root, args.log)
+        serve_ftp(args.host, args.port, args.root, args.log, args.tls_cert, args.tls_key,
+                  args.throttle)
 
 
 if __name__ == "__main__":
