@@ -1,45 +1,39 @@
-// The frame export: appends the capture to the animation through one read-write handle, and
-// puts the file back as it was when anything fails after its trailer was overwritten.
+// The frame export: copies the animation without its trailer into a replacement file, adds the
+// frame and a new trailer there, and renames it over the animation. A process killed on the
+// way, or a disk that fills up, so leaves the animation as it was, never half-appended.
 #include "FrameId.h"
 #include "GifExporter.h"
+#include "ReplacementFile.h"
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace {
 
-struct AnimationEnd {
-    std::int64_t length = 0;
-    std::uint8_t lastByte = 0; // the previous trailer, cut without looking at it
-};
+constexpr std::size_t CopyBlockSize = std::size_t{1} << 18;
 
-bool FindEnd(std::FILE* animation, AnimationEnd& end) {
-    if (std::fseek(animation, 0, SEEK_END) != 0)
-        return false;
-    end.length = std::ftell(animation);
-    if (end.length < 0)
-        return false;
-    if (end.length == 0)
-        return true;
-    return std::fseek(animation, static_cast<long>(end.length - 1), SEEK_SET) == 0 &&
-           std::fread(&end.lastByte, 1, 1, animation) == 1 &&
-           std::fseek(animation, static_cast<long>(end.length - 1), SEEK_SET) == 0;
-}
-
-void RestoreAnimation(const std::string& path, const AnimationEnd& end, bool created) {
-    std::error_code ignored;
-    if (created) {
-        std::filesystem::remove(path, ignored);
-        return;
+// Copies all but the last byte (the trailer) of the animation at `path` into `copy`, and
+// gives its length; a missing animation is one of length 0.
+bool CopyAnimationBody(const std::string& path, std::FILE* copy, std::int64_t& length) {
+    std::FILE* animation = std::fopen(path.c_str(), "rb");
+    if (!animation) {
+        length = 0;
+        return errno == ENOENT;
     }
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(end.length), ignored);
-    if (end.length == 0)
-        return;
-    if (std::FILE* animation = std::fopen(path.c_str(), "rb+")) {
-        if (std::fseek(animation, static_cast<long>(end.length - 1), SEEK_SET) == 0)
-            std::fwrite(&end.lastByte, 1, 1, animation);
-        std::fclose(animation);
+    std::setvbuf(animation, nullptr, _IONBF, 0);
+    length = std::fseek(animation, 0, SEEK_END) == 0 ? std::ftell(animation) : -1;
+    bool copied = length >= 0 && std::fseek(animation, 0, SEEK_SET) == 0;
+    const auto block = std::make_unique<std::uint8_t[]>(CopyBlockSize);
+    for (std::int64_t left = length - 1; copied && left > 0;) {
+        const std::size_t size = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(CopyBlockSize)));
+        copied = std::fread(block.get(), 1, size, animation) == size &&
+                 std::fwrite(block.get(), 1, size, copy) == size;
+        left -= static_cast<std::int64_t>(size);
     }
+    std::fclose(animation);
+    return copied;
 }
 
 } // namespace
@@ -50,28 +44,11 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
     CapturePicture picture;
     if (!HasValidDepth() || frameId.size() != FrameIdLength || !ReadCapture(picture))
         return false;
-    bool created = false;
-    std::FILE* animation = std::fopen(exportName.c_str(), "rb+");
-    if (!animation) {
-        animation = std::fopen(exportName.c_str(), "wb+x");
-        created = animation != nullptr;
-    }
-    if (!animation)
+    ReplacementFile rewritten(exportName);
+    std::int64_t length = 0;
+    if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten.File(), length))
         return false;
-    std::setvbuf(animation, nullptr, _IONBF, 0);
-    AnimationEnd end;
-    if (!FindEnd(animation, end)) {
-        std::fclose(animation);
-        if (created)
-            RestoreAnimation(exportName, end, created);
-        return false;
-    }
-    const bool appended = AppendFrame(animation, end.length, picture, colors, counts);
-    const bool closed = std::fclose(animation) == 0;
-    if (appended && closed)
-        return true;
-    RestoreAnimation(exportName, end, created);
-    return false;
+    return AppendFrame(rewritten.File(), length, picture, colors, counts) && rewritten.Commit();
 }
 
 bool CGifExporter::AppendFrame(std::FILE* animation, std::int64_t length, CapturePicture& picture,

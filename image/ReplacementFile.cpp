@@ -1,11 +1,15 @@
 #include "ReplacementFile.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +35,62 @@ std::string RandomSuffix() {
     return suffix + ".tmp";
 }
 
+// A file without a name in the folder of `target`, so that a process killed while writing
+// leaves nothing behind; null where the file system cannot make one. It is named only when
+// complete, through its /proc entry.
+std::FILE* CreateUnnamedFile(const std::string& target) {
+    if (access("/proc/self/fd", X_OK) != 0)
+        return nullptr;
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    const int descriptor =
+        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE* file = fdopen(descriptor, "wb+");
+    if (!file)
+        close(descriptor);
+    return file;
+}
+
+bool LinkUnnamedFile(std::FILE* file, const std::string& name) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(fileno(file));
+    return linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the new file the permissions of the one it replaces, if any.
+bool KeepPermissions(const std::string& target, int descriptor) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status previous = fs::status(target, error);
+    if (error || !fs::exists(previous))
+        return true;
+    return fchmod(descriptor, static_cast<mode_t>(previous.permissions() & fs::perms::mask)) == 0;
+}
+
+// `<target name>.` + eight hexadecimal digits + `.tmp`, as RandomSuffix makes them.
+bool IsTemporaryName(const std::string& name, const std::string& targetName) {
+    const std::size_t digits = targetName.size() + 1;
+    if (name.size() != digits + 12 || name.compare(0, digits, targetName + ".") != 0 ||
+        name.compare(digits + 8, 4, ".tmp") != 0)
+        return false;
+    return name.find_first_not_of("0123456789abcdef", digits) == digits + 8;
+}
+
+// The temporary files of `target` that a process killed in the instant between naming one
+// and renaming it left behind.
+void RemoveLeftovers(const std::string& target) {
+    namespace fs = std::filesystem;
+    const fs::path path(target);
+    const std::string targetName = path.filename().string();
+    std::error_code error;
+    std::error_code ignored;
+    for (fs::directory_iterator entry(path.parent_path().empty() ? "." : path.parent_path(), error);
+         !error && entry != fs::directory_iterator(); entry.increment(error))
+        if (IsTemporaryName(entry->path().filename().string(), targetName) &&
+            entry->is_regular_file(ignored))
+            fs::remove(entry->path(), ignored);
+}
+
 } // namespace
 
 ReplacementFile::~ReplacementFile() {
@@ -38,6 +98,10 @@ ReplacementFile::~ReplacementFile() {
 }
 
 bool ReplacementFile::Create() {
+    file = CreateUnnamedFile(target);
+    unnamed = file != nullptr;
+    if (unnamed)
+        RemoveLeftovers(target);
     for (int attempt = 0; attempt < CreateAttempts && !file; ++attempt) {
         temporaryName = target + RandomSuffix();
         // "x": never take over a file that happens to have the name.
@@ -55,6 +119,8 @@ bool ReplacementFile::Create() {
 bool ReplacementFile::Commit() {
     if (!file)
         return false;
+    if (unnamed)
+        return CommitUnnamed();
     const bool closed = std::fclose(file) == 0;
     file = nullptr;
     if (!closed)
@@ -72,6 +138,33 @@ bool ReplacementFile::Commit() {
         return false;
     temporaryName.clear();
     return true;
+}
+
+bool ReplacementFile::CommitUnnamed() {
+    // Named only for the instant between the link and the rename.
+    if (std::fflush(file) != 0 || !KeepPermissions(target, fileno(file)) || !NameUnnamedFile())
+        return false;
+    std::error_code error;
+    std::filesystem::rename(temporaryName, target, error);
+    if (error)
+        return false;
+    temporaryName.clear();
+    // Every write has succeeded by now; the close only lets go of the descriptor.
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    return closed;
+}
+
+bool ReplacementFile::NameUnnamedFile() {
+    for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
+        temporaryName = target + RandomSuffix();
+        if (LinkUnnamedFile(file, temporaryName))
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    temporaryName.clear();
+    return false;
 }
 
 void ReplacementFile::Discard() {

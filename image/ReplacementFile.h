@@ -20,9 +20,13 @@ public:
     bool Commit();
 
 private:
+    bool CommitUnnamed();
+    // Gives the unnamed file its temporary name, just before the rename.
+    bool NameUnnamedFile();
     void Discard();
 
     std::string target;
     std::string temporaryName;
     std::FILE* file = nullptr;
+    bool unnamed = false; // the file has no name until Commit
 };

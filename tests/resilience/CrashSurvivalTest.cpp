@@ -1,0 +1,273 @@
+// The export routine killed with SIGKILL at random moments of its updates, hundreds of times:
+// each time the GIF image and the animation must be whole files (the old or the new one), and
+// no temporary file may be left beside them, where a web server or the uploader would find it.
+// New files are written without a name and named only for the instant between the link and
+// the rename over the old file; a kill in that instant leaves a whole file under its temporary
+// name, which the next update removes.
+#include "CaptureFiles.h"
+#include "TempFolder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Lanes = 4;
+constexpr int KillsPerLane = 52;
+constexpr int Width = 480;
+constexpr int Height = 360;
+constexpr std::int64_t FirstTime = 1700000000;
+// Longer than the routine's poll pause of 500 ms, with room for a loaded machine.
+constexpr int LinePatience = 30000; // ms
+
+const std::string UpdateDetected = "Update of screen capture file detected";
+const std::string Waiting = "Waiting for update of screen capture file...";
+
+using Clock = std::chrono::steady_clock;
+
+// `vellicor-bench watch` as a child process whose printed log lines the test reads.
+class WatchProcess {
+public:
+    ~WatchProcess() { Kill(); }
+
+    bool Start(const std::vector<std::string>& arguments) {
+        int pipe[2];
+        if (pipe2(pipe, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe[1]);
+        output = pipe[0];
+        if (spawned != 0) {
+            pid = -1;
+            return false;
+        }
+        return true;
+    }
+
+    // Reads the output until a line after the last one waited for contains `text`.
+    bool WaitForLine(const std::string& text, int patience) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(patience);
+        for (;;) {
+            const auto found = printed.find(text, searchFrom);
+            if (found != std::string::npos) {
+                searchFrom = found + text.size();
+                return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count())))
+                return false;
+        }
+    }
+
+    // Ends the process with SIGKILL and reads what it had printed until then.
+    void Kill() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+            while (ReadSome(0)) {
+            }
+        }
+        if (output >= 0) {
+            close(output);
+            output = -1;
+        }
+    }
+
+    // Whether the output holds `text` after the last line waited for.
+    bool PrintedLater(const std::string& text) const {
+        return printed.find(text, searchFrom) != std::string::npos;
+    }
+
+private:
+    bool ReadSome(int patience) {
+        pollfd ready{output, POLLIN, 0};
+        if (poll(&ready, 1, patience) <= 0)
+            return false;
+        char bytes[4096];
+        const ssize_t got = read(output, bytes, sizeof bytes);
+        if (got <= 0)
+            return false;
+        printed.append(bytes, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    pid_t pid = -1;
+    int output = -1;
+    std::string printed;
+    std::size_t searchFrom = 0;
+};
+
+struct LaneResult {
+    int kills = 0;
+    int killsInUpdate = 0;   // kills that came before the update's waiting line
+    int killsWhileNamed = 0; // kills that left a whole file under its temporary name
+    std::vector<std::string> failures;
+};
+
+// One folder of its own: the capture in capture/, the GIF files in web/.
+class Lane {
+public:
+    explicit Lane(int number) : random(static_cast<unsigned>(number) * 7919u + 17u) {
+        std::filesystem::create_directories(folder.path / "capture");
+        std::filesystem::create_directories(folder.path / "web");
+        capture = (folder.path / "capture" / "screen.bmp").string();
+        image = (folder.path / "web" / "screen.gif").string();
+        animation = (folder.path / "web" / "movie.gif").string();
+    }
+
+    LaneResult Run() {
+        LaneResult result;
+        // A first full update: the files exist from then on, and its length sets how long
+        // the kills wait after an update began.
+        int updateMilliseconds = 0;
+        if (!CompleteUpdate(updateMilliseconds)) {
+            result.failures.push_back("the first update did not complete");
+            return result;
+        }
+        for (int kill = 0; kill < KillsPerLane; ++kill) {
+            // The animation grows, and with it the update: measured again now and then.
+            if (kill % 10 == 9 && !CompleteUpdate(updateMilliseconds)) {
+                result.failures.push_back("an update without a kill did not complete");
+                return result;
+            }
+            std::uniform_int_distribution<int> delay(0, std::max(5, updateMilliseconds * 5 / 4));
+            if (!KilledUpdate(delay(random), result))
+                return result;
+        }
+        if (!CompleteUpdate(updateMilliseconds))
+            result.failures.push_back("the last update did not complete");
+        return result;
+    }
+
+private:
+    std::vector<std::string> WatchArguments() const {
+        return {VELLICOR_BENCH, "watch",   "--capture", capture, "--image",   image,
+                "--animation",  animation, "--span",    "30",    "--seconds", "600"};
+    }
+
+    // Starts the routine, waits until it watches, and writes the next capture.
+    bool StartUpdate(WatchProcess& watch) {
+        if (!watch.Start(WatchArguments()) || !watch.WaitForLine(Waiting, LinePatience))
+            return false;
+        ++variant;
+        return WriteCapture(capture, Width, Height, variant, FirstTime + 60 * variant) &&
+               watch.WaitForLine(UpdateDetected, LinePatience);
+    }
+
+    bool CompleteUpdate(int& milliseconds) {
+        WatchProcess watch;
+        if (!StartUpdate(watch))
+            return false;
+        const auto begin = Clock::now();
+        if (!watch.WaitForLine(Waiting, LinePatience))
+            return false;
+        milliseconds = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
+        const auto names = Names(folder.path / "web");
+        EXPECT_EQ(names.size(), 2u)
+            << "after a whole update, beside the GIF files: " << ::testing::PrintToString(names);
+        return true;
+    }
+
+    bool KilledUpdate(int delay, LaneResult& result) {
+        WatchProcess watch;
+        if (!StartUpdate(watch)) {
+            result.failures.push_back("the routine did not see the capture");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        watch.Kill();
+        ++result.kills;
+        if (!watch.PrintedLater(Waiting))
+            ++result.killsInUpdate;
+        const std::string found = CheckFiles(result);
+        if (!found.empty()) {
+            result.failures.push_back("after a kill " + std::to_string(delay) + " ms into update " +
+                                      std::to_string(variant) + ": " + found);
+            return false;
+        }
+        return true;
+    }
+
+    std::string CheckFiles(LaneResult& result) const {
+        std::string found;
+        for (const std::string& name : Names(folder.path / "web")) {
+            if (name == "screen.gif" || name == "movie.gif")
+                continue;
+            if (DecodedPictureCount((folder.path / "web" / name).string()) >= 1)
+                ++result.killsWhileNamed;
+            else
+                found += "left beside the GIF files: " + name + "; ";
+        }
+        if (DecodedPictureCount(image) != 1)
+            found += "the image is not a whole GIF file; ";
+        if (DecodedPictureCount(animation) < 1)
+            found += "the animation is not a whole GIF file; ";
+        return found;
+    }
+
+    static std::vector<std::string> Names(const std::filesystem::path& path) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    TempFolder folder;
+    std::string capture;
+    std::string image;
+    std::string animation;
+    std::mt19937 random;
+    int variant = 0;
+};
+
+TEST(CrashSurvival, KilledUpdatesLeaveWholeGifFilesAndNoTemporaryFiles) {
+    std::vector<LaneResult> results(Lanes);
+    std::vector<std::thread> lanes;
+    for (int number = 0; number < Lanes; ++number)
+        lanes.emplace_back([number, &results] { results[number] = Lane(number).Run(); });
+    for (std::thread& lane : lanes)
+        lane.join();
+
+    int kills = 0;
+    int killsInUpdate = 0;
+    int killsWhileNamed = 0;
+    for (const LaneResult& result : results) {
+        kills += result.kills;
+        killsInUpdate += result.killsInUpdate;
+        killsWhileNamed += result.killsWhileNamed;
+        for (const std::string& failure : result.failures)
+            ADD_FAILURE() << failure;
+    }
+    EXPECT_EQ(kills, Lanes * KillsPerLane);
+    // Most kills must hit an update at work, or the test would prove little.
+    EXPECT_GT(killsInUpdate, kills / 2);
+    std::printf("%d kills, %d of them during an update, %d while a new file was named\n", kills,
+                killsInUpdate, killsWhileNamed);
+}
+
+} // namespace
