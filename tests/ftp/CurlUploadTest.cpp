@@ -4,6 +4,7 @@
 #include "FtpTestServer.h"
 #include "FtpUploader.h"
 #include "MemoryTextControl.h"
+#include "ScriptedFtpServer.h"
 #include "StatusLog.h"
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -342,6 +344,124 @@ TEST_F(CurlUpload, ServerThatIsNotThereOrCannotBeNamedIsReportedAtConnect) {
     EXPECT_FALSE(Upload("/pub/www", {}));
     EXPECT_EQ(Log(), "ZIDUREZ: Connection established.\r\nZIDUREZ: Unable to connect to FTP "
                      "server /pub/www in passive mode. The server name could not be resolved.\r\n");
+}
+
+// Faults of the server: each ends its files or its run in time, and the next upload, once the
+// server is back, stores normally.
+TEST_F(CurlUpload, RefusedDiskFailsItsFileAndTheNextOneIsStored) {
+    const std::string full = LocalFile("full.bin", "no room");
+    const std::string a = LocalFile("a.gif", "a");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {full, a}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store full.bin on server. [12003]\r\n" +
+                         Block("552 Insufficient storage space.\r\n") + "ZIDUREZ: " + a +
+                         " stored.\r\n");
+    EXPECT_EQ(Stored("pub/a.gif"), "a");
+}
+
+TEST_F(CurlUpload, AfterAServerThatStoppedAnsweringTheNextUploadStores) {
+    const std::string a = LocalFile("a.gif", "a");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {LocalFile("stall.bin", "s")}));
+    control.SetText("");
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {a}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/a.gif"), "a");
+}
+
+TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBack) {
+    const fs::path local =
+        fs::temp_directory_path() / ("vellicor-ftp-kill-" + std::to_string(getpid()));
+    fs::create_directories(local);
+    const std::string big = (local / "big.bin").string();
+    WriteFile(big, std::string(4 << 20, 'b'));
+    const std::string a = (local / "a.gif").string();
+    WriteFile(a, "a");
+    FtpTestServer::Options slow;
+    slow.throttle = 200000;
+    auto server = std::make_unique<FtpTestServer>(slow);
+    ASSERT_TRUE(server->Started());
+    const int port = server->Port();
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    const auto upload = [&](std::vector<std::string> files) {
+        uploader.remotePath = server->Address() + "/";
+        uploader.login = "writer";
+        uploader.password = "secret";
+        uploader.passiveMode = 1;
+        uploader.uploadFiles = std::move(files);
+        return uploader.Upload(0, statusLog);
+    };
+    // Killed once the first bytes of the file have arrived.
+    std::thread killer([&] {
+        std::error_code ignored;
+        while (fs::file_size(server->Root() / "big.bin", ignored) == 0 ||
+               fs::file_size(server->Root() / "big.bin", ignored) ==
+                   static_cast<std::uintmax_t>(-1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        server->Kill();
+    });
+    EXPECT_TRUE(upload({big, a}));
+    killer.join();
+    const std::string log = control.GetText();
+    EXPECT_NE(log.find("ZIDUREZ: Failed to store big.bin on server. [120"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ZIDUREZ: Failed to store a.gif on server. [12030]"), std::string::npos)
+        << log;
+
+    FtpTestServer::Options back;
+    back.port = port;
+    server = std::make_unique<FtpTestServer>(back);
+    ASSERT_TRUE(server->Started());
+    control.SetText("");
+    EXPECT_TRUE(upload({a}));
+    EXPECT_EQ(control.GetText(), "ZIDUREZ: Connection established.\r\nZIDUREZ: Connected to FTP "
+                                 "server " +
+                                     server->Address() + " in passive mode.\r\nZIDUREZ: " + a +
+                                     " stored.\r\n");
+    EXPECT_EQ(ReadFile(server->Root() / "a.gif"), "a");
+    std::error_code ignored;
+    fs::remove_all(local, ignored);
+}
+
+// Replies that are no FTP at all, at the greeting or later.
+TEST(CurlUploadFaults, ServerThatAnswersGarbageFailsInTimeAndTheNextUploadStores) {
+    const std::vector<std::vector<std::string>> scripts = {
+        {"SSH-2.0-OpenSSH_9.2\r\n"},
+        {std::string("\x16\x03\x01\0\xff\r\n", 7)},
+        {"220 ready\r\n", "331 password\r\n", "230 in\r\n", "hello?\r\n999 what\r\n"},
+        {"220 ready\r\n", "331 password\r\n", "230 in\r\n", "257 \"/\"\r\n", "250 ok\r\n",
+         "229 (|||1|)\r\n", "200 binary\r\n", "1\r\n\r\n226\r\n"},
+    };
+    const fs::path file =
+        fs::temp_directory_path() / ("vellicor-ftp-garbage-" + std::to_string(getpid()));
+    WriteFile(file, "a");
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    const auto upload = [&](const std::string& location) {
+        control.SetText("");
+        uploader.remotePath = location;
+        uploader.login = "writer";
+        uploader.password = "secret";
+        uploader.passiveMode = 1;
+        uploader.uploadFiles = {file.string()};
+        return uploader.Upload(0, statusLog);
+    };
+    for (const auto& script : scripts) {
+        ScriptedFtpServer garbage(script);
+        ASSERT_TRUE(garbage.Started());
+        upload(garbage.Address() + "/pub");
+        const std::string log = control.GetText();
+        EXPECT_TRUE(log.starts_with("ZIDUREZ: Connection established.\r\n")) << log;
+        EXPECT_EQ(log.find(" stored.\r\n"), std::string::npos) << log;
+    }
+    FtpTestServer server;
+    ASSERT_TRUE(server.Started());
+    EXPECT_TRUE(upload(server.Address() + "/"));
+    EXPECT_EQ(ReadFile(server.Root() / file.filename()), "a");
+    fs::remove(file);
 }
 
 TEST(CurlUploadSilent, ServerThatAcceptsButNeverAnswersTimesOut) {

@@ -1,0 +1,53 @@
+// The FTP layer on arbitrary server replies: a server in this process answers every command of
+// one upload with the next reply the fuzzer made. Whatever they say, the upload must end, and
+// nothing but the status log may show it.
+#include "CurlInternet.h"
+#include "FtpUploader.h"
+#include "MemoryTextControl.h"
+#include "ScriptedFtpServer.h"
+#include "StatusLog.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+namespace {
+
+// A file to upload, made once for the whole run.
+const std::string& LocalFile() {
+    static const std::string path = [] {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("vellicor-fuzz-upload-" + std::to_string(getpid()));
+        std::ofstream(file, std::ios::binary) << std::string(3000, 'x');
+        return file.string();
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const std::uint8_t useTempFile = input.ConsumeBool() ? 1 : 0;
+    std::vector<std::string> replies;
+    while (input.remaining_bytes() > 0 && replies.size() < 40)
+        replies.push_back(input.ConsumeRandomLengthString(600));
+
+    // A client waiting for a reply that will not come gives up after the server's patience.
+    ScriptedFtpServer server(replies, std::chrono::milliseconds(100));
+    if (!server.Started())
+        return 0;
+    CurlInternet internet{CurlTimeouts{std::chrono::seconds(2), std::chrono::seconds(2)}};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    uploader.remotePath = server.Address() + "/pub/www";
+    uploader.login = "writer";
+    uploader.password = "secret";
+    uploader.passiveMode = 1;
+    uploader.uploadFiles = {LocalFile(), LocalFile() + "-missing", LocalFile()};
+    uploader.Upload(useTempFile, statusLog);
+    return 0;
+}
