@@ -4,6 +4,10 @@
 
 namespace {
 
+// More of a reply than anyone reads: a server that sends one without end must not fill the
+// memory with it.
+constexpr std::size_t KeptLength = 4096;
+
 bool StartsWithCode(const std::string& line) {
     return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
            std::isdigit(static_cast<unsigned char>(line[1])) &&
@@ -14,7 +18,8 @@ bool StartsWithCode(const std::string& line) {
 
 void ServerReplies::Feed(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-        partialLine += data[i];
+        if (partialLine.size() < KeptLength)
+            partialLine += data[i];
         if (data[i] == '\n') {
             TakeLine(partialLine);
             partialLine.clear();
@@ -24,7 +29,8 @@ void ServerReplies::Feed(const char* data, std::size_t size) {
 
 void ServerReplies::TakeLine(const std::string& line) {
     if (!pending.empty()) {
-        pending += line;
+        if (pending.size() < KeptLength)
+            pending += line.substr(0, KeptLength - pending.size());
         if (line.compare(0, 3, pendingCode) == 0 && line.size() >= 4 && line[3] == ' ')
             Complete(pendingCode);
         return;

@@ -10,7 +10,8 @@ public:
     // Takes the next piece of the control connection's text; pieces need not end lines.
     void Feed(const char* data, std::size_t size);
 
-    // The last complete reply, every line with its line end as the server sent it.
+    // The last complete reply, every line with its line end as the server sent it; of a very
+    // long one only the first few kilobytes.
     const std::string& Last() const { return last; }
     // The three-digit codes of the last and of the one before; empty before there was one.
     const std::string& LastCode() const { return lastCode; }

@@ -5,6 +5,7 @@
 #include "FtpUploader.h"
 #include "MemoryTextControl.h"
 #include "ScriptedFtpServer.h"
+#include "ServerReplies.h"
 #include "StatusLog.h"
 
 #include <fstream>
@@ -462,6 +463,26 @@ TEST(CurlUploadFaults, ServerThatAnswersGarbageFailsInTimeAndTheNextUploadStores
     EXPECT_TRUE(upload(server.Address() + "/"));
     EXPECT_EQ(ReadFile(server.Root() / file.filename()), "a");
     fs::remove(file);
+}
+
+// A line without an end, or a multi-line reply that never ends, is a hostile server's way to
+// fill the memory.
+TEST(ServerRepliesBound, EndlessRepliesKeepOnlyTheirBeginning) {
+    ServerReplies replies;
+    const std::string line = "550-" + std::string(96, 'x') + "\r\n";
+    for (int i = 0; i < 100000; ++i)
+        replies.Feed(line.data(), line.size());
+    replies.Feed("550 End.\r\n", 10);
+    ASSERT_EQ(replies.Count(), 1u);
+    EXPECT_EQ(replies.LastCode(), "550");
+    EXPECT_TRUE(replies.Last().starts_with(line + line));
+    EXPECT_LE(replies.Last().size(), 8192u);
+
+    const std::string endless(1 << 20, 'y');
+    replies.Feed(endless.data(), endless.size());
+    replies.Feed("\r\n221 Bye.\r\n", 13);
+    EXPECT_EQ(replies.LastCode(), "221");
+    EXPECT_EQ(replies.Last(), "221 Bye.\r\n");
 }
 
 TEST(CurlUploadSilent, ServerThatAcceptsButNeverAnswersTimesOut) {
