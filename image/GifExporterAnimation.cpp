@@ -74,6 +74,8 @@ public:
         }
     }
 
+    bool KeptAnyFrame() const { return delayPosition >= 0; }
+
     // The trailer, and the pause of the last kept frame.
     void Finish(std::uint16_t frameDelay) {
         output.Put(0x3B);
@@ -183,7 +185,10 @@ bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::
     output.Attach(rewritten.File(), 0);
     BlockReader input(animation);
     AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes);
-    const bool walked = rewriter.CopyHead() && rewriter.CopyFrames();
+    // A head without a frame is no picture a reader can show (when this update's frame could
+    // not be added and every older one lies before the span): the frames stay until a new one
+    // comes.
+    const bool walked = rewriter.CopyHead() && rewriter.CopyFrames() && rewriter.KeptAnyFrame();
     std::fclose(animation);
     if (walked)
         rewriter.Finish(frameDelay);

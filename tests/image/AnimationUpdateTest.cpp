@@ -200,6 +200,22 @@ TEST(AnimationUpdate, LeavesAFileItCannotReadExactlyAsItWas) {
     }
 }
 
+TEST(AnimationUpdate, KeepsTheFramesWhenEveryOneLiesBeforeTheSpan) {
+    // As after an update whose own frame could not be added: a file of the head alone would
+    // be no picture.
+    TempDir dir;
+    AnimationBuilder animation(dir);
+    ASSERT_TRUE(animation.AddFrame(Base));
+    ASSERT_TRUE(animation.AddFrame(Base + 300));
+    const Bytes before = ReadFile(animation.Path());
+    EXPECT_FALSE(animation.Update(Base + 301, 1, Pause, 0));
+    EXPECT_EQ(ReadFile(animation.Path()), before);
+    EXPECT_EQ(dir.Entries().size(), 2u) << "no temporary file left";
+    ASSERT_TRUE(animation.AddFrame(Base + 600));
+    ASSERT_TRUE(animation.Update(Base + 301, 1, Pause, 0));
+    EXPECT_EQ(FrameTimes(DecodeGif(animation.Path())), (std::vector<std::int64_t>{Base + 600}));
+}
+
 TEST(AnimationUpdate, FailsWithoutTouchingAnythingWhenItCannotWrite) {
     TempDir dir;
     AnimationBuilder animation(dir);

@@ -143,6 +143,12 @@ std::vector<std::string> Comments(const ExtensionBlock* blocks, int count) {
     return comments;
 }
 
+// giflib has no text for some of its failures (DGifSlurp can fail without setting a code).
+std::string ErrorText(int code) {
+    const char* text = GifErrorString(code);
+    return text ? text : "giflib error " + std::to_string(code);
+}
+
 } // namespace
 
 DecodedGif DecodeGif(const std::string& path) {
@@ -150,11 +156,11 @@ DecodedGif DecodeGif(const std::string& path) {
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
     if (!gif) {
-        result.error = GifErrorString(error);
+        result.error = ErrorText(error);
         return result;
     }
     if (DGifSlurp(gif) != GIF_OK) {
-        result.error = GifErrorString(gif->Error);
+        result.error = ErrorText(gif->Error);
         DGifCloseFile(gif, &error);
         return result;
     }
