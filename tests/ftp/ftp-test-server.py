@@ -1,7 +1,7 @@
 """FTP server for the uploader's tests, on a free loopback port.
 
 Prints the port it listens on as the first line of standard output, then serves until it is
-terminated. Users: "writer" may do everything below the root, "reader" may only list and read;
+terminated or the process that started it has ended. Users: "writer" may do everything below the root, "reader" may only list and read;
 both have the password "secret"; "anonymous" may list, read and store. With --silent it accepts
 connections and never answers. With --tls-cert and --tls-key it speaks FTP over explicit TLS
 and refuses any login or transfer that is not protected.
@@ -86,12 +86,26 @@ class TlsTestHandler(Misbehaviour, TLS_FTPHandler):
     tls_data_required = True
 
 
+PARENT = os.getppid()
+
+
+def end_with_parent():
+    """A test killed for taking too long never stops its server; the server sees it go."""
+    if os.getppid() != PARENT:
+        os._exit(0)
+
+
 def serve_silently(host, port):
     listener = socket.create_server((host, port), family=family_of(host))
+    listener.settimeout(0.5)
     print(listener.getsockname()[1], flush=True)
     accepted = []
     while True:
-        connection, _ = listener.accept()
+        end_with_parent()
+        try:
+            connection, _ = listener.accept()
+        except socket.timeout:
+            continue
         accepted.append(connection)
 
 
@@ -127,8 +141,9 @@ def serve_ftp(host, port, root, log, certificate, key, throttle):
     else:
         logging.basicConfig(level=logging.CRITICAL)
     server = FTPServer((host, port), handler)
+    server.ioloop.call_every(0.5, end_with_parent)
     print(server.address[1], flush=True)
-    server.serve_forever()
+    server.serve_forever(timeout=0.5)
 
 
 def main():
