@@ -8,10 +8,33 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t CopyBlockSize = std::size_t{1} << 18;
+
+// Copies the first `size` bytes of `from` into `to`, which is left positioned after them: in
+// the kernel where the file systems allow it, block by block for whatever the kernel did not
+// copy.
+bool CopyStart(std::FILE* from, std::FILE* to, std::int64_t size) {
+    off_t in = 0;
+    off_t out = 0;
+    while (out < size && copy_file_range(fileno(from), &in, fileno(to), &out,
+                                         static_cast<std::size_t>(size - out), 0) > 0) {
+    }
+    bool copied = std::fseek(from, static_cast<long>(in), SEEK_SET) == 0 &&
+                  std::fseek(to, static_cast<long>(out), SEEK_SET) == 0;
+    const auto block = std::make_unique<std::uint8_t[]>(CopyBlockSize);
+    for (std::int64_t left = size - out; copied && left > 0;) {
+        const std::size_t bytes = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(CopyBlockSize)));
+        copied = std::fread(block.get(), 1, bytes, from) == bytes &&
+                 std::fwrite(block.get(), 1, bytes, to) == bytes;
+        left -= static_cast<std::int64_t>(bytes);
+    }
+    return copied;
+}
 
 // Copies all but the last byte (the trailer) of the animation at `path` into `copy`, and
 // gives its length; a missing animation is one of length 0.
@@ -23,15 +46,8 @@ bool CopyAnimationBody(const std::string& path, std::FILE* copy, std::int64_t& l
     }
     std::setvbuf(animation, nullptr, _IONBF, 0);
     length = std::fseek(animation, 0, SEEK_END) == 0 ? std::ftell(animation) : -1;
-    bool copied = length >= 0 && std::fseek(animation, 0, SEEK_SET) == 0;
-    const auto block = std::make_unique<std::uint8_t[]>(CopyBlockSize);
-    for (std::int64_t left = length - 1; copied && left > 0;) {
-        const std::size_t size = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(CopyBlockSize)));
-        copied = std::fread(block.get(), 1, size, animation) == size &&
-                 std::fwrite(block.get(), 1, size, copy) == size;
-        left -= static_cast<std::int64_t>(size);
-    }
+    const bool copied =
+        length >= 0 && CopyStart(animation, copy, std::max<std::int64_t>(length - 1, 0));
     std::fclose(animation);
     return copied;
 }
