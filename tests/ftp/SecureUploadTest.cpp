@@ -9,6 +9,7 @@
 #include "StatusLog.h"
 #include "TestPrograms.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -174,6 +175,9 @@ TEST_F(FtpsTrust, CertificateThatDoesNotVerifyEndsTheConnectionBeforeTheLogin) {
         {"wrong-name", true,
          "SSL certificate common name (host name field) is incorrect for example, if you entered "
          "www.server.com and the common name on the certificate says www.different.com."},
+        {"expired", true,
+         "SSL certificate date that was received from the server is bad. The certificate is "
+         "expired."},
         {"untrusted", true,
          "The function is unfamiliar with the Certificate Authority that generated the server's "
          "certificate."},
@@ -250,7 +254,7 @@ TEST_F(SftpUpload, FilesAreStoredAndRenamedOverTheOldOnesWithTheLogOfFtp) {
     const std::string picture = RandomBytes(300000);
     const std::string a = LocalFile("picture.gif", picture);
     const std::string b = LocalFile("anim.gif", "GIF89a");
-    const std::string c = LocalFile("new name.gif", "new");
+    const std::string c = LocalFile("it's a \"new\" name.gif", "new");
     EXPECT_TRUE(Upload(internet, Location() + www.string(), {a}));
     EXPECT_TRUE(Upload(internet, Location() + www.string() + "/", {b, c}, 1));
     EXPECT_EQ(Log(), Connected(Location()) + "ZIDUREZ: " + a + " stored.\r\n" +
@@ -258,7 +262,7 @@ TEST_F(SftpUpload, FilesAreStoredAndRenamedOverTheOldOnesWithTheLogOfFtp) {
                          " stored.\r\n");
     EXPECT_TRUE(ReadFile(www / "picture.gif") == picture);
     EXPECT_EQ(ReadFile(www / "anim.gif"), "GIF89a");
-    EXPECT_EQ(ReadFile(www / "new name.gif"), "new");
+    EXPECT_EQ(ReadFile(www / "it's a \"new\" name.gif"), "new");
     EXPECT_FALSE(fs::exists(www / "vltemp.tmp"));
 }
 
@@ -314,6 +318,35 @@ TEST_F(SftpUpload, HostKeyThatDoesNotVerifyEndsTheConnectionBeforeTheLogin) {
         EXPECT_EQ(Log(), Refused(Location(), c.text)) << c.knownHosts;
     }
     EXPECT_TRUE(fs::is_empty(www));
+}
+
+// Without files named by the caller, the program trusts the host keys of the user's
+// ~/.ssh/known_hosts and logs in with ~/.ssh/id_rsa.
+TEST_F(SftpUpload, ProgramUsesTheUsersKnownHostsAndKey) {
+    const fs::path home = ssh.Folder() / "home";
+    fs::create_directories(home / ".ssh");
+    fs::copy_file(ssh.KnownHosts(), home / ".ssh/known_hosts");
+    fs::copy_file(ssh.IdentityFile(), home / ".ssh/id_rsa");
+    const char* const savedHome = std::getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    CurlInternet internet{ShortTimeouts};
+    const std::string a = LocalFile("a.gif", "a");
+    const bool uploaded = Upload(internet, Location() + www.string(), {a});
+    fs::remove(home / ".ssh/known_hosts");
+    control.SetText("");
+    const bool uploadedToUnknown = Upload(internet, Location() + www.string(), {a});
+    if (savedHome)
+        setenv("HOME", oldHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_TRUE(uploaded);
+    EXPECT_EQ(ReadFile(www / "a.gif"), "a");
+    EXPECT_FALSE(uploadedToUnknown);
+    EXPECT_EQ(Log(), Refused(Location(), "The function is unfamiliar with the Certificate "
+                                         "Authority that generated the server's certificate."));
+    // The program never adds a host key of its own accord.
+    EXPECT_FALSE(fs::exists(home / ".ssh/known_hosts"));
 }
 
 TEST_F(SftpUpload, UserWithoutAnAcceptedKeyOrPasswordIsRefused) {

@@ -55,11 +55,37 @@ bool MakeSigned(const std::filesystem::path& folder, const std::string& name,
                        (folder / (name + ".pem")).string()});
 }
 
+// openssl of this system cannot date a certificate in the past; pyOpenSSL can.
+bool MakeExpired(const std::filesystem::path& folder) {
+    static const char* script = R"(
+import sys
+from OpenSSL import crypto
+folder = sys.argv[1]
+ca = crypto.load_certificate(crypto.FILETYPE_PEM, open(folder + "/ca.pem", "rb").read())
+ca_key = crypto.load_privatekey(crypto.FILETYPE_PEM, open(folder + "/ca.key", "rb").read())
+key = crypto.PKey()
+key.generate_key(crypto.TYPE_RSA, 2048)
+cert = crypto.X509()
+cert.set_version(2)
+cert.set_serial_number(7)
+cert.get_subject().CN = "expired"
+cert.set_issuer(ca.get_subject())
+cert.gmtime_adj_notBefore(-3 * 86400)
+cert.gmtime_adj_notAfter(-86400)
+cert.add_extensions([crypto.X509Extension(b"subjectAltName", False, b"IP:127.0.0.1")])
+cert.set_pubkey(key)
+cert.sign(ca_key, "sha256")
+open(folder + "/expired.pem", "wb").write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+open(folder + "/expired.key", "wb").write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
+)";
+    return RunProgram({"/usr/bin/python3", "-c", script, folder.string()});
+}
+
 } // namespace
 
 bool MakeTestCertificates(const std::filesystem::path& folder) {
     return MakeAuthority(folder, "ca") && MakeAuthority(folder, "other-ca") &&
            MakeSigned(folder, "server", "ca", "IP:127.0.0.1") &&
            MakeSigned(folder, "wrong-name", "ca", "DNS:other.invalid") &&
-           MakeSigned(folder, "untrusted", "other-ca", "IP:127.0.0.1");
+           MakeSigned(folder, "untrusted", "other-ca", "IP:127.0.0.1") && MakeExpired(folder);
 }
