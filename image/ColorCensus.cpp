@@ -39,10 +39,12 @@ public:
                 continue;
             }
             const std::size_t whole = (size - taken) / bytesPerPixel * bytesPerPixel;
-            const std::size_t bytes = std::min(rowBytes - rowOffset, whole);
+            const std::size_t bytes =
+                std::min({rowBytes - rowOffset, whole, pixelsLeft * bytesPerPixel});
             if (bytes == 0)
                 break;
             CountPixels(data + taken, bytes / bytesPerPixel);
+            pixelsLeft -= bytes / bytesPerPixel;
             taken += bytes;
             rowOffset += bytes;
             if (rowOffset == rowBytes)
@@ -51,7 +53,7 @@ public:
         return taken;
     }
 
-    bool Done() const { return rowsLeft == 0; }
+    bool Done() const { return rowsLeft == 0 || pixelsLeft == 0; }
 
     void Fill(std::vector<std::uint32_t>& counts, std::vector<std::uint32_t>& colors) const {
         colors.assign(order.get(), order.get() + distinct);
@@ -117,6 +119,9 @@ private:
     std::size_t rowsLeft;
     std::size_t rowOffset = 0;
     std::size_t paddingLeft = 0;
+    // Bytes after the picture count as pixels too; a file of more pixels than a 32-bit count
+    // holds would wrap a count back to where the colour looks new, and count it twice.
+    std::size_t pixelsLeft = std::numeric_limits<std::uint32_t>::max();
     struct Free {
         void operator()(std::uint32_t* counts) const { std::free(counts); }
     };

@@ -4,7 +4,9 @@
 #include "MemoryTextControl.h"
 #include "StatusLog.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -225,3 +227,42 @@ TEST(CountColors, MatchesAPlainReadingAcrossLargeReads) {
 }
 
 } // namespace
+
+// A capture of one 16-bit colour that runs on past what a 32-bit count holds, as a file that
+// another program keeps growing would, read from memory instead of gigabytes of disk.
+struct EndlessCapture {
+    Bytes header;
+    std::size_t headerRead = 0;
+    std::uint64_t zerosLeft = 0;
+
+    static ssize_t Read(void* cookie, char* buffer, std::size_t size) {
+        auto* capture = static_cast<EndlessCapture*>(cookie);
+        if (capture->headerRead < capture->header.size()) {
+            const std::size_t part = std::min(size, capture->header.size() - capture->headerRead);
+            std::memcpy(buffer, capture->header.data() + capture->headerRead, part);
+            capture->headerRead += part;
+            return static_cast<ssize_t>(part);
+        }
+        const auto part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, capture->zerosLeft));
+        std::memset(buffer, 0, part);
+        capture->zerosLeft -= part;
+        return static_cast<ssize_t>(part);
+    }
+};
+
+TEST(CountColors, CountsNoMorePixelsThanACountHolds) {
+    const std::uint64_t pixels = (std::uint64_t{1} << 32) + 8;
+    EndlessCapture endless{MakeBitmap({.width = 0, .height = 0, .bits = 16}), 0, pixels * 2};
+    cookie_io_functions_t functions{};
+    functions.read = EndlessCapture::Read;
+    std::FILE* capture = fopencookie(&endless, "rb", functions);
+    ASSERT_NE(capture, nullptr);
+    MemoryTextControl control;
+    StatusLog log(control);
+    ColorCensus census;
+    EXPECT_EQ(CountColors(capture, census.counts, census.colors, log), 1);
+    std::fclose(capture);
+    EXPECT_EQ(census.colors, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(census.counts, std::vector<std::uint32_t>{0xFFFFFFFF});
+}
