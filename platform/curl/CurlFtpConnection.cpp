@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,25 @@ bool ActiveTlsBroken() {
     return version >= 0x075700 && version < 0x080000;
 }
 
+// Opened without waiting, so that a named pipe in the list cannot hold the upload until some
+// writer comes; anything but a regular file is refused as access denied.
+std::FILE* OpenRegularFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EACCES;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
 std::uint32_t OpenError(int error) {
     return error == ENOENT || error == ENOTDIR ? FileNotFound : AccessDenied;
 }
@@ -204,6 +224,9 @@ bool CurlFtpConnection::Configure(const std::string& login, const std::string& p
         return ok;
     }
     set(CURLOPT_FTP_FILEMETHOD, long{CURLFTPMETHOD_SINGLECWD});
+    // Data connections go to the server of the control connection, whatever address a passive
+    // reply names, so that no reply can send the files to another host.
+    set(CURLOPT_FTP_SKIP_PASV_IP, 1L);
     // Active mode: the server connects back to the address of the control connection.
     if (!options.passive && !(transport == Transport::Ftps && ActiveTlsBroken()))
         set(CURLOPT_FTPPORT, "-");
@@ -261,11 +284,11 @@ bool CurlFtpConnection::SetCurrentDirectory(const std::string& newDirectory) {
 bool CurlFtpConnection::PutFile(const std::string& localPath, const std::string& remoteName) {
     if (!FitsOneCommand(remoteName))
         return Fail(InvalidParameter);
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(localPath.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(localPath));
     if (!file)
         return Fail(OpenError(errno));
     struct stat status {};
-    if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(fileno(file.get()), &status) != 0)
         return Fail(AccessDenied);
     // libcurl stores only under a name; without one the command goes as it is, for the server
     // to answer.

@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -180,8 +181,11 @@ TEST_F(CurlUpload, MissingOrUnreadableLocalFileFailsAloneAndTheOthersAreStored) 
     const std::string missing = (local / "missing.gif").string();
     fs::create_directory(local / "folder.gif");
     const std::string folder = (local / "folder.gif").string();
+    // A named pipe with no writer would block a reader for ever.
+    const std::string pipe = (local / "pipe.gif").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string b = LocalFile("b.gif", "b");
-    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a, missing, folder, b}));
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a, missing, folder, pipe, b}));
     const std::string block = Block("226 Transfer complete.\r\n");
     EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\n" +
                          "ZIDUREZ: Failed to store missing.gif on server. [2: The system cannot "
@@ -189,6 +193,8 @@ TEST_F(CurlUpload, MissingOrUnreadableLocalFileFailsAloneAndTheOthersAreStored) 
                          block +
                          "ZIDUREZ: Failed to store folder.gif on server. [5: Access is "
                          "denied.]\r\n" +
+                         block +
+                         "ZIDUREZ: Failed to store pipe.gif on server. [5: Access is denied.]\r\n" +
                          block + "ZIDUREZ: " + b + " stored.\r\n");
     EXPECT_EQ(Stored("pub/www/a.gif"), "a");
     EXPECT_EQ(Stored("pub/www/b.gif"), "b");
@@ -423,6 +429,30 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
     EXPECT_EQ(ReadFile(server->Root() / "a.gif"), "a");
     std::error_code ignored;
     fs::remove_all(local, ignored);
+}
+
+// A passive reply may name any address; the data still goes to the server the user named.
+TEST(CurlUploadFaults, PassiveReplyNamingAnotherHostIsNotFollowed) {
+    ScriptedFtpServer server({"220 ready\r\n", "331 password\r\n", "230 in\r\n", "257 \"/\"\r\n",
+                              "250 ok\r\n", "500 no EPSV\r\n", "227 \r\n", "200 binary\r\n",
+                              "150 go\r\n226 done\r\n", "221 bye\r\n"});
+    ASSERT_TRUE(server.Started());
+    const fs::path file =
+        fs::temp_directory_path() / ("vellicor-ftp-pasv-" + std::to_string(getpid()));
+    WriteFile(file, "a");
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    uploader.remotePath = server.Address() + "/pub";
+    uploader.passiveMode = 1;
+    uploader.uploadFiles = {file.string()};
+    EXPECT_TRUE(uploader.Upload(0, statusLog));
+    EXPECT_EQ(control.GetText(), "ZIDUREZ: Connection established.\r\nZIDUREZ: Connected to FTP "
+                                 "server " +
+                                     server.Address() + " in passive mode.\r\nZIDUREZ: " +
+                                     file.string() + " stored.\r\n");
+    fs::remove(file);
 }
 
 // Replies that are no FTP at all, at the greeting or later.

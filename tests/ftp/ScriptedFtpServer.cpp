@@ -80,7 +80,7 @@ std::string ScriptedFtpServer::ReplyTo(const std::string& command,
     if (command.starts_with("EPSV"))
         return "229 Entering Extended Passive Mode (|||" + std::to_string(dataPort) + "|)\r\n";
     if (command.starts_with("PASV"))
-        return "227 Entering Passive Mode (127,0,0,1," + std::to_string(dataPort / 256) + "," +
+        return "227 Entering Passive Mode (10,255,255,1," + std::to_string(dataPort / 256) + "," +
                std::to_string(dataPort % 256) + ")\r\n";
     return scripted;
 }

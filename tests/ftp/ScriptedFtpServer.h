@@ -9,9 +9,9 @@
 // An FTP server in a thread of the test process, on a free loopback port, that answers by a
 // script: the first reply is its greeting, every command line it receives gets the next one,
 // and after the last it closes the connection. A reply to EPSV or PASV that begins with "2" is
-// replaced by the address of the server's own data port, which takes whatever is sent to it,
-// so that no data connection ever leaves the process. A server with `patience` closes the
-// connection when no command comes for that long after a reply.
+// replaced by the server's own data port, which takes whatever is sent to it; a PASV reply
+// names it with a foreign address, which the client must ignore in favour of the server's. A server
+// with `patience` closes the connection when no command comes for that long after a reply.
 class ScriptedFtpServer {
 public:
     explicit ScriptedFtpServer(std::vector<std::string> replies,
