@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <thread>
 
 namespace {
@@ -263,6 +264,41 @@ TEST_F(X11DesktopTest, TitledWindowsAreListedInAStableOrderWithTheirTitles) {
                         {first, "Vellicor test \xc3\xa9one"}, {latin1, "Caf\xc3\xa9 two"}}));
     EXPECT_TRUE(IsTopLevel(untitled));
     EXPECT_EQ(desktop->TopLevelWindows(), desktop->TopLevelWindows());
+}
+
+// Titles are set by other programs: a name of the wrong type or format, one far too long,
+// bytes that are no UTF-8, and compound text with a broken escape are read without harm.
+TEST_F(X11DesktopTest, TitlesOfOtherProgramsAreReadAsBytesWithoutHarm) {
+    const auto setName = [&](Window window, const char* property, const char* type, int format,
+                             const std::string& bytes) {
+        XChangeProperty(display, window, Intern(property), Intern(type), format, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<int>(bytes.size() / static_cast<std::size_t>(format / 8)));
+    };
+    const Window wrongType = CreateWindow(nullptr, "Fallback name");
+    setName(wrongType, "_NET_WM_NAME", "STRING", 8, "Not UTF8_STRING");
+    const Window wrongFormat = CreateWindow(nullptr);
+    setName(wrongFormat, "_NET_WM_NAME", "UTF8_STRING", 32, std::string(16, 'x'));
+    const Window huge = CreateWindow(nullptr);
+    setName(huge, "_NET_WM_NAME", "UTF8_STRING", 8, std::string(1 << 20, 'A'));
+    const Window notUtf8 = CreateWindow(nullptr);
+    setName(notUtf8, "_NET_WM_NAME", "UTF8_STRING", 8, std::string("a\0b\xFF\xFE\r\n", 7));
+    const Window brokenCompound = CreateWindow(nullptr);
+    setName(brokenCompound, "WM_NAME", "COMPOUND_TEXT", 8, "\x1B$(\x1B\x1B-");
+    for (const Window window : windows)
+        XMapWindow(display, window);
+    XSync(display, False);
+    for (const Window window : windows)
+        ASSERT_TRUE(Eventually([&] { return IsTopLevel(window); })) << "never managed";
+
+    std::map<WindowHandle, std::string> titles;
+    for (const auto& window : desktop->TitledTopLevelWindows())
+        titles[window.handle] = window.title;
+    EXPECT_EQ(titles[wrongType], "Fallback name");
+    EXPECT_FALSE(titles.contains(wrongFormat)) << "no title of the right kind";
+    EXPECT_TRUE(titles[huge].size() <= 1u << 20 && titles[huge].starts_with("AAAA"));
+    EXPECT_EQ(titles[notUtf8], std::string("a\0b\xFF\xFE\r\n", 7));
+    EXPECT_TRUE(IsTopLevel(brokenCompound));
 }
 
 TEST_F(X11DesktopTest, TargetWindowIsShownMaximisedAndMinimisedAgain) {
