@@ -1,12 +1,13 @@
 # Vellicor: one command to set up, build and run, one to set up, build and test.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run test test-plain test-sanitize fuzz clean
+.PHONY: all setup build run test test-plain test-sanitize test-tsan test-fuzz fuzz clean
 
 all: build
 
@@ -30,6 +31,19 @@ test-sanitize: setup
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 900
 
+# The tests where the export routine's worker meets the dialog's controls, under
+# ThreadSanitizer. Qt is not instrumented: what it does inside itself is left out of the
+# analysis (ignore_noninstrumented_modules), our code stays in.
+TSAN_TARGETS = vellicor_routine_tests vellicor_routine_ftp_tests vellicor_platform_qt_tests \
+  vellicor_text_control_exit_probe vellicor_main_dlg_tests vellicor_routine_qt_tests
+TSAN_TESTS = ^(ExportRoutine|ExportRoutineFtp|QtTextControl|RoutineOnQtControls)\.|^dialog\.MainDlg$$
+
+test-tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLICOR_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS=ignore_noninstrumented_modules=1:suppressions=$(CURDIR)/tests/support/tsan.supp \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+
 # Every fuzz target for FUZZ_SECONDS, starting from its seed corpus in fuzz/corpus/<target>.
 fuzz: setup
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
@@ -37,7 +51,12 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash fuzz/run-all.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
-test: test-plain test-sanitize
+# Every fuzz target briefly, so that each test run fuzzes them all from their seeds.
+TEST_FUZZ_SECONDS ?= 10
+test-fuzz:
+	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+test: test-plain test-sanitize test-tsan test-fuzz
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
