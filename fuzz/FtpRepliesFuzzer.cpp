@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         replies.push_back(input.ConsumeRandomLengthString(600));
 
     // A client waiting for a reply that will not come gives up after the server's patience.
-    ScriptedFtpServer server(replies, std::chrono::milliseconds(100));
+    ScriptedFtpServer server(replies, std::chrono::milliseconds(30));
     if (!server.Started())
         return 0;
     CurlInternet internet{CurlTimeouts{std::chrono::seconds(2), std::chrono::seconds(2)}};
