@@ -103,20 +103,14 @@ std::string Quoted(const std::string& path) {
     return quoted + '"';
 }
 
-// The host keys the user has accepted, where OpenSSH keeps them.
-std::string UserKnownHosts() {
+// A file of the user's OpenSSH folder (~/.ssh); empty when the user has no home.
+std::string UserSshFile(const char* name) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
         const passwd* user = getpwuid(getuid());
         home = user ? user->pw_dir : nullptr;
     }
-    return home ? std::string(home) + "/.ssh/known_hosts" : std::string();
-}
-
-std::string UserIdentity() {
-    const std::string knownHosts = UserKnownHosts();
-    return knownHosts.empty() ? std::string()
-                              : knownHosts.substr(0, knownHosts.rfind('/')) + "/id_rsa";
+    return home ? std::string(home) + "/.ssh/" + name : std::string();
 }
 
 // libcurl 7.87 and 7.88 begin an active-mode data connection before its TLS handshake, and
@@ -208,11 +202,13 @@ bool CurlFtpConnection::Configure(const std::string& login, const std::string& p
     set(CURLOPT_WRITEFUNCTION, DropData);
     set(CURLOPT_ERRORBUFFER, failure);
     if (transport == Transport::Sftp) {
-        // The host key must be one the user has accepted; anything else ends the connection.
-        const std::string& knownHosts =
-            options.trust.knownHostsFile.empty() ? UserKnownHosts() : options.trust.knownHostsFile;
+        // The host key must be one the user has accepted; anything else ends the connection,
+        // and a user without a home, who has no known hosts, gets no connection at all.
+        const std::string& knownHosts = options.trust.knownHostsFile.empty()
+                                            ? UserSshFile("known_hosts")
+                                            : options.trust.knownHostsFile;
         const std::string identity =
-            options.trust.identityFile.empty() ? UserIdentity() : options.trust.identityFile;
+            options.trust.identityFile.empty() ? UserSshFile("id_rsa") : options.trust.identityFile;
         ok = ok && !knownHosts.empty();
         set(CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
         set(CURLOPT_SSH_KEYFUNCTION, CheckHostKey);
