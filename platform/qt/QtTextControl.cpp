@@ -1,5 +1,7 @@
 #include "QtTextControl.h"
 
+#include "ThreadHandOver.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -43,7 +45,10 @@ public:
         : QEvent(RequestEventType), work(std::move(work)), completion(std::move(completion)) {}
     // Qt deletes a posted event after delivery and drops the undelivered events of a
     // destroyed receiver; either way the caller goes on.
-    ~RequestEvent() override { completion->Finish(); }
+    ~RequestEvent() override {
+        AnnounceTakeOver(this);
+        completion->Finish();
+    }
 
     void Run(QPlainTextEdit& edit) const { work(edit); }
 
@@ -116,6 +121,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
+        AnnounceTakeOver(event);
         if (event->type() != RequestEventType) {
             return QObject::event(event);
         }
@@ -172,7 +178,9 @@ void QtTextControl::OnEditorThread(const std::function<void(QPlainTextEdit&)>& w
         return;
     }
     auto completion = std::make_shared<Completion>();
-    QCoreApplication::postEvent(channel->receiver, new RequestEvent(work, completion));
+    auto* request = new RequestEvent(work, completion);
+    AnnounceHandOver(request);
+    QCoreApplication::postEvent(channel->receiver, request);
     lock.unlock();
     completion->Wait();
 }
