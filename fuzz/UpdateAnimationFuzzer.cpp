@@ -170,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ownLayout) {
         // The first frame within the span is kept, unless it is as early as the start value
         // of the last kept time.
-        const bool keepsAFrame = std::any_of(
-            layout.stamps.begin(), layout.stamps.end(), [&](const std::string& stamp) {
+        const bool keepsAFrame =
+            std::any_of(layout.stamps.begin(), layout.stamps.end(), [&](const std::string& stamp) {
                 const std::int64_t time = FrameIdTime(stamp);
                 return time >= arguments.cutoff && time > 1999;
             });
