@@ -11,7 +11,7 @@
 //           bit 3 a comment
 //   byte 1: bits 0-1 what the export file holds before (see `previous`); bit 2 the exports
 //           get an empty census, as after a capture that changed since it was counted;
-//           bits 4-7, when not 8, the stated file size's error in bytes plus 8
+//           bits 4-7 the stated file size's error in bytes plus 8 (8: the true size)
 struct ExportInput {
     static ExportInput Take(const std::uint8_t* data, std::size_t size);
 
