@@ -29,6 +29,11 @@ struct ChangeCase {
     int lastFrameWidth; // of the animation's last frame after the update
 };
 
+// Names the case in test listings.
+void PrintTo(const ChangeCase& change, std::ostream* out) {
+    *out << change.name;
+}
+
 const std::string ImageCue = "Exporting screen capture file...\r\n";
 const std::string FrameCue = "Adding screen capture file to animation...\r\n";
 

@@ -5,23 +5,14 @@
 // the rename over the old file; a kill in that instant leaves a whole file under its temporary
 // name, which the next update removes.
 #include "CaptureFiles.h"
+#include "ChildProcess.h"
 #include "TempFolder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <poll.h>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -37,89 +28,6 @@ const std::string UpdateDetected = "Update of screen capture file detected";
 const std::string Waiting = "Waiting for update of screen capture file...";
 
 using Clock = std::chrono::steady_clock;
-
-// `vellicor-bench watch` as a child process whose printed log lines the test reads.
-class WatchProcess {
-public:
-    ~WatchProcess() { Kill(); }
-
-    bool Start(const std::vector<std::string>& arguments) {
-        int pipe[2];
-        if (pipe2(pipe, O_CLOEXEC) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipe[1]);
-        output = pipe[0];
-        if (spawned != 0) {
-            pid = -1;
-            return false;
-        }
-        return true;
-    }
-
-    // Reads the output until a line after the last one waited for contains `text`.
-    bool WaitForLine(const std::string& text, int patience) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(patience);
-        for (;;) {
-            const auto found = printed.find(text, searchFrom);
-            if (found != std::string::npos) {
-                searchFrom = found + text.size();
-                return true;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count())))
-                return false;
-        }
-    }
-
-    // Ends the process with SIGKILL and reads what it had printed until then.
-    void Kill() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-            while (ReadSome(0)) {
-            }
-        }
-        if (output >= 0) {
-            close(output);
-            output = -1;
-        }
-    }
-
-    // Whether the output holds `text` after the last line waited for.
-    bool PrintedLater(const std::string& text) const {
-        return printed.find(text, searchFrom) != std::string::npos;
-    }
-
-private:
-    bool ReadSome(int patience) {
-        pollfd ready{output, POLLIN, 0};
-        if (poll(&ready, 1, patience) <= 0)
-            return false;
-        char bytes[4096];
-        const ssize_t got = read(output, bytes, sizeof bytes);
-        if (got <= 0)
-            return false;
-        printed.append(bytes, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    pid_t pid = -1;
-    int output = -1;
-    std::string printed;
-    std::size_t searchFrom = 0;
-};
 
 struct LaneResult {
     int kills = 0;
@@ -170,20 +78,20 @@ private:
     }
 
     // Starts the routine, waits until it watches, and writes the next capture.
-    bool StartUpdate(WatchProcess& watch) {
-        if (!watch.Start(WatchArguments()) || !watch.WaitForLine(Waiting, LinePatience))
+    bool StartUpdate(ChildProcess& watch) {
+        if (!watch.Start(WatchArguments()) || !watch.WaitFor(Waiting, LinePatience))
             return false;
         ++variant;
         return WriteCapture(capture, Width, Height, variant, FirstTime + 60 * variant) &&
-               watch.WaitForLine(UpdateDetected, LinePatience);
+               watch.WaitFor(UpdateDetected, LinePatience);
     }
 
     bool CompleteUpdate(int& milliseconds) {
-        WatchProcess watch;
+        ChildProcess watch;
         if (!StartUpdate(watch))
             return false;
         const auto begin = Clock::now();
-        if (!watch.WaitForLine(Waiting, LinePatience))
+        if (!watch.WaitFor(Waiting, LinePatience))
             return false;
         milliseconds = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
@@ -194,7 +102,7 @@ private:
     }
 
     bool KilledUpdate(int delay, LaneResult& result) {
-        WatchProcess watch;
+        ChildProcess watch;
         if (!StartUpdate(watch)) {
             result.failures.push_back("the routine did not see the capture");
             return false;

@@ -99,6 +99,11 @@ struct FullAt {
     std::vector<std::string> (*lines)(const std::string& image, const std::string& animation);
 };
 
+// Names the case in test listings.
+void PrintTo(const FullAt& step, std::ostream* out) {
+    *out << step.step;
+}
+
 const FullAt Steps[] = {
     {"Image", "Exporting screen capture file...\r\n",
      [](const std::string& image, const std::string& animation) {
