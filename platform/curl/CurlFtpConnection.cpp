@@ -139,6 +139,13 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return file;
 }
 
+// Before 8.9, libcurl closes a TLS 1.3 data connection with the server's session tickets
+// unread, so the connection ends in a reset that can throw away the end of an upload still
+// in the server's buffers. TLS 1.2 sends its tickets within the handshake.
+bool Tls13UploadsLoseData() {
+    return curl_version_info(CURLVERSION_NOW)->version_num < 0x080900;
+}
+
 std::uint32_t OpenError(int error) {
     return error == ENOENT || error == ENOTDIR ? FileNotFound : AccessDenied;
 }
@@ -232,6 +239,9 @@ bool CurlFtpConnection::Configure(const std::string& login, const std::string& p
         // certificate must lead to a trusted authority and name the server.
         set(CURLOPT_USE_SSL, long{CURLUSESSL_ALL});
         set(CURLOPT_FTPSSLAUTH, long{CURLFTPAUTH_TLS});
+        if (Tls13UploadsLoseData())
+            set(CURLOPT_SSLVERSION,
+                long{CURL_SSLVERSION_TLSv1_2} | long{CURL_SSLVERSION_MAX_TLSv1_2});
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options.trust.caFile.empty()) {

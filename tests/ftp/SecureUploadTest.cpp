@@ -9,10 +9,12 @@
 #include "StatusLog.h"
 #include "TestPrograms.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -146,9 +148,46 @@ TEST_P(FtpsUpload, FilesAreStoredAndRenamedOverTlsWithTheLogOfFtp) {
     EXPECT_TRUE(Upload(internet, location + "/pub", {b}, 1));
     EXPECT_EQ(Log(), Connected(location) + "ZIDUREZ: " + a + " stored.\r\n" + Connected(location) +
                          "ZIDUREZ: " + b + " stored.\r\n");
-    EXPECT_TRUE(ReadFile(server.Root() / "pub/picture.gif") == picture);
+    const std::string stored = ReadFile(server.Root() / "pub/picture.gif");
+    EXPECT_EQ(stored.size(), picture.size());
+    EXPECT_TRUE(stored == picture);
     EXPECT_EQ(ReadFile(server.Root() / "pub/anim.gif"), "GIF89a");
     EXPECT_FALSE(fs::exists(server.Root() / "pub/vltemp.tmp"));
+}
+
+// Uploads at the same time keep the server busy, so that the end of a file is still in its
+// buffers when the client closes the data connection: all of it must arrive.
+TEST_P(FtpsUpload, ConcurrentUploadsArriveWhole) {
+    const std::string picture = RandomBytes(300000);
+    const std::string a = LocalFile("picture.gif", picture);
+    const std::string location = "ftps://" + server.Address() + "/pub/";
+    for (int i = 0; i < 8; ++i)
+        fs::create_directories(server.Root() / "pub" / std::to_string(i));
+    std::vector<std::thread> threads;
+    std::atomic<int> stored{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            CurlInternet own{ShortTimeouts, TrustingTestAuthority()};
+            MemoryTextControl ownControl;
+            StatusLog ownLog{ownControl};
+            CFtpUploader uploader{own};
+            uploader.remotePath = location + std::to_string(i);
+            uploader.login = "writer";
+            uploader.password = "secret";
+            uploader.passiveMode = passive ? 1 : 0;
+            uploader.uploadFiles = {a};
+            stored +=
+                uploader.Upload(0, ownLog) && ownControl.GetText().ends_with(a + " stored.\r\n");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(stored, 8);
+    for (int i = 0; i < 8; ++i) {
+        const std::string copy =
+            ReadFile(server.Root() / "pub" / std::to_string(i) / "picture.gif");
+        EXPECT_EQ(copy.size(), picture.size()) << i;
+        EXPECT_TRUE(copy == picture) << i;
+    }
 }
 
 TEST_P(FtpsUpload, RefusalsOverTlsShowTheServersReply) {

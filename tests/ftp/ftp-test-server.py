@@ -80,6 +80,10 @@ class TlsTestDataHandler(TLS_DTPHandler):
         return super().readable()
 
 
+class ThrottledTlsTestDataHandler(TlsTestDataHandler, ThrottledDTPHandler):
+    pass
+
+
 class TlsTestHandler(Misbehaviour, TLS_FTPHandler):
     dtp_handler = TlsTestDataHandler
     tls_control_required = True
@@ -134,8 +138,9 @@ def serve_ftp(host, port, root, log, certificate, key, throttle):
         handler.get_ssl_context().set_session_id(b"vellicor-test")
     handler.authorizer = authorizer
     if throttle:
-        TestDataHandler.read_limit = throttle
-        handler.dtp_handler = TestDataHandler
+        throttled = ThrottledTlsTestDataHandler if certificate else TestDataHandler
+        throttled.read_limit = throttle
+        handler.dtp_handler = throttled
     if log:
         logging.basicConfig(filename=log, level=logging.DEBUG)
     else:
