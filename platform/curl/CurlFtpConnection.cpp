@@ -142,6 +142,12 @@ std::FILE* OpenRegularFile(const std::string& path) {
 // Before 8.9, libcurl closes a TLS 1.3 data connection with the server's session tickets
 // unread, so the connection ends in a reset that can throw away the end of an upload still
 // in the server's buffers. TLS 1.2 sends its tickets within the handshake.
+// Before 8.6, libcurl keeps its place in the replies of a reused FTP connection in the
+// previous request's buffer, which is freed by then; the first command it sends moves it.
+bool StaleReplyBuffer() {
+    return curl_version_info(CURLVERSION_NOW)->version_num < 0x080600;
+}
+
 bool Tls13UploadsLoseData() {
     return curl_version_info(CURLVERSION_NOW)->version_num < 0x080900;
 }
@@ -180,7 +186,8 @@ std::unique_ptr<CurlFtpConnection> CurlFtpConnection::Open(const std::string& se
 }
 
 CurlFtpConnection::CurlFtpConnection(CURL* handle, std::string serverUrl, Transport transport)
-    : handle(handle), serverUrl(std::move(serverUrl)), transport(transport) {}
+    : handle(handle), serverUrl(std::move(serverUrl)), transport(transport),
+      noop(curl_slist_append(nullptr, "*NOOP")) {}
 
 bool CurlFtpConnection::Configure(const std::string& login, const std::string& password,
                                   const CurlConnectionOptions& options) {
@@ -372,8 +379,13 @@ bool CurlFtpConnection::Perform(const std::string& path) {
     if (lost)
         return Fail(ConnectionAborted);
     curl_easy_setopt(handle.get(), CURLOPT_URL, (serverUrl + path).c_str());
+    // Every request on the open connection begins by sending a command, so that libcurl
+    // never reads what a server sent beyond its last reply out of a buffer it has freed.
+    const bool firstCommand = loggedIn && transport != Transport::Sftp && StaleReplyBuffer();
+    curl_easy_setopt(handle.get(), CURLOPT_QUOTE, firstCommand ? noop.get() : nullptr);
     failure[0] = '\0';
     const CURLcode result = curl_easy_perform(handle.get());
+    loggedIn = true;
     if (transport == Transport::Sftp)
         sftpResponse = result == CURLE_OK || !failure[0] ? "" : std::string(failure) + "\r\n";
     curl_socket_t socket = CURL_SOCKET_BAD;

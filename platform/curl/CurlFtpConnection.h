@@ -46,6 +46,9 @@ private:
     struct HandleDeleter {
         void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
     };
+    struct ListDeleter {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
 
     CurlFtpConnection(CURL* handle, std::string serverUrl, Transport transport);
 
@@ -79,6 +82,9 @@ private:
     std::string sftpResponse;
     // How the SSH server's host key compared with the known ones.
     curl_khmatch hostKeyMatch = CURLKHMATCH_MISSING;
+    // A command that does nothing, sent first where a request must begin with a command.
+    std::unique_ptr<curl_slist, ListDeleter> noop;
     std::uint32_t lastError = 0;
+    bool loggedIn = false;
     bool lost = false;
 };

@@ -433,9 +433,11 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
 
 // A passive reply may name any address; the data still goes to the server the user named.
 TEST(CurlUploadFaults, PassiveReplyNamingAnotherHostIsNotFollowed) {
+    // Every request after the login begins with a NOOP.
     ScriptedFtpServer server({"220 ready\r\n", "331 password\r\n", "230 in\r\n", "257 \"/\"\r\n",
-                              "250 ok\r\n", "500 no EPSV\r\n", "227 \r\n", "200 binary\r\n",
-                              "150 go\r\n226 done\r\n", "221 bye\r\n"});
+                              "200 noop\r\n", "250 ok\r\n", "200 noop\r\n", "500 no EPSV\r\n",
+                              "227 \r\n", "200 binary\r\n", "150 go\r\n226 done\r\n",
+                              "221 bye\r\n"});
     ASSERT_TRUE(server.Started());
     const fs::path file =
         fs::temp_directory_path() / ("vellicor-ftp-pasv-" + std::to_string(getpid()));
@@ -453,6 +455,35 @@ TEST(CurlUploadFaults, PassiveReplyNamingAnotherHostIsNotFollowed) {
                                      server.Address() + " in passive mode.\r\nZIDUREZ: " +
                                      file.string() + " stored.\r\n");
     fs::remove(file);
+}
+
+// A server that sends more than its reply leaves it for the next request, which must read it
+// from where it is: found by fuzzing as a read of freed memory, under the sanitizers.
+TEST(CurlUploadFaults, BytesBeyondAReplyAreReadSafelyByTheNextRequest) {
+    for (const char* beyond : {"\n", "226 again\r\n", "xyz\r\n421 bye\r\n"}) {
+        ScriptedFtpServer server({"220 ready\r\n", "331 password\r\n", "230 in\r\n",
+                                  "257 \"/\"\r\n", "200 noop\r\n", "250 ok\r\n", "200 noop\r\n",
+                                  "229 x\r\n", "200 binary\r\n",
+                                  std::string("150 go\r\n226 done\r\n") + beyond, "350 ready\r\n",
+                                  "250 renamed\r\n", "350 ready\r\n", "250 renamed\r\n"},
+                                 std::chrono::milliseconds(200));
+        ASSERT_TRUE(server.Started());
+        const fs::path file =
+            fs::temp_directory_path() / ("vellicor-ftp-beyond-" + std::to_string(getpid()));
+        WriteFile(file, "a");
+        CurlInternet internet{ShortTimeouts};
+        MemoryTextControl control;
+        StatusLog statusLog{control};
+        CFtpUploader uploader{internet};
+        uploader.remotePath = server.Address() + "/pub";
+        uploader.passiveMode = 1;
+        uploader.uploadFiles = {file.string()};
+        uploader.Upload(1, statusLog);
+        EXPECT_TRUE(control.GetText().starts_with(
+            "ZIDUREZ: Connection established.\r\nZIDUREZ: Connected to FTP server "))
+            << control.GetText();
+        fs::remove(file);
+    }
 }
 
 // Replies that are no FTP at all, at the greeting or later.
