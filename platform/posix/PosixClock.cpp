@@ -42,9 +42,17 @@ bool PosixClock::GetFileStatus(const std::string& path, FileStatus& status) {
 }
 
 std::FILE* PosixClock::OpenDenyingWriters(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a named pipe or a device in place of the capture cannot
+    // hold the worker; only a regular file is read.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return nullptr;
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
     // The lock goes with the descriptor: std::fclose releases it.
     if (flock(descriptor, LOCK_SH | LOCK_NB) != 0) {
         close(descriptor);

@@ -74,6 +74,18 @@ TEST(PosixClock, OpenFileDeniesWritersUntilItIsClosed) {
     EXPECT_EQ(clock.OpenDenyingWriters(file.path + ".missing"), nullptr);
 }
 
+TEST(PosixClock, OnlyARegularFileIsOpenedAndANamedPipeDoesNotBlock) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("vellicor-posix-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directory(folder);
+    const auto pipe = (folder / "capture.bmp").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    PosixClock clock;
+    EXPECT_EQ(clock.OpenDenyingWriters(pipe), nullptr);
+    EXPECT_EQ(clock.OpenDenyingWriters(folder.string()), nullptr);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(PosixClock, StatusOfAnOpenFileStaysWithItWhenAnotherIsRenamedOverIt) {
     ScratchFile file;
     SetModificationTime(file.path, 1000, 0);
