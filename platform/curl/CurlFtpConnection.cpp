@@ -139,15 +139,15 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return file;
 }
 
-// Before 8.9, libcurl closes a TLS 1.3 data connection with the server's session tickets
-// unread, so the connection ends in a reset that can throw away the end of an upload still
-// in the server's buffers. TLS 1.2 sends its tickets within the handshake.
 // Before 8.6, libcurl keeps its place in the replies of a reused FTP connection in the
 // previous request's buffer, which is freed by then; the first command it sends moves it.
 bool StaleReplyBuffer() {
     return curl_version_info(CURLVERSION_NOW)->version_num < 0x080600;
 }
 
+// Before 8.9, libcurl closes a TLS 1.3 data connection with the server's session tickets
+// unread, so the connection ends in a reset that can throw away the end of an upload still
+// in the server's buffers. TLS 1.2 sends its tickets within the handshake.
 bool Tls13UploadsLoseData() {
     return curl_version_info(CURLVERSION_NOW)->version_num < 0x080900;
 }
