@@ -1,6 +1,7 @@
 #include "QtRegistryKey.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +38,19 @@ bool CreateKeyFile(const QString& filePath) {
 bool MayWrite(const QString& filePath) {
     const QFileInfo file(filePath);
     return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
+
+// QSettings guards its writes with "<file>.lock", which holds the writer's process id. A
+// writer killed between creating the lock and writing its id leaves the lock empty, and the
+// next writer would wait for it to grow stale (30 s). An empty lock older than a moment has
+// no writer behind it.
+void RemoveAbandonedLock(const QString& filePath) {
+    const QFileInfo lock(filePath + QStringLiteral(".lock"));
+    constexpr qint64 AbandonedAfterMs = 2000;
+    if (lock.isFile() && lock.size() == 0 &&
+        lock.lastModified().msecsTo(QDateTime::currentDateTime()) > AbandonedAfterMs) {
+        QFile::remove(lock.filePath());
+    }
 }
 
 bool IsUtf8(const QByteArray& bytes) {
@@ -76,6 +90,9 @@ bool QtRegistryKey::Create(Access requested) {
     }
     if (requested == Access::Read ? !QFileInfo(filePath).isReadable() : !MayWrite(filePath)) {
         return false;
+    }
+    if (requested != Access::Read) {
+        RemoveAbandonedLock(filePath);
     }
     auto opened = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     // A file that does not parse is refused rather than overwritten.

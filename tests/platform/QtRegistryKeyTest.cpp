@@ -203,6 +203,29 @@ TEST_F(QtRegistryKeyTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
               QStringList{"Vellicor.conf"});
 }
 
+TEST_F(QtRegistryKeyTest, EmptyLockOfAKilledWriterIsRemovedAndAFreshOneKept) {
+    SettingsDialog dialog;
+    Save(dialog);
+    const QString lockPath = FilePath() + ".lock";
+    const auto makeEmptyLock = [&](qint64 ageSeconds) {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+    };
+    makeEmptyLock(0);
+    QtRegistryKey key(FilePath());
+    ASSERT_TRUE(key.Create(RegistryKey::Access::Write));
+    key.Close();
+    EXPECT_TRUE(QFile::exists(lockPath)) << "a lock just made may belong to a writer at work";
+
+    makeEmptyLock(10);
+    ASSERT_TRUE(key.Create(RegistryKey::Access::Write));
+    key.Close();
+    EXPECT_FALSE(QFile::exists(lockPath));
+    QFile::remove(lockPath);
+}
+
 TEST_F(QtRegistryKeyTest, FolderThatCannotBeMadeShowsTheMessageOnLoadAndSave) {
     QFile blocker(configHome.path() + "/not-a-folder");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
