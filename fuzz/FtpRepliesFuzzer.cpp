@@ -8,6 +8,8 @@
 #include "StatusLog.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -15,15 +17,24 @@
 
 namespace {
 
-// A file to upload, made once for the whole run.
-const std::string& LocalFile() {
-    static const std::string path = [] {
-        const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                           ("vellicor-fuzz-upload-" + std::to_string(getpid()));
-        std::ofstream(file, std::ios::binary) << std::string(3000, 'x');
-        return file.string();
-    }();
-    return path;
+// A file to upload, made once for the whole run and removed when the process ends. Its name
+// is kept in a plain array, which is still there when the removal runs at exit.
+char localFile[4096];
+
+void RemoveLocalFile() {
+    std::remove(localFile);
+}
+
+std::string LocalFile() {
+    if (!localFile[0]) {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("vellicor-fuzz-upload-" + std::to_string(getpid())))
+                                     .string();
+        std::snprintf(localFile, sizeof localFile, "%s", path.c_str());
+        std::ofstream(localFile, std::ios::binary) << std::string(3000, 'x');
+        std::atexit(RemoveLocalFile);
+    }
+    return localFile;
 }
 
 } // namespace
