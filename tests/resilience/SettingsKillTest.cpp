@@ -14,7 +14,9 @@
 namespace {
 
 constexpr int Kills = 60;
-constexpr int Patience = 30000; // ms
+// For the first save of a saver; well below the 30 s after which Qt takes a lock file whose
+// owner it cannot tell for stale, so that a save waiting for one fails the test.
+constexpr int Patience = 10000; // ms
 
 std::string FromHex(const std::string& hex) {
     std::string bytes;
@@ -66,13 +68,16 @@ TEST(SettingsKill, TheFileHoldsOneWholeGenerationWheneverTheSaverIsKilled) {
         saver.Kill();
         const int saved = LastSaved(saver.Printed());
         // Qt's lock file, created and then written with its owner's process id: a kill in
-        // between leaves it empty, and the next save waits until it is 30 s old. Not the
-        // settings file's integrity; counted and taken away.
+        // between leaves it empty, which the next save must not wait for. The program is not
+        // started again within the moment a live writer needs to write its id; the lock is
+        // aged by that instead of waiting.
         const auto lock = home.path / "Vellicor" / "Vellicor.conf.lock";
         std::error_code absent;
-        if (std::filesystem::file_size(lock, absent) == 0 && !absent) {
-            std::filesystem::remove(lock);
+        const auto lockSize = std::filesystem::file_size(lock, absent);
+        if (!absent && lockSize == 0) {
             ++emptyLocks;
+            std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::seconds(10));
         }
 
         ChildProcess loader;
