@@ -7,38 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <unistd.h>
 
 namespace {
 
-constexpr std::size_t CopyBlockSize = std::size_t{1} << 18;
-
-// Copies the first `size` bytes of `from` into `to`, which is left positioned after them: in
-// the kernel where the file systems allow it, block by block for whatever the kernel did not
-// copy.
-bool CopyStart(std::FILE* from, std::FILE* to, std::int64_t size) {
-    off_t in = 0;
-    off_t out = 0;
-    while (out < size && copy_file_range(fileno(from), &in, fileno(to), &out,
-                                         static_cast<std::size_t>(size - out), 0) > 0) {
-    }
-    bool copied = std::fseek(from, static_cast<long>(in), SEEK_SET) == 0 &&
-                  std::fseek(to, static_cast<long>(out), SEEK_SET) == 0;
-    const auto block = std::make_unique<std::uint8_t[]>(CopyBlockSize);
-    for (std::int64_t left = size - out; copied && left > 0;) {
-        const std::size_t bytes = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(CopyBlockSize)));
-        copied = std::fread(block.get(), 1, bytes, from) == bytes &&
-                 std::fwrite(block.get(), 1, bytes, to) == bytes;
-        left -= static_cast<std::int64_t>(bytes);
-    }
-    return copied;
-}
-
 // Copies all but the last byte (the trailer) of the animation at `path` into `copy`, and
 // gives its length; a missing animation is one of length 0.
-bool CopyAnimationBody(const std::string& path, std::FILE* copy, std::int64_t& length) {
+bool CopyAnimationBody(const std::string& path, ReplacementFile& copy, std::int64_t& length) {
     std::FILE* animation = std::fopen(path.c_str(), "rb");
     if (!animation) {
         length = 0;
@@ -47,7 +21,7 @@ bool CopyAnimationBody(const std::string& path, std::FILE* copy, std::int64_t& l
     std::setvbuf(animation, nullptr, _IONBF, 0);
     length = std::fseek(animation, 0, SEEK_END) == 0 ? std::ftell(animation) : -1;
     const bool copied =
-        length >= 0 && CopyStart(animation, copy, std::max<std::int64_t>(length - 1, 0));
+        length >= 0 && copy.CopyFrom(animation, std::max<std::int64_t>(length - 1, 0));
     std::fclose(animation);
     return copied;
 }
@@ -62,7 +36,7 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
         return false;
     ReplacementFile rewritten(exportName);
     std::int64_t length = 0;
-    if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten.File(), length))
+    if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten, length))
         return false;
     return AppendFrame(rewritten.File(), length, picture, colors, counts) && rewritten.Commit();
 }

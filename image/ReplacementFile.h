@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 // A new file written beside `target` and renamed over it only when complete, so that readers
 // (a web server, the uploader) see the old file or the new one, never half of either. The
 // new file takes the permissions of the one it replaces. Unless committed, it is removed.
+// The file system calls this needs are the platform's (platform/posix).
 class ReplacementFile {
 public:
     explicit ReplacementFile(std::string target) : target(std::move(target)) {}
@@ -16,6 +18,9 @@ public:
     // Creates the empty temporary file, open for writing and reading; false when it cannot.
     bool Create();
     std::FILE* File() const { return file; }
+    // Copies the first `size` bytes of `source` into the new file, which is left positioned
+    // after them; false when the source is shorter or a write fails.
+    bool CopyFrom(std::FILE* source, std::int64_t size);
     // Closes the temporary file and renames it over the target; false when either fails.
     bool Commit();
 

@@ -1,11 +1,13 @@
 #include "ReplacementFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr int CreateAttempts = 16;
+constexpr std::size_t CopyBlockSize = std::size_t{1} << 18;
 
 std::uint32_t Seed() {
     // The clock serves where the system offers no random device; names are created
@@ -177,4 +180,25 @@ void ReplacementFile::Discard() {
         std::filesystem::remove(temporaryName, ignored);
         temporaryName.clear();
     }
+}
+
+bool ReplacementFile::CopyFrom(std::FILE* source, std::int64_t size) {
+    // In the kernel where the file systems allow it, block by block for whatever it did not
+    // copy.
+    off_t in = 0;
+    off_t out = 0;
+    while (out < size && copy_file_range(fileno(source), &in, fileno(file), &out,
+                                         static_cast<std::size_t>(size - out), 0) > 0) {
+    }
+    bool copied = std::fseek(source, static_cast<long>(in), SEEK_SET) == 0 &&
+                  std::fseek(file, static_cast<long>(out), SEEK_SET) == 0;
+    const auto block = std::make_unique<std::uint8_t[]>(CopyBlockSize);
+    for (std::int64_t left = size - out; copied && left > 0;) {
+        const std::size_t bytes = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(CopyBlockSize)));
+        copied = std::fread(block.get(), 1, bytes, source) == bytes &&
+                 std::fwrite(block.get(), 1, bytes, file) == bytes;
+        left -= static_cast<std::int64_t>(bytes);
+    }
+    return copied;
 }
