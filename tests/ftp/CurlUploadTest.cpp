@@ -7,6 +7,7 @@
 #include "ScriptedFtpServer.h"
 #include "ServerReplies.h"
 #include "StatusLog.h"
+#include "UploadTestSupport.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -20,25 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Short, so that a server that stops answering costs the tests seconds, not a minute, yet long
-// enough for a busy machine to answer in time.
-constexpr CurlTimeouts ShortTimeouts{std::chrono::seconds(5), std::chrono::seconds(3)};
-
-const std::string Rule = std::string(87, '-') + "\r\n";
-
-std::string Block(const std::string& response) {
-    return Rule + "AN ERROR OR UNEXPECTED SERVER RESPONSE OCCURED. DETAILS:\r\n" + response + Rule;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Every byte value, line ends of both kinds among them, over more than one buffer of libcurl.
 std::string Picture() {

@@ -8,6 +8,7 @@
 #include "SshTestServer.h"
 #include "StatusLog.h"
 #include "TestPrograms.h"
+#include "UploadTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -20,23 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr CurlTimeouts ShortTimeouts{std::chrono::seconds(5), std::chrono::seconds(3)};
-
-const std::string Rule = std::string(87, '-') + "\r\n";
-
-std::string Block(const std::string& response) {
-    return Rule + "AN ERROR OR UNEXPECTED SERVER RESPONSE OCCURED. DETAILS:\r\n" + response + Rule;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string RandomBytes(std::size_t size) {
     std::string bytes;
