@@ -14,6 +14,8 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
+  # the Debian package and the checks of what it installs
+  dpkg-dev lintian desktop-file-utils appstream man-db librsvg2-bin systemd
 )
 
 missing=()

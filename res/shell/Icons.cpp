@@ -19,6 +19,8 @@ QIcon LoadIconResource(int iconId) {
         return IconFromFiles(QStringLiteral("app"));
     case IconIdle:
         return IconFromFiles(QStringLiteral("idle"));
+    case IconWarning:
+        return IconFromFiles(QStringLiteral("warn"));
     default:
         return {};
     }

@@ -85,7 +85,7 @@ private slots:
     }
 
     void iconsComeInBothSizesWithSixteenColoursTheIdleOneCrossedOut() {
-        for (const int id : {IconApplication, IconIdle}) {
+        for (const int id : {IconApplication, IconIdle, IconWarning}) {
             const QIcon icon = LoadIconResource(id);
             QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
             for (const int size : {32, 16}) {
@@ -105,6 +105,25 @@ private slots:
             }
         }
         QVERIFY(LoadIconResource(1).isNull());
+    }
+
+    void warningIconIsTheProgramsPictureWithAMarkInTheLowerRightCorner() {
+        for (const int size : {32, 16}) {
+            const QImage picture = LoadIconResource(IconApplication).pixmap(size).toImage();
+            const QImage warning = LoadIconResource(IconWarning).pixmap(size).toImage();
+            int marked = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    if (picture.pixel(x, y) != warning.pixel(x, y)) {
+                        QVERIFY2(x >= size / 3 && y >= size / 4, "the mark leaves its corner");
+                        ++marked;
+                    }
+                }
+            }
+            QVERIFY(marked >= size * size / 8);
+            QVERIFY(CountIconColours(warning).yellow >
+                    CountIconColours(picture).yellow + marked / 3);
+        }
     }
 };
 
