@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run test test-plain test-sanitize test-tsan test-fuzz fuzz clean
+.PHONY: all setup build run package test test-plain test-sanitize test-tsan test-fuzz fuzz clean
 
 all: build
 
@@ -20,6 +20,11 @@ build: setup
 
 run: build
 	./$(BUILD)/app/vellicor
+
+# The Debian package, $(BUILD)/vellicor_<version>_amd64.deb. ctest's package.Deb builds and
+# checks one of its own, installing it with dpkg when run as root.
+package: build
+	cd $(BUILD) && cpack
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
