@@ -15,7 +15,7 @@ packages=(
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
   # the Debian package and the checks of what it installs
-  dpkg-dev lintian desktop-file-utils appstream man-db librsvg2-bin systemd
+  dpkg-dev lintian desktop-file-utils appstream man-db bsdextrautils librsvg2-bin systemd
 )
 
 missing=()

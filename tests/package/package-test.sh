@@ -105,8 +105,17 @@ else
 [General]
 SC=$home/capture.bmp
 ISC=FALSE
+SW=FALSE
+BP=FALSE
+SCI=5
 IF=$home/out/screen.gif
 AF=
+IC=
+AC=
+RT=10
+SP=120
+PA=300
+SF=5
 RM=127.0.0.1:$port
 LG=
 EG=
