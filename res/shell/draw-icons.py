@@ -56,7 +56,7 @@ WARNING = [(0.73, 0.40), (0.47, 0.94), (0.99, 0.94)]
 
 # Pictures larger than this keep its widths: their frame, lines and rims grow with them.
 DETAIL_SIZE = 64
-SCALABLE_SIZES = (48, 64, 128, 256)
+THEME_SIZES = (48, 64, 128, 256)
 
 
 def noise(x, y):
@@ -340,7 +340,7 @@ def main():
             for size in (32, 16):
                 write(f"{out}/{picture}-{size}.png", palette_png(size, picture))
         return
-    for size in SCALABLE_SIZES:
+    for size in THEME_SIZES:
         write(f"{out}/app-{size}.png", smooth_png(size, "app"))
     write(f"{out}/app.svg", svg().encode("utf-8"))
 

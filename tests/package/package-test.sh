@@ -20,14 +20,17 @@ note() { echo "package-test: $*"; }
 
 work=$(mktemp -d)
 installed_by_us=""
+marker=""
 server=""
 program=""
 clean_up() {
   set +e # everything is cleaned up, whatever fails
   [ -n "$program" ] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  if [ -n "$installed_by_us" ] && dpkg-query -W vellicor >/dev/null 2>&1; then
-    dpkg --purge vellicor >/dev/null || echo "package-test: could not purge vellicor" >&2
+  if [ -n "$installed_by_us" ]; then
+    # A package already removed is purged without a word.
+    dpkg --purge vellicor >/dev/null 2>&1 && rm -f "$marker" ||
+      echo "package-test: could not purge vellicor" >&2
   fi
   rm -rf "$work"
 }
@@ -44,9 +47,11 @@ for library in libqt6widgets6 libcurl4 libx11-6 libc6; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
-lintian --allow-root --display-level '>=warning' "$deb" >"$work/lintian.txt" 2>&1 || true
-if grep -q '^E: ' "$work/lintian.txt"; then
-  fail "lintian finds errors: $(cat "$work/lintian.txt")"
+# lintian exits 1 when it finds errors, 2 when it could not check.
+status=0
+lintian --allow-root --display-level '>=warning' "$deb" >"$work/lintian.txt" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || grep -q '^E: ' "$work/lintian.txt"; then
+  fail "lintian exits with $status: $(cat "$work/lintian.txt")"
 fi
 note "lintian finds no errors; its warnings: $(grep '^W: ' "$work/lintian.txt" || echo none)"
 
@@ -59,15 +64,22 @@ if [ "$(id -u)" -ne 0 ]; then
   note "SKIP dpkg -i, the installed program and dpkg -r: they need root"
   exit 0
 fi
-# One package test at a time on this machine installs and removes the package.
+# One package test at a time on this machine installs and removes the package. The marker
+# says that the installed package is a test's: one left by a test that was killed is purged.
 exec 9>/var/lock/vellicor-package-test.lock
 flock -w 300 9 || fail "another package test holds the machine's lock"
+marker=/var/lock/vellicor-package-test.installed
+if [ -e "$marker" ]; then
+  dpkg --purge vellicor >/dev/null || fail "could not purge the package a killed test left"
+  rm -f "$marker"
+fi
 if dpkg-query -W -f='${Status}' vellicor 2>/dev/null | grep -q 'install ok installed'; then
   note "SKIP dpkg -i, the installed program and dpkg -r: a vellicor package is installed already"
   exit 0
 fi
 
 installed_by_us=yes
+touch "$marker"
 dpkg -i "$deb" >"$work/dpkg.txt" 2>&1 || fail "dpkg -i failed: $(cat "$work/dpkg.txt")"
 "$here/check-installed.sh" /usr
 systemd-analyze verify /usr/lib/systemd/user/vellicor-headless.service ||
