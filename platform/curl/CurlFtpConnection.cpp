@@ -162,6 +162,10 @@ bool CurlFtpConnection::FitsOneCommand(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+bool CurlFtpConnection::IsPlainName(const std::string& name) {
+    return std::ranges::none_of(name, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
 std::unique_ptr<CurlFtpConnection> CurlFtpConnection::Open(const std::string& serverUrl,
                                                            const std::string& login,
                                                            const std::string& password,
@@ -280,7 +284,7 @@ std::string CurlFtpConnection::PathOf(const std::string& inDirectory,
 }
 
 bool CurlFtpConnection::SetCurrentDirectory(const std::string& newDirectory) {
-    if (!FitsOneCommand(newDirectory))
+    if (!IsPlainName(newDirectory))
         return Fail(InvalidParameter);
     curl_easy_setopt(handle.get(), CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
@@ -295,7 +299,7 @@ bool CurlFtpConnection::SetCurrentDirectory(const std::string& newDirectory) {
 }
 
 bool CurlFtpConnection::PutFile(const std::string& localPath, const std::string& remoteName) {
-    if (!FitsOneCommand(remoteName))
+    if (!IsPlainName(remoteName))
         return Fail(InvalidParameter);
     const std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(localPath));
     if (!file)
@@ -327,7 +331,7 @@ bool CurlFtpConnection::StoreFile(std::FILE* file, curl_off_t size, const std::s
 }
 
 bool CurlFtpConnection::RenameFile(const std::string& existingName, const std::string& newName) {
-    if (!FitsOneCommand(existingName) || !FitsOneCommand(newName))
+    if (!IsPlainName(existingName) || !IsPlainName(newName))
         return Fail(InvalidParameter);
     if (transport == Transport::Sftp)
         return SftpRename(existingName, newName);

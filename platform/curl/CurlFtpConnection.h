@@ -41,6 +41,10 @@ public:
     // False when `text` holds a line break or a zero byte, which would end the command it is
     // sent in and begin another.
     static bool FitsOneCommand(const std::string& text);
+    // False when a remote name or directory holds a control character (0x00-0x1F, 0x7F):
+    // a line break would begin another command, and libcurl refuses the others only once it
+    // has given up the connection.
+    static bool IsPlainName(const std::string& name);
 
 private:
     struct HandleDeleter {

@@ -281,6 +281,29 @@ TEST_F(CurlUpload, NamesThatWouldCarryAnotherCommandAreNotSent) {
     EXPECT_EQ(Stored("pub/keep.txt"), "keep");
 }
 
+// A control character in a name makes the server, or libcurl, take the command for another
+// one; the name is refused before anything is sent, and the connection stays usable.
+TEST_F(CurlUpload, NamesWithControlCharactersAreRefusedAndTheNextFileIsStored) {
+    const std::string tab = LocalFile("tab\tname.gif", "t");
+    const std::string esc = LocalFile("esc\x1bname.gif", "e");
+    const std::string del = LocalFile("del\x7fname.gif", "d");
+    const std::string a = LocalFile("a.gif", "a");
+    const std::string block = Block("250 \"/pub\" is the current directory.\r\n");
+    const std::string refused = " on server. [87: The parameter is incorrect.]\r\n";
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {tab, esc, del, a}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store tab\tname.gif" + refused + block +
+                         "ZIDUREZ: Failed to store esc\x1bname.gif" + refused + block +
+                         "ZIDUREZ: Failed to store del\x7fname.gif" + refused + block +
+                         "ZIDUREZ: " + a + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/a.gif"), "a");
+    EXPECT_EQ(server.SessionCount(), 1);
+
+    control.SetText("");
+    EXPECT_FALSE(Upload(server.Address() + "/pub\tx", {a}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to enter the remote directory: /pub\tx [87: "
+                                   "The parameter is incorrect.]\r\n");
+}
+
 TEST_F(CurlUpload, WrongPasswordIsRefusedAtConnectAndNeverShown) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
