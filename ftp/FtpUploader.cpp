@@ -33,12 +33,23 @@ std::string RemoteName(const std::string& localPath) {
     return separator == std::string::npos ? localPath : localPath.substr(separator + 1);
 }
 
+// A reply is the server's text: its control bytes (a terminal's escape sequences, a bell) must
+// not reach whatever shows the log. Its line ends stay.
+std::string Printable(std::string reply) {
+    for (char& c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F)
+            c = '?';
+    }
+    return reply;
+}
+
 std::string ResponseBlock(const FtpConnection& connection) {
     const std::string rule = std::string(87, '-') + "\r\n";
     std::string response;
     if (!connection.GetLastResponseInfo(response, ResponseLength))
         response.clear();
-    return rule + ResponseHeading + response + rule;
+    return rule + ResponseHeading + Printable(std::move(response)) + rule;
 }
 
 } // namespace

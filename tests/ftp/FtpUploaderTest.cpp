@@ -187,4 +187,23 @@ TEST_F(UploaderRun, StoreFailuresNameTheFailedStepAndTheOthersGoOn) {
                          block + "ZIDUREZ: c.gif stored.\r\n");
 }
 
+// A reply's control bytes would reach whatever shows the log: a terminal's escape sequences, a
+// bell. Only its line ends stay.
+TEST_F(UploaderRun, ControlCharactersOfAReplyAreShownAsQuestionMarks) {
+    internet.lastResponse =
+        std::string("550-\x1b[31mred\x07\r\n550 \x01\ttab\x7f\0end\xe9\r\n", 32);
+    const std::string block = Rule + Heading + "550-?[31mred?\r\n550 ??tab??end\xe9\r\n" + Rule;
+    const std::string connected = "ZIDUREZ: Connection established.\r\n"
+                                  "ZIDUREZ: Connected to FTP server host in active mode.\r\n";
+    internet.storeErrors = {{"a.gif", 12003}};
+    EXPECT_TRUE(Upload("host", {"a.gif"}));
+    EXPECT_EQ(Log(), connected + "ZIDUREZ: Failed to store a.gif on server. [12003]\r\n" + block);
+
+    control.SetText("");
+    internet.directoryError = 12003;
+    EXPECT_FALSE(Upload("host/dir", {"a.gif"}));
+    EXPECT_EQ(Log(), connected + "ZIDUREZ: Failed to enter the remote directory: /dir [12003]\r\n" +
+                         block);
+}
+
 } // namespace
