@@ -20,6 +20,9 @@ constexpr const char* ConnectedLine = "ZIDUREZ: Connection established.\r\n";
 constexpr const char* ConnectingToServerLine = "ZIDUREZ: Connecting to FTP server...\r\n";
 constexpr const char* DisconnectingLine = "ZIDUREZ: Disconnecting...\r\n";
 constexpr const char* DisconnectFailedLine = "DOZORU: Unable to disconnect.\r\n";
+constexpr const char* UnverifiedLine =
+    "ZIDUREZ: The server does not tell the size of a stored file; stored files are not "
+    "verified.\r\n";
 constexpr const char* ResponseHeading =
     "AN ERROR OR UNEXPECTED SERVER RESPONSE OCCURED. DETAILS:\r\n";
 
@@ -130,24 +133,41 @@ void CFtpUploader::UploadFile(FtpConnection& connection, const std::string& entr
     const std::string remoteName = RemoteName(entry);
     statusLog.AppendPlain("ZIDUREZ: Uploading " + entry + "...\r\n");
 
-    bool stored = false;
-    if (useTempFile != 1) {
-        stored = connection.PutFile(entry, remoteName);
-        if (!stored)
-            message = "Failed to store " + remoteName;
-    } else if (!connection.PutFile(entry, TempFileName)) {
-        message = std::string("Failed to store ") + TempFileName;
-    } else {
-        stored = connection.RenameFile(TempFileName, remoteName);
-        if (!stored)
-            message = std::string("Failed to rename ") + TempFileName + " to " + remoteName;
-    }
-
-    if (stored) {
-        statusLog.ReplaceLastLinePlain("ZIDUREZ: " + entry + " stored.\r\n");
+    const std::string storedName = useTempFile == 1 ? TempFileName : remoteName;
+    if (!connection.PutFile(entry, storedName)) {
+        ReportFailure(connection, "Failed to store " + storedName, statusLog);
         return;
     }
-    message += " on server. [" + CodeAndText(connection.GetLastError() & 0xFFFF) + "]\r\n";
+    // Checked before the rename, so that a short file never replaces the published one.
+    std::uint64_t held = 0;
+    const RemoteSize answer = connection.GetFileSize(storedName, held);
+    if (answer == RemoteSize::Failed) {
+        ReportFailure(connection, "Failed to store " + storedName, statusLog);
+        return;
+    }
+    if (answer == RemoteSize::Known && held != connection.GetSentSize()) {
+        message = "Failed to store " + storedName + ": the server holds " + std::to_string(held) +
+                  " of " + std::to_string(connection.GetSentSize()) + " bytes.\r\n";
+        statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
+        return;
+    }
+    if (useTempFile == 1 && !connection.RenameFile(TempFileName, remoteName)) {
+        ReportFailure(connection,
+                      std::string("Failed to rename ") + TempFileName + " to " + remoteName,
+                      statusLog);
+        return;
+    }
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + entry + " stored.\r\n");
+    if (answer == RemoteSize::NotOffered && !unverifiedSaid) {
+        statusLog.AppendPlain(UnverifiedLine);
+        unverifiedSaid = true;
+    }
+}
+
+void CFtpUploader::ReportFailure(const FtpConnection& connection, const std::string& failedStep,
+                                 StatusLog& statusLog) {
+    message =
+        failedStep + " on server. [" + CodeAndText(connection.GetLastError() & 0xFFFF) + "]\r\n";
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
     statusLog.AppendPlain(ResponseBlock(connection));
 }

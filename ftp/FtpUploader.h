@@ -20,7 +20,8 @@ public:
     virtual ~CFtpUploader() = default;
 
     // Connects, enters the directory of remotePath, stores every file of uploadFiles (with
-    // `useTempFile` 1 under "vltemp.tmp", then renamed) and closes. True when the run reached
+    // `useTempFile` 1 under "vltemp.tmp", then renamed), checks the size the server holds of
+    // each against the bytes sent, and closes. True when the run reached
     // its end, whatever became of the single files; false when it stopped early.
     bool Upload(std::uint8_t useTempFile, StatusLog& statusLog);
 
@@ -43,8 +44,14 @@ public:
 private:
     void UploadFile(FtpConnection& connection, const std::string& entry, std::uint8_t useTempFile,
                     StatusLog& statusLog);
+    // Replaces the "Uploading" line by the failed step with the last error, followed by the
+    // server's reply.
+    void ReportFailure(const FtpConnection& connection, const std::string& failedStep,
+                       StatusLog& statusLog);
     // "code: text", or the bare code when the table has no text for it.
     std::string CodeAndText(std::uint16_t code) const;
 
     Internet& internet;
+    // A server that tells no sizes is said once in a run, not at every file.
+    bool unverifiedSaid = false;
 };

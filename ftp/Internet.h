@@ -11,6 +11,13 @@
 // Connected-state flags: a modem connection, and nothing else, is exactly this value.
 inline constexpr std::uint32_t InternetConnectionModem = 1;
 
+// What a server tells of the size of a file it holds.
+enum class RemoteSize {
+    Known,      // the size was told
+    NotOffered, // the server does not tell sizes; the connection goes on
+    Failed,     // the request failed: see GetLastError
+};
+
 // One FTP control connection, logged in. Destroying it closes the connection.
 class FtpConnection {
 public:
@@ -20,6 +27,11 @@ public:
     // Stores the local file under `remoteName` in the current directory, in binary mode.
     virtual bool PutFile(const std::string& localPath, const std::string& remoteName) = 0;
     virtual bool RenameFile(const std::string& existingName, const std::string& newName) = 0;
+    // The size of `remoteName` in the current directory as the server holds it. Asking leaves
+    // the last response as it was, so that a failure after it still shows the store's reply.
+    virtual RemoteSize GetFileSize(const std::string& remoteName, std::uint64_t& size) = 0;
+    // The bytes the last successful PutFile sent: the local file's size when the store began.
+    virtual std::uint64_t GetSentSize() const = 0;
 
     // The error code of the last operation that failed: a system code (2 file not found,
     // 5 access denied, 87 invalid parameter) or an internet code (12002 time-out, 12003 the

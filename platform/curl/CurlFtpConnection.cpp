@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -327,7 +328,52 @@ bool CurlFtpConnection::StoreFile(std::FILE* file, curl_off_t size, const std::s
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
     if (source.readFailed)
         return Fail(AccessDenied);
+    if (stored)
+        sentSize = static_cast<std::uint64_t>(size);
     return stored;
+}
+
+RemoteSize CurlFtpConnection::GetFileSize(const std::string& remoteName, std::uint64_t& size) {
+    if (!IsPlainName(remoteName)) {
+        Fail(InvalidParameter);
+        return RemoteSize::Failed;
+    }
+    const ServerReplies storeReplies = replies;
+    const std::string storeResponse = sftpResponse;
+    const RemoteSize answer = transport == Transport::Sftp ? SftpFileSize(remoteName, size)
+                                                           : FtpFileSize(remoteName, size);
+    replies = storeReplies;
+    sftpResponse = storeResponse;
+    return answer;
+}
+
+// "213 <size>"; any other reply, a refusal of the command among them, tells no size.
+RemoteSize CurlFtpConnection::FtpFileSize(const std::string& remoteName, std::uint64_t& size) {
+    const std::size_t repliesBefore = replies.Count();
+    if (!Send("SIZE " + remoteName))
+        return RemoteSize::Failed;
+    const std::string& reply = replies.Last();
+    if (replies.Count() == repliesBefore || replies.LastCode() != "213" || reply.size() < 5)
+        return RemoteSize::NotOffered;
+    const char* end = reply.data() + reply.size();
+    const auto [next, error] = std::from_chars(reply.data() + 4, end, size);
+    return error == std::errc() && (next == end || *next == '\r' || *next == '\n')
+               ? RemoteSize::Known
+               : RemoteSize::NotOffered;
+}
+
+// The file's attributes, which libcurl reads when it is asked for a file without its body.
+RemoteSize CurlFtpConnection::SftpFileSize(const std::string& remoteName, std::uint64_t& size) {
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    if (!Perform(PathOf(directory, remoteName)))
+        return RemoteSize::Failed;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+        return RemoteSize::NotOffered;
+    size = static_cast<std::uint64_t>(length);
+    return RemoteSize::Known;
 }
 
 bool CurlFtpConnection::RenameFile(const std::string& existingName, const std::string& newName) {
@@ -359,8 +405,17 @@ bool CurlFtpConnection::SftpRename(const std::string& existingName, const std::s
 }
 
 bool CurlFtpConnection::Command(const std::string& command, char replyClass) {
+    const std::size_t repliesBefore = replies.Count();
+    if (!Send(command))
+        return false;
+    if (replies.Count() == repliesBefore || replies.LastCode()[0] != replyClass)
+        return Fail(ExtendedError);
+    return true;
+}
+
+bool CurlFtpConnection::Send(const std::string& command) {
     // The asterisk lets libcurl accept a refusal, so that it keeps the connection; the reply
-    // is judged here.
+    // is judged by the caller.
     const std::unique_ptr<curl_slist, ListFreer> commands(
         curl_slist_append(nullptr, ("*" + command).c_str()));
     if (!commands)
@@ -369,14 +424,9 @@ bool CurlFtpConnection::Command(const std::string& command, char replyClass) {
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, commands.get());
-    const std::size_t repliesBefore = replies.Count();
     const bool performed = Perform(PathOf(directory, ""));
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-    if (!performed)
-        return false;
-    if (replies.Count() == repliesBefore || replies.LastCode()[0] != replyClass)
-        return Fail(ExtendedError);
-    return true;
+    return performed;
 }
 
 bool CurlFtpConnection::Perform(const std::string& path) {

@@ -33,6 +33,8 @@ public:
     bool SetCurrentDirectory(const std::string& directory) override;
     bool PutFile(const std::string& localPath, const std::string& remoteName) override;
     bool RenameFile(const std::string& existingName, const std::string& newName) override;
+    RemoteSize GetFileSize(const std::string& remoteName, std::uint64_t& size) override;
+    std::uint64_t GetSentSize() const override { return sentSize; }
     std::uint32_t GetLastError() const override { return lastError; }
     // Over SFTP, whose server sends status codes rather than text, the response is the
     // wording of the last failed request's status.
@@ -62,6 +64,11 @@ private:
     // Sends one FTP command in the current directory; true when its reply is of `replyClass`
     // ('2' completion, '3' more to come).
     bool Command(const std::string& command, char replyClass);
+    // Sends one FTP command in the current directory, whatever its reply; false only when
+    // the request itself failed.
+    bool Send(const std::string& command);
+    RemoteSize FtpFileSize(const std::string& remoteName, std::uint64_t& size);
+    RemoteSize SftpFileSize(const std::string& remoteName, std::uint64_t& size);
     bool SftpRename(const std::string& existingName, const std::string& newName);
     bool StoreFile(std::FILE* file, curl_off_t size, const std::string& remoteName);
     // The URL path of `name` in the current directory, or of the directory itself.
@@ -89,6 +96,7 @@ private:
     // A command that does nothing, sent first where a request must begin with a command.
     std::unique_ptr<curl_slist, ListDeleter> noop;
     std::uint32_t lastError = 0;
+    std::uint64_t sentSize = 0;
     bool loggedIn = false;
     bool lost = false;
 };

@@ -37,6 +37,12 @@ public:
         return true;
     }
     bool RenameFile(const std::string&, const std::string&) override { return true; }
+    // Every file is held whole.
+    RemoteSize GetFileSize(const std::string&, std::uint64_t& size) override {
+        size = GetSentSize();
+        return RemoteSize::Known;
+    }
+    std::uint64_t GetSentSize() const override { return 0; }
     std::uint32_t GetLastError() const override { return 0; }
     bool GetLastResponseInfo(std::string&, std::size_t) const override { return false; }
 

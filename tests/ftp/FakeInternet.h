@@ -23,6 +23,12 @@ public:
     std::map<std::string, std::uint32_t> storeErrors;
     std::map<std::string, std::uint32_t> renameErrors;
     std::string lastResponse = "250 OK.\r\n";
+    // Every store sends this many bytes; the server holds as many unless `heldSizes` names the
+    // remote name, or it tells no sizes (`sizeAnswer`).
+    std::uint64_t sentSize = 1000;
+    std::map<std::string, std::uint64_t> heldSizes;
+    RemoteSize sizeAnswer = RemoteSize::Known;
+    std::uint32_t sizeError = 0;
 
     std::vector<std::string> events;
 
