@@ -87,7 +87,7 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
 
     // Declared before the connection, so that every early return closes the connection first
     // and then ends the session.
-    const std::unique_ptr<InternetSession> session = internet.OpenSession(Agent);
+    const std::unique_ptr<InternetSession> session = internet.OpenSession(Agent, stopRequested);
     if (!session) {
         statusLog.ReplaceLastLinePlain(NoConnectionLine);
         return false;
@@ -96,6 +96,9 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
     statusLog.AppendPlain(ConnectingToServerLine);
     std::unique_ptr<FtpConnection> connection =
         session->Connect(server, login, password, passiveMode == 1, message);
+    // A stop leaves the step under way as its "..." line, for the caller to say why.
+    if (!connection && StopRequested())
+        return false;
     if (!connection) {
         message.resize(std::min(message.size(), MessageLength));
         statusLog.ReplaceLastLinePlain("ZIDUREZ: Unable to connect to FTP server " + server +
@@ -106,6 +109,8 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
                                    ModeText(passiveMode) + "\r\n");
 
     if (!remotePath.empty() && !connection->SetCurrentDirectory(remotePath)) {
+        if (StopRequested())
+            return false;
         const std::uint16_t code = connection->GetLastError() & 0xFFFF;
         message = "Failed to enter the remote directory: " + remotePath + " [" + CodeAndText(code);
         // A code without a text says nothing by itself: the server's reply tells the reason.
@@ -114,8 +119,12 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
         return false;
     }
 
-    for (const std::string& entry : uploadFiles)
-        UploadFile(*connection, entry, useTempFile, statusLog);
+    bool stopped = false;
+    for (const std::string& entry : uploadFiles) {
+        stopped = StopRequested() || !UploadFile(*connection, entry, useTempFile, statusLog);
+        if (stopped)
+            break;
+    }
     connection.reset();
 
     if (internet.GetConnectedState() == InternetConnectionModem && disconnectAfterTransfer == 1) {
@@ -125,51 +134,53 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
             return false;
         }
     }
-    return true;
+    return !stopped;
 }
 
-void CFtpUploader::UploadFile(FtpConnection& connection, const std::string& entry,
+bool CFtpUploader::UploadFile(FtpConnection& connection, const std::string& entry,
                               std::uint8_t useTempFile, StatusLog& statusLog) {
     const std::string remoteName = RemoteName(entry);
     statusLog.AppendPlain("ZIDUREZ: Uploading " + entry + "...\r\n");
 
     const std::string storedName = useTempFile == 1 ? TempFileName : remoteName;
-    if (!connection.PutFile(entry, storedName)) {
-        ReportFailure(connection, "Failed to store " + storedName, statusLog);
-        return;
-    }
+    if (!connection.PutFile(entry, storedName))
+        return ReportFailure(connection, "Failed to store " + storedName, statusLog);
     // Checked before the rename, so that a short file never replaces the published one.
     std::uint64_t held = 0;
     const RemoteSize answer = connection.GetFileSize(storedName, held);
-    if (answer == RemoteSize::Failed) {
-        ReportFailure(connection, "Failed to store " + storedName, statusLog);
-        return;
-    }
+    if (answer == RemoteSize::Failed)
+        return ReportFailure(connection, "Failed to store " + storedName, statusLog);
     if (answer == RemoteSize::Known && held != connection.GetSentSize()) {
         message = "Failed to store " + storedName + ": the server holds " + std::to_string(held) +
                   " of " + std::to_string(connection.GetSentSize()) + " bytes.\r\n";
         statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
-        return;
+        return true;
     }
-    if (useTempFile == 1 && !connection.RenameFile(TempFileName, remoteName)) {
-        ReportFailure(connection,
-                      std::string("Failed to rename ") + TempFileName + " to " + remoteName,
-                      statusLog);
-        return;
-    }
+    if (useTempFile == 1 && !connection.RenameFile(TempFileName, remoteName))
+        return ReportFailure(connection,
+                             std::string("Failed to rename ") + TempFileName + " to " + remoteName,
+                             statusLog);
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + entry + " stored.\r\n");
     if (answer == RemoteSize::NotOffered && !unverifiedSaid) {
         statusLog.AppendPlain(UnverifiedLine);
         unverifiedSaid = true;
     }
+    return true;
 }
 
-void CFtpUploader::ReportFailure(const FtpConnection& connection, const std::string& failedStep,
+bool CFtpUploader::ReportFailure(const FtpConnection& connection, const std::string& failedStep,
                                  StatusLog& statusLog) {
+    if (StopRequested())
+        return false;
     message =
         failedStep + " on server. [" + CodeAndText(connection.GetLastError() & 0xFFFF) + "]\r\n";
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
     statusLog.AppendPlain(ResponseBlock(connection));
+    return true;
+}
+
+bool CFtpUploader::StopRequested() const {
+    return stopRequested && stopRequested();
 }
 
 std::string CFtpUploader::CodeAndText(std::uint16_t code) const {

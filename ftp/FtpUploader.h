@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Internet.h"
 #include "SystemErrorTexts.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class FtpConnection;
-class Internet;
 class StatusLog;
 
 // Publishes the files of one update to an FTP server, narrating every step in the status
@@ -40,14 +39,20 @@ public:
     SystemErrorTexts errorTexts;
     std::uint8_t disconnectAfterTransfer = 0;
     std::uint8_t passiveMode = 0;
+    // True once the run is to stop: the connection abandons what it waits for or transfers,
+    // no further file is tried, and the step under way stays as its "..." line. Upload then
+    // returns false. Empty: the run always goes to its end.
+    AbortCheck stopRequested;
 
 private:
-    void UploadFile(FtpConnection& connection, const std::string& entry, std::uint8_t useTempFile,
+    // False when the file was abandoned for a stop.
+    bool UploadFile(FtpConnection& connection, const std::string& entry, std::uint8_t useTempFile,
                     StatusLog& statusLog);
     // Replaces the "Uploading" line by the failed step with the last error, followed by the
-    // server's reply.
-    void ReportFailure(const FtpConnection& connection, const std::string& failedStep,
+    // server's reply; true. Writes nothing and returns false when the failure came from a stop.
+    bool ReportFailure(const FtpConnection& connection, const std::string& failedStep,
                        StatusLog& statusLog);
+    bool StopRequested() const;
     // "code: text", or the bare code when the table has no text for it.
     std::string CodeAndText(std::uint16_t code) const;
 

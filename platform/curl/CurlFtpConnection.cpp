@@ -220,6 +220,12 @@ bool CurlFtpConnection::Configure(const std::string& login, const std::string& p
     set(CURLOPT_HEADERDATA, &replies);
     set(CURLOPT_WRITEFUNCTION, DropData);
     set(CURLOPT_ERRORBUFFER, failure);
+    if (options.abortCheck) {
+        abortCheck = options.abortCheck;
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, CheckAbort);
+        set(CURLOPT_XFERINFODATA, this);
+    }
     if (transport == Transport::Sftp) {
         // The host key must be one the user has accepted; anything else ends the connection,
         // and a user without a home, who has no known hosts, gets no connection at all.
@@ -268,6 +274,12 @@ bool CurlFtpConnection::LogIn() {
     curl_easy_setopt(handle.get(), CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
     return Perform(PathOf("", ""));
+}
+
+// libcurl asks this about once a second while it waits, and at every piece of data it moves.
+int CurlFtpConnection::CheckAbort(void* connection, curl_off_t, curl_off_t, curl_off_t,
+                                  curl_off_t) {
+    return static_cast<CurlFtpConnection*>(connection)->abortCheck() ? 1 : 0;
 }
 
 int CurlFtpConnection::CheckHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match,
@@ -465,6 +477,8 @@ std::uint32_t CurlFtpConnection::ErrorOf(CURLcode result) const {
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_FTP_ACCEPT_TIMEOUT:
         return Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return OperationCancelled;
     case CURLE_LOGIN_DENIED:
         return LoginError();
     case CURLE_PEER_FAILED_VERIFICATION:

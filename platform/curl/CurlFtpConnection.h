@@ -15,6 +15,7 @@ struct CurlConnectionOptions {
     CurlTrust trust;
     Transport transport = Transport::Ftp;
     bool passive = true;
+    AbortCheck abortCheck;
 };
 
 // One control connection on one libcurl handle, which keeps the connection open between its
@@ -79,12 +80,14 @@ private:
     std::uint32_t LoginError() const;
     std::uint32_t VerificationError() const;
 
+    static int CheckAbort(void* connection, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static int CheckHostKey(CURL*, const curl_khkey* known, const curl_khkey* found,
                             curl_khmatch match, void* connection);
 
     std::unique_ptr<CURL, HandleDeleter> handle;
     std::string serverUrl;
     Transport transport;
+    AbortCheck abortCheck;
     // The directory entered; empty while in the login directory.
     std::string directory;
     ServerReplies replies;

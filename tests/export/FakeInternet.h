@@ -17,7 +17,7 @@ public:
     std::uint32_t GetConnectedState() override { return 0; }
     bool Autodial() override { return true; }
     bool AttemptConnect() override { return true; }
-    std::unique_ptr<InternetSession> OpenSession(const std::string&) override;
+    std::unique_ptr<InternetSession> OpenSession(const std::string&, AbortCheck) override;
     bool AutodialHangup() override { return true; }
 
     int connections = 0;
@@ -63,6 +63,6 @@ private:
     FakeInternet& internet;
 };
 
-inline std::unique_ptr<InternetSession> FakeInternet::OpenSession(const std::string&) {
+inline std::unique_ptr<InternetSession> FakeInternet::OpenSession(const std::string&, AbortCheck) {
     return std::make_unique<FakeInternetSession>(*this);
 }

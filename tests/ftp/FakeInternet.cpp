@@ -86,7 +86,8 @@ bool FakeInternet::AttemptConnect() {
     return attemptSucceeds;
 }
 
-std::unique_ptr<InternetSession> FakeInternet::OpenSession(const std::string& agent) {
+std::unique_ptr<InternetSession> FakeInternet::OpenSession(const std::string& agent,
+                                                           AbortCheck /*abortCheck*/) {
     events.push_back("session " + agent);
     return sessionOpens ? std::make_unique<FakeSession>(*this) : nullptr;
 }

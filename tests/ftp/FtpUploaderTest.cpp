@@ -262,4 +262,27 @@ TEST_F(UploaderRun, ServerThatTellsNoSizesIsTrustedAndSaidSoOnce) {
                          "ZIDUREZ: b.gif stored.\r\n" + connected + "ZIDUREZ: a.gif stored.\r\n");
 }
 
+// A step that fails because of the stop keeps its "..." line; no further file is tried.
+TEST_F(UploaderRun, StopEndsTheRunAtTheStepUnderWay) {
+    // The stop comes while a.gif is stored, which fails as abandoned.
+    uploader.stopRequested = [&] {
+        return std::count(internet.events.begin(), internet.events.end(), "put a.gif as a.gif") > 0;
+    };
+    internet.storeErrors = {{"a.gif", 12017}};
+    EXPECT_FALSE(Upload("host", {"c.gif", "a.gif", "d.gif"}));
+    EXPECT_EQ(Log(), "ZIDUREZ: Connection established.\r\n"
+                     "ZIDUREZ: Connected to FTP server host in active mode.\r\n"
+                     "ZIDUREZ: c.gif stored.\r\nZIDUREZ: Uploading a.gif...\r\n");
+    EXPECT_EQ(std::count(internet.events.begin(), internet.events.end(), "put d.gif as d.gif"), 0);
+    EXPECT_EQ(internet.events.back(), "end session");
+
+    // Stopped while connecting: the connecting line stays.
+    control.SetText("");
+    internet.connectFailure = "The operation was canceled.";
+    uploader.stopRequested = [] { return true; };
+    EXPECT_FALSE(Upload("host", {"c.gif"}));
+    EXPECT_EQ(Log(),
+              "ZIDUREZ: Connection established.\r\nZIDUREZ: Connecting to FTP server...\r\n");
+}
+
 } // namespace
