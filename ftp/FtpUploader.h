@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class FtpSteps;
 class StatusLog;
 
 // Publishes the files of one update to an FTP server, narrating every step in the status
@@ -20,8 +21,8 @@ public:
 
     // Connects, enters the directory of remotePath, stores every file of uploadFiles (with
     // `useTempFile` 1 under "vltemp.tmp", then renamed), checks the size the server holds of
-    // each against the bytes sent, and closes. True when the run reached
-    // its end, whatever became of the single files; false when it stopped early.
+    // each against the bytes sent, and closes. True when the run reached its end, whatever
+    // became of the single files; false when it stopped early.
     bool Upload(std::uint8_t useTempFile, StatusLog& statusLog);
 
     // Taken from remotePath at the start of every Upload.
@@ -46,15 +47,8 @@ public:
 
 private:
     // False when the file was abandoned for a stop.
-    bool UploadFile(FtpConnection& connection, const std::string& entry, std::uint8_t useTempFile,
-                    StatusLog& statusLog);
-    // Replaces the "Uploading" line by the failed step with the last error, followed by the
-    // server's reply; true. Writes nothing and returns false when the failure came from a stop.
-    bool ReportFailure(const FtpConnection& connection, const std::string& failedStep,
-                       StatusLog& statusLog);
-    bool StopRequested() const;
-    // "code: text", or the bare code when the table has no text for it.
-    std::string CodeAndText(std::uint16_t code) const;
+    bool UploadFile(FtpSteps& steps, FtpConnection& connection, const std::string& entry,
+                    std::uint8_t useTempFile, StatusLog& statusLog);
 
     Internet& internet;
     // A server that tells no sizes is said once in a run, not at every file.

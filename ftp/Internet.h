@@ -33,6 +33,7 @@ public:
     // Stores the local file under `remoteName` in the current directory, in binary mode.
     virtual bool PutFile(const std::string& localPath, const std::string& remoteName) = 0;
     virtual bool RenameFile(const std::string& existingName, const std::string& newName) = 0;
+    virtual bool DeleteFile(const std::string& name) = 0;
     // The size of `remoteName` in the current directory as the server holds it. Asking leaves
     // the last response as it was, so that a failure after it still shows the store's reply.
     virtual RemoteSize GetFileSize(const std::string& remoteName, std::uint64_t& size) = 0;

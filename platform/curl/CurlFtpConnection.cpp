@@ -401,19 +401,35 @@ bool CurlFtpConnection::RenameFile(const std::string& existingName, const std::s
 // (a missing one is no failure); a reader may miss the file for that moment, but never sees a
 // part of it.
 bool CurlFtpConnection::SftpRename(const std::string& existingName, const std::string& newName) {
-    const std::string from = SftpPathIn(directory, existingName);
-    const std::string to = SftpPathIn(directory, newName);
-    curl_slist* list = curl_slist_append(nullptr, ("*rm " + Quoted(to)).c_str());
-    const std::unique_ptr<curl_slist, ListFreer> commands(list);
-    if (!list || !curl_slist_append(list, ("rename " + Quoted(from) + " " + Quoted(to)).c_str()))
-        return Fail(InternalError);
+    const std::string from = Quoted(SftpPathIn(directory, existingName));
+    const std::string to = Quoted(SftpPathIn(directory, newName));
+    return SftpCommands({"*rm " + to, "rename " + from + " " + to});
+}
+
+bool CurlFtpConnection::SftpCommands(const std::vector<std::string>& commands) {
+    std::unique_ptr<curl_slist, ListFreer> list;
+    for (const std::string& command : commands) {
+        curl_slist* longer = curl_slist_append(list.get(), command.c_str());
+        if (!longer)
+            return Fail(InternalError);
+        list.release();
+        list.reset(longer);
+    }
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, list);
-    const bool renamed = Perform(PathOf(directory, ""));
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, list.get());
+    const bool done = Perform(PathOf(directory, ""));
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-    return renamed;
+    return done;
+}
+
+bool CurlFtpConnection::DeleteFile(const std::string& name) {
+    if (!IsPlainName(name))
+        return Fail(InvalidParameter);
+    if (transport == Transport::Sftp)
+        return SftpCommands({"rm " + Quoted(SftpPathIn(directory, name))});
+    return Command("DELE " + name, CompletionReply);
 }
 
 bool CurlFtpConnection::Command(const std::string& command, char replyClass) {

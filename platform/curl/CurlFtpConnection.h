@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <memory>
+#include <vector>
 
 // Plain FTP, FTP over explicit TLS, or SFTP over SSH.
 enum class Transport { Ftp, Ftps, Sftp };
@@ -34,6 +35,7 @@ public:
     bool SetCurrentDirectory(const std::string& directory) override;
     bool PutFile(const std::string& localPath, const std::string& remoteName) override;
     bool RenameFile(const std::string& existingName, const std::string& newName) override;
+    bool DeleteFile(const std::string& name) override;
     RemoteSize GetFileSize(const std::string& remoteName, std::uint64_t& size) override;
     std::uint64_t GetSentSize() const override { return sentSize; }
     std::uint32_t GetLastError() const override { return lastError; }
@@ -71,6 +73,8 @@ private:
     RemoteSize FtpFileSize(const std::string& remoteName, std::uint64_t& size);
     RemoteSize SftpFileSize(const std::string& remoteName, std::uint64_t& size);
     bool SftpRename(const std::string& existingName, const std::string& newName);
+    // Runs SFTP commands, each of them quoted, in the current directory.
+    bool SftpCommands(const std::vector<std::string>& commands);
     bool StoreFile(std::FILE* file, curl_off_t size, const std::string& remoteName);
     // The URL path of `name` in the current directory, or of the directory itself.
     std::string PathOf(const std::string& inDirectory, const std::string& name) const;

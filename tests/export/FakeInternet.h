@@ -37,6 +37,7 @@ public:
         return true;
     }
     bool RenameFile(const std::string&, const std::string&) override { return true; }
+    bool DeleteFile(const std::string&) override { return true; }
     // Every file is held whole.
     RemoteSize GetFileSize(const std::string&, std::uint64_t& size) override {
         size = GetSentSize();

@@ -21,6 +21,10 @@ public:
         const auto error = internet.renameErrors.find(newName);
         return Result(error == internet.renameErrors.end() ? 0 : error->second);
     }
+    bool DeleteFile(const std::string& name) override {
+        internet.events.push_back("delete " + name);
+        return Result(internet.deleteError);
+    }
     RemoteSize GetFileSize(const std::string& remoteName, std::uint64_t& size) override {
         internet.events.push_back("size " + remoteName);
         if (internet.sizeAnswer == RemoteSize::Failed)

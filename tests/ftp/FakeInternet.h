@@ -22,6 +22,7 @@ public:
     std::uint32_t directoryError = 0;
     std::map<std::string, std::uint32_t> storeErrors;
     std::map<std::string, std::uint32_t> renameErrors;
+    std::uint32_t deleteError = 0;
     std::string lastResponse = "250 OK.\r\n";
     // Every store sends this many bytes; the server holds as many unless `heldSizes` names the
     // remote name, or it tells no sizes (`sizeAnswer`).
