@@ -160,7 +160,7 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
     case StoreOutcome::Stopped:
         return attempt;
     case StoreOutcome::Short:
-        connection.GetFileSize(stored, attempt.held);
+        attempt.held = steps.HeldSize();
         attempt.outcome = Outcome::KeptShort;
         remove(stored);
         return attempt;

@@ -104,7 +104,7 @@ StoreOutcome FtpSteps::Store(FtpConnection& connection, const std::string& local
     };
     if (!connection.PutFile(localPath, storedName))
         return failed();
-    std::uint64_t held = 0;
+    held = 0;
     const RemoteSize answer = connection.GetFileSize(storedName, held);
     if (answer == RemoteSize::Failed)
         return failed();

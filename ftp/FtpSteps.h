@@ -44,6 +44,8 @@ public:
     // with the bytes sent. A failure replaces the last line.
     StoreOutcome Store(FtpConnection& connection, const std::string& localPath,
                        const std::string& storedName);
+    // The size the server held of the last file stored, where it told it.
+    std::uint64_t HeldSize() const { return held; }
     // A failure replaces the last line.
     bool Rename(FtpConnection& connection, const std::string& existingName,
                 const std::string& newName);
@@ -67,4 +69,5 @@ private:
     StatusLog& statusLog;
     std::string& message;
     const AbortCheck& stopRequested;
+    std::uint64_t held = 0;
 };
