@@ -73,7 +73,8 @@ private:
     RemoteSize FtpFileSize(const std::string& remoteName, std::uint64_t& size);
     RemoteSize SftpFileSize(const std::string& remoteName, std::uint64_t& size);
     bool SftpRename(const std::string& existingName, const std::string& newName);
-    // Runs SFTP commands, each of them quoted, in the current directory.
+    // Runs SFTP commands, whose paths the caller quoted, after a request of the current
+    // directory; a command that begins with "*" may fail.
     bool SftpCommands(const std::vector<std::string>& commands);
     bool StoreFile(std::FILE* file, curl_off_t size, const std::string& remoteName);
     // The URL path of `name` in the current directory, or of the directory itself.
