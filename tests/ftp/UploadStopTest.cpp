@@ -1,6 +1,7 @@
-// A stop while the uploader waits for a server or moves a file ends the run within moments,
-// with the standard time-outs that would hold it half a minute and more; a file under the
-// temporary name never replaces the published one.
+// A stop while the uploader or the connection test waits for a server or moves a file ends the
+// run within moments, with the standard time-outs that would hold it half a minute and more; a
+// file under the temporary name never replaces the published one.
+#include "ConnectionTest.h"
 #include "CurlInternet.h"
 #include "ExportJob.h"
 #include "ExportRoutine.h"
@@ -92,6 +93,23 @@ TEST_F(UploadStop, StopWhileConnectingToAServerThatNeverAnswers) {
     EXPECT_FALSE(reachedEnd);
     EXPECT_EQ(control.GetText(),
               "ZIDUREZ: Connection established.\r\nZIDUREZ: Connecting to FTP server...\r\n");
+}
+
+TEST_F(UploadStop, ConnectionTestStopsWhileConnecting) {
+    FtpTestServer silent(FtpTestServer::Kind::Silent);
+    ASSERT_TRUE(silent.Started());
+    CConnectionTest test(internet);
+    test.remoteLocation = silent.Address() + "/pub";
+    test.passiveMode = 1;
+    test.stopRequested = [this] { return stop.load(); };
+    std::string summary;
+    const auto begin = SteadyClock::now();
+    const auto afterStop =
+        TimeAfterStop([&] { return SteadyClock::now() - begin > std::chrono::milliseconds(500); },
+                      [&] { stop = true; }, [&] { EXPECT_FALSE(test.Run(statusLog, summary)); });
+    EXPECT_LT(afterStop, StopBound);
+    EXPECT_EQ(summary, "The test was stopped.");
+    EXPECT_EQ(control.GetText(), "ZIDUREZ: Connecting to FTP server...\r\n");
 }
 
 TEST_F(UploadStop, StopInTheMiddleOfASlowTransferLeavesThePublishedFileWhole) {
