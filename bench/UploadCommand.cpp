@@ -1,6 +1,7 @@
 #include "UploadCommand.h"
 
 #include "BenchCommand.h"
+#include "ConnectionTest.h"
 #include "CurlInternet.h"
 #include "FtpUploader.h"
 #include "StatusLog.h"
@@ -39,6 +40,8 @@ struct UploadSettings {
     bool passive = false;
     bool temp = false;
     bool disconnect = false;
+    // The connection test in place of an upload.
+    bool test = false;
     std::vector<std::string> files;
 };
 
@@ -53,6 +56,8 @@ bool ParseUpload(const std::vector<std::string>& words, UploadSettings& settings
             settings.temp = true;
         else if (word == "--disconnect")
             settings.disconnect = true;
+        else if (word == "--test")
+            settings.test = true;
         else if (word == "--remote" && hasValue)
             settings.remote = words[++i], remoteGiven = true;
         else if (word == "--login" && hasValue)
@@ -64,7 +69,7 @@ bool ParseUpload(const std::vector<std::string>& words, UploadSettings& settings
         else
             settings.files.push_back(word);
     }
-    return remoteGiven;
+    return remoteGiven && !(settings.test && !settings.files.empty());
 }
 
 // The first line of the file, without its line end; the password never comes from the
@@ -79,6 +84,28 @@ bool ReadPassword(const std::string& path, std::string& password) {
     return !file.bad();
 }
 
+void Print(const LogText& text) {
+    std::fwrite(text.GetText().data(), 1, text.GetText().size(), stdout);
+}
+
+// The log of the test, then its summary on a line of its own.
+int RunConnectionTest(const UploadSettings& settings, const std::string& password) {
+    CurlInternet internet;
+    CConnectionTest test(internet);
+    test.remoteLocation = settings.remote;
+    test.login = settings.login;
+    test.password = password;
+    test.passiveMode = settings.passive ? 1 : 0;
+    test.useTempFile = settings.temp ? 1 : 0;
+    LogText text;
+    StatusLog statusLog(text);
+    std::string summary;
+    const bool works = test.Run(statusLog, summary);
+    Print(text);
+    std::printf("%s\n", summary.c_str());
+    return works ? BenchSuccess : BenchFailure;
+}
+
 } // namespace
 
 int RunUpload(const std::vector<std::string>& words) {
@@ -86,12 +113,17 @@ int RunUpload(const std::vector<std::string>& words) {
     if (!ParseUpload(words, settings))
         return BenchUsage;
 
-    CurlInternet internet;
-    CFtpUploader uploader(internet);
-    if (settings.passwordFile && !ReadPassword(*settings.passwordFile, uploader.password)) {
+    std::string password;
+    if (settings.passwordFile && !ReadPassword(*settings.passwordFile, password)) {
         std::fprintf(stderr, "vellicor-bench upload: cannot read the password file\n");
         return BenchFailure;
     }
+    if (settings.test)
+        return RunConnectionTest(settings, password);
+
+    CurlInternet internet;
+    CFtpUploader uploader(internet);
+    uploader.password = password;
     uploader.login = settings.login;
     uploader.remotePath = settings.remote;
     uploader.uploadFiles = settings.files;
@@ -101,6 +133,6 @@ int RunUpload(const std::vector<std::string>& words) {
     LogText text;
     StatusLog statusLog(text);
     const bool reachedEnd = uploader.Upload(settings.temp ? 1 : 0, statusLog);
-    std::fwrite(text.GetText().data(), 1, text.GetText().size(), stdout);
+    Print(text);
     return reachedEnd ? BenchSuccess : BenchFailure;
 }

@@ -29,7 +29,7 @@ const BenchCommand Commands[] = {
      RunPipeline},
     {"upload",
      "--remote LOCATION [--login L] [--password-file F] [--passive] [--temp] [--disconnect] "
-     "[FILE...]",
+     "[--test | FILE...]",
      RunUploadModule},
     {"watch",
      "--capture FILE [--image F] [--animation F] [--image-depth I] [--animation-depth I] "

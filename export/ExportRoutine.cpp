@@ -217,6 +217,7 @@ void ExportRun::Upload() {
     uploader.remotePath = TrimRight(job.remoteLocation);
     uploader.disconnectAfterTransfer = job.disconnectAfterTransfer;
     uploader.passiveMode = job.passiveMode;
+    uploader.stopRequested = [this] { return job.routineState == RoutineStopRequested; };
     // With nothing to store, a connection would only log in and leave again.
     if (uploader.remotePath.empty() || uploader.uploadFiles.empty())
         return;

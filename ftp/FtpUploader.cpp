@@ -1,31 +1,20 @@
 #include "FtpUploader.h"
 
-#include "Internet.h"
+#include "FtpSteps.h"
 #include "StatusLog.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr const char* Agent = "Vellicor: ZIDUREZ";
 constexpr const char* TempFileName = "vltemp.tmp";
-// The server's reply is read into a buffer of 256 characters, its terminating zero included.
-constexpr std::size_t ResponseLength = 255;
-constexpr std::size_t MessageLength = 1023;
 
 constexpr const char* ConnectingLine = "ZIDUREZ: Connecting...\r\n";
 constexpr const char* NoConnectionLine = "ZIDUREZ: Unable to establish connection.\r\n";
 constexpr const char* ConnectedLine = "ZIDUREZ: Connection established.\r\n";
-constexpr const char* ConnectingToServerLine = "ZIDUREZ: Connecting to FTP server...\r\n";
 constexpr const char* DisconnectingLine = "ZIDUREZ: Disconnecting...\r\n";
 constexpr const char* DisconnectFailedLine = "DOZORU: Unable to disconnect.\r\n";
-constexpr const char* ResponseHeading =
-    "AN ERROR OR UNEXPECTED SERVER RESPONSE OCCURED. DETAILS:\r\n";
-
-std::string ModeText(std::uint8_t passiveMode) {
-    return passiveMode == 1 ? " in passive mode." : " in active mode.";
-}
 
 // The part of a local path after its last folder separator, either kind.
 std::string RemoteName(const std::string& localPath) {
@@ -33,34 +22,13 @@ std::string RemoteName(const std::string& localPath) {
     return separator == std::string::npos ? localPath : localPath.substr(separator + 1);
 }
 
-std::string ResponseBlock(const FtpConnection& connection) {
-    const std::string rule = std::string(87, '-') + "\r\n";
-    std::string response;
-    if (!connection.GetLastResponseInfo(response, ResponseLength))
-        response.clear();
-    return rule + ResponseHeading + response + rule;
-}
-
 } // namespace
 
 CFtpUploader::CFtpUploader(Internet& internet) : internet(internet) {}
 
 bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
-    // A leading "scheme://" (ftps, sftp) belongs to the server name; the directory begins at
-    // the first slash after it.
-    const std::size_t schemeEnd = remotePath.find("://");
-    const std::size_t hostStart =
-        schemeEnd != std::string::npos && schemeEnd > 0 && schemeEnd < remotePath.find('/')
-            ? schemeEnd + 3
-            : 0;
-    const std::size_t slash = remotePath.find('/', hostStart);
-    if (slash == std::string::npos || slash == hostStart) {
-        server = remotePath;
-        remotePath.clear();
-    } else {
-        server = remotePath.substr(0, slash);
-        remotePath.erase(0, slash);
-    }
+    const std::string location = remotePath;
+    FtpSteps::SplitRemoteLocation(location, server, remotePath);
 
     statusLog.AppendPlain(ConnectingLine);
     const bool dialled =
@@ -73,35 +41,25 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
 
     // Declared before the connection, so that every early return closes the connection first
     // and then ends the session.
-    const std::unique_ptr<InternetSession> session = internet.OpenSession(Agent);
+    const std::unique_ptr<InternetSession> session = internet.OpenSession(Agent, stopRequested);
     if (!session) {
         statusLog.ReplaceLastLinePlain(NoConnectionLine);
         return false;
     }
 
-    statusLog.AppendPlain(ConnectingToServerLine);
+    FtpSteps steps(errorTexts, statusLog, message, stopRequested);
     std::unique_ptr<FtpConnection> connection =
-        session->Connect(server, login, password, passiveMode == 1, message);
-    if (!connection) {
-        message.resize(std::min(message.size(), MessageLength));
-        statusLog.ReplaceLastLinePlain("ZIDUREZ: Unable to connect to FTP server " + server +
-                                       ModeText(passiveMode) + " " + message + "\r\n");
+        steps.Connect(*session, server, login, password, passiveMode);
+    if (!connection || (!remotePath.empty() && !steps.EnterDirectory(*connection, remotePath)))
         return false;
-    }
-    statusLog.ReplaceLastLinePlain("ZIDUREZ: Connected to FTP server " + server +
-                                   ModeText(passiveMode) + "\r\n");
 
-    if (!remotePath.empty() && !connection->SetCurrentDirectory(remotePath)) {
-        const std::uint16_t code = connection->GetLastError() & 0xFFFF;
-        message = "Failed to enter the remote directory: " + remotePath + " [" + CodeAndText(code);
-        // A code without a text says nothing by itself: the server's reply tells the reason.
-        message += errorTexts.Lookup(code) ? "]\r\n" : "]\r\n" + ResponseBlock(*connection);
-        statusLog.AppendPlain("ZIDUREZ: " + message);
-        return false;
+    bool stopped = false;
+    for (const std::string& entry : uploadFiles) {
+        stopped =
+            steps.StopRequested() || !UploadFile(steps, *connection, entry, useTempFile, statusLog);
+        if (stopped)
+            break;
     }
-
-    for (const std::string& entry : uploadFiles)
-        UploadFile(*connection, entry, useTempFile, statusLog);
     connection.reset();
 
     if (internet.GetConnectedState() == InternetConnectionModem && disconnectAfterTransfer == 1) {
@@ -111,37 +69,28 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
             return false;
         }
     }
-    return true;
+    return !stopped;
 }
 
-void CFtpUploader::UploadFile(FtpConnection& connection, const std::string& entry,
+bool CFtpUploader::UploadFile(FtpSteps& steps, FtpConnection& connection, const std::string& entry,
                               std::uint8_t useTempFile, StatusLog& statusLog) {
     const std::string remoteName = RemoteName(entry);
     statusLog.AppendPlain("ZIDUREZ: Uploading " + entry + "...\r\n");
 
-    bool stored = false;
-    if (useTempFile != 1) {
-        stored = connection.PutFile(entry, remoteName);
-        if (!stored)
-            message = "Failed to store " + remoteName;
-    } else if (!connection.PutFile(entry, TempFileName)) {
-        message = std::string("Failed to store ") + TempFileName;
-    } else {
-        stored = connection.RenameFile(TempFileName, remoteName);
-        if (!stored)
-            message = std::string("Failed to rename ") + TempFileName + " to " + remoteName;
+    // The size is checked before the rename, so that a short file never replaces the
+    // published one.
+    const StoreOutcome stored =
+        steps.Store(connection, entry, useTempFile == 1 ? TempFileName : remoteName);
+    if (stored == StoreOutcome::Failed || stored == StoreOutcome::Short)
+        return true;
+    if (stored == StoreOutcome::Stopped)
+        return false;
+    if (useTempFile == 1 && !steps.Rename(connection, TempFileName, remoteName))
+        return !steps.StopRequested();
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + entry + " stored.\r\n");
+    if (stored == StoreOutcome::Unverified && !unverifiedSaid) {
+        statusLog.AppendPlain(FtpSteps::UnverifiedLine);
+        unverifiedSaid = true;
     }
-
-    if (stored) {
-        statusLog.ReplaceLastLinePlain("ZIDUREZ: " + entry + " stored.\r\n");
-        return;
-    }
-    message += " on server. [" + CodeAndText(connection.GetLastError() & 0xFFFF) + "]\r\n";
-    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
-    statusLog.AppendPlain(ResponseBlock(connection));
-}
-
-std::string CFtpUploader::CodeAndText(std::uint16_t code) const {
-    const std::optional<std::string_view> text = errorTexts.Lookup(code);
-    return text ? std::to_string(code) + ": " + std::string(*text) : std::to_string(code);
+    return true;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Internet.h"
 #include "SystemErrorTexts.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class FtpConnection;
-class Internet;
+class FtpSteps;
 class StatusLog;
 
 // Publishes the files of one update to an FTP server, narrating every step in the status
@@ -20,8 +20,9 @@ public:
     virtual ~CFtpUploader() = default;
 
     // Connects, enters the directory of remotePath, stores every file of uploadFiles (with
-    // `useTempFile` 1 under "vltemp.tmp", then renamed) and closes. True when the run reached
-    // its end, whatever became of the single files; false when it stopped early.
+    // `useTempFile` 1 under "vltemp.tmp", then renamed), checks the size the server holds of
+    // each against the bytes sent, and closes. True when the run reached its end, whatever
+    // became of the single files; false when it stopped early.
     bool Upload(std::uint8_t useTempFile, StatusLog& statusLog);
 
     // Taken from remotePath at the start of every Upload.
@@ -39,12 +40,17 @@ public:
     SystemErrorTexts errorTexts;
     std::uint8_t disconnectAfterTransfer = 0;
     std::uint8_t passiveMode = 0;
+    // True once the run is to stop: the connection abandons what it waits for or transfers,
+    // no further file is tried, and the step under way stays as its "..." line. Upload then
+    // returns false. Empty: the run always goes to its end.
+    AbortCheck stopRequested;
 
 private:
-    void UploadFile(FtpConnection& connection, const std::string& entry, std::uint8_t useTempFile,
-                    StatusLog& statusLog);
-    // "code: text", or the bare code when the table has no text for it.
-    std::string CodeAndText(std::uint16_t code) const;
+    // False when the file was abandoned for a stop.
+    bool UploadFile(FtpSteps& steps, FtpConnection& connection, const std::string& entry,
+                    std::uint8_t useTempFile, StatusLog& statusLog);
 
     Internet& internet;
+    // A server that tells no sizes is said once in a run, not at every file.
+    bool unverifiedSaid = false;
 };

@@ -1,6 +1,6 @@
 // The FTP layer on arbitrary server replies: a server in this process answers every command of
-// one upload with the next reply the fuzzer made. Whatever they say, the upload must end, and
-// nothing but the status log may show it.
+// one upload with the next reply the fuzzer made. Whatever they say, the upload must end,
+// nothing but the status log may show it, and the log shows none of their control bytes.
 #include "CurlInternet.h"
 #include "FtpUploader.h"
 #include "MemoryTextControl.h"
@@ -60,5 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     uploader.passiveMode = 1;
     uploader.uploadFiles = {LocalFile(), LocalFile() + "-missing", LocalFile()};
     uploader.Upload(useTempFile, statusLog);
+    // Whatever the replies held, the log shows no control byte but its line ends.
+    for (const char c : control.GetText()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F)
+            std::abort();
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -162,6 +163,10 @@ bool CurlFtpConnection::FitsOneCommand(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+bool CurlFtpConnection::IsPlainName(const std::string& name) {
+    return std::ranges::none_of(name, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
 std::unique_ptr<CurlFtpConnection> CurlFtpConnection::Open(const std::string& serverUrl,
                                                            const std::string& login,
                                                            const std::string& password,
@@ -215,6 +220,12 @@ bool CurlFtpConnection::Configure(const std::string& login, const std::string& p
     set(CURLOPT_HEADERDATA, &replies);
     set(CURLOPT_WRITEFUNCTION, DropData);
     set(CURLOPT_ERRORBUFFER, failure);
+    if (options.abortCheck) {
+        abortCheck = options.abortCheck;
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, CheckAbort);
+        set(CURLOPT_XFERINFODATA, this);
+    }
     if (transport == Transport::Sftp) {
         // The host key must be one the user has accepted; anything else ends the connection,
         // and a user without a home, who has no known hosts, gets no connection at all.
@@ -265,6 +276,12 @@ bool CurlFtpConnection::LogIn() {
     return Perform(PathOf("", ""));
 }
 
+// libcurl asks this about once a second while it waits, and at every piece of data it moves.
+int CurlFtpConnection::CheckAbort(void* connection, curl_off_t, curl_off_t, curl_off_t,
+                                  curl_off_t) {
+    return static_cast<CurlFtpConnection*>(connection)->abortCheck() ? 1 : 0;
+}
+
 int CurlFtpConnection::CheckHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match,
                                     void* connection) {
     static_cast<CurlFtpConnection*>(connection)->hostKeyMatch = match;
@@ -280,7 +297,7 @@ std::string CurlFtpConnection::PathOf(const std::string& inDirectory,
 }
 
 bool CurlFtpConnection::SetCurrentDirectory(const std::string& newDirectory) {
-    if (!FitsOneCommand(newDirectory))
+    if (!IsPlainName(newDirectory))
         return Fail(InvalidParameter);
     curl_easy_setopt(handle.get(), CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
@@ -295,7 +312,7 @@ bool CurlFtpConnection::SetCurrentDirectory(const std::string& newDirectory) {
 }
 
 bool CurlFtpConnection::PutFile(const std::string& localPath, const std::string& remoteName) {
-    if (!FitsOneCommand(remoteName))
+    if (!IsPlainName(remoteName))
         return Fail(InvalidParameter);
     const std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(localPath));
     if (!file)
@@ -323,11 +340,56 @@ bool CurlFtpConnection::StoreFile(std::FILE* file, curl_off_t size, const std::s
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
     if (source.readFailed)
         return Fail(AccessDenied);
+    if (stored)
+        sentSize = static_cast<std::uint64_t>(size);
     return stored;
 }
 
+RemoteSize CurlFtpConnection::GetFileSize(const std::string& remoteName, std::uint64_t& size) {
+    if (!IsPlainName(remoteName)) {
+        Fail(InvalidParameter);
+        return RemoteSize::Failed;
+    }
+    const ServerReplies storeReplies = replies;
+    const std::string storeResponse = sftpResponse;
+    const RemoteSize answer = transport == Transport::Sftp ? SftpFileSize(remoteName, size)
+                                                           : FtpFileSize(remoteName, size);
+    replies = storeReplies;
+    sftpResponse = storeResponse;
+    return answer;
+}
+
+// "213 <size>"; any other reply, a refusal of the command among them, tells no size.
+RemoteSize CurlFtpConnection::FtpFileSize(const std::string& remoteName, std::uint64_t& size) {
+    const std::size_t repliesBefore = replies.Count();
+    if (!Send("SIZE " + remoteName))
+        return RemoteSize::Failed;
+    const std::string& reply = replies.Last();
+    if (replies.Count() == repliesBefore || replies.LastCode() != "213" || reply.size() < 5)
+        return RemoteSize::NotOffered;
+    const char* end = reply.data() + reply.size();
+    const auto [next, error] = std::from_chars(reply.data() + 4, end, size);
+    return error == std::errc() && (next == end || *next == '\r' || *next == '\n')
+               ? RemoteSize::Known
+               : RemoteSize::NotOffered;
+}
+
+// The file's attributes, which libcurl reads when it is asked for a file without its body.
+RemoteSize CurlFtpConnection::SftpFileSize(const std::string& remoteName, std::uint64_t& size) {
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    if (!Perform(PathOf(directory, remoteName)))
+        return RemoteSize::Failed;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+        return RemoteSize::NotOffered;
+    size = static_cast<std::uint64_t>(length);
+    return RemoteSize::Known;
+}
+
 bool CurlFtpConnection::RenameFile(const std::string& existingName, const std::string& newName) {
-    if (!FitsOneCommand(existingName) || !FitsOneCommand(newName))
+    if (!IsPlainName(existingName) || !IsPlainName(newName))
         return Fail(InvalidParameter);
     if (transport == Transport::Sftp)
         return SftpRename(existingName, newName);
@@ -339,24 +401,49 @@ bool CurlFtpConnection::RenameFile(const std::string& existingName, const std::s
 // (a missing one is no failure); a reader may miss the file for that moment, but never sees a
 // part of it.
 bool CurlFtpConnection::SftpRename(const std::string& existingName, const std::string& newName) {
-    const std::string from = SftpPathIn(directory, existingName);
-    const std::string to = SftpPathIn(directory, newName);
-    curl_slist* list = curl_slist_append(nullptr, ("*rm " + Quoted(to)).c_str());
-    const std::unique_ptr<curl_slist, ListFreer> commands(list);
-    if (!list || !curl_slist_append(list, ("rename " + Quoted(from) + " " + Quoted(to)).c_str()))
-        return Fail(InternalError);
+    const std::string from = Quoted(SftpPathIn(directory, existingName));
+    const std::string to = Quoted(SftpPathIn(directory, newName));
+    return SftpCommands({"*rm " + to, "rename " + from + " " + to});
+}
+
+bool CurlFtpConnection::SftpCommands(const std::vector<std::string>& commands) {
+    std::unique_ptr<curl_slist, ListFreer> list;
+    for (const std::string& command : commands) {
+        curl_slist* longer = curl_slist_append(list.get(), command.c_str());
+        if (!longer)
+            return Fail(InternalError);
+        list.release();
+        list.reset(longer);
+    }
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, list);
-    const bool renamed = Perform(PathOf(directory, ""));
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, list.get());
+    const bool done = Perform(PathOf(directory, ""));
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-    return renamed;
+    return done;
+}
+
+bool CurlFtpConnection::DeleteFile(const std::string& name) {
+    if (!IsPlainName(name))
+        return Fail(InvalidParameter);
+    if (transport == Transport::Sftp)
+        return SftpCommands({"rm " + Quoted(SftpPathIn(directory, name))});
+    return Command("DELE " + name, CompletionReply);
 }
 
 bool CurlFtpConnection::Command(const std::string& command, char replyClass) {
+    const std::size_t repliesBefore = replies.Count();
+    if (!Send(command))
+        return false;
+    if (replies.Count() == repliesBefore || replies.LastCode()[0] != replyClass)
+        return Fail(ExtendedError);
+    return true;
+}
+
+bool CurlFtpConnection::Send(const std::string& command) {
     // The asterisk lets libcurl accept a refusal, so that it keeps the connection; the reply
-    // is judged here.
+    // is judged by the caller.
     const std::unique_ptr<curl_slist, ListFreer> commands(
         curl_slist_append(nullptr, ("*" + command).c_str()));
     if (!commands)
@@ -365,14 +452,9 @@ bool CurlFtpConnection::Command(const std::string& command, char replyClass) {
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, commands.get());
-    const std::size_t repliesBefore = replies.Count();
     const bool performed = Perform(PathOf(directory, ""));
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-    if (!performed)
-        return false;
-    if (replies.Count() == repliesBefore || replies.LastCode()[0] != replyClass)
-        return Fail(ExtendedError);
-    return true;
+    return performed;
 }
 
 bool CurlFtpConnection::Perform(const std::string& path) {
@@ -411,6 +493,8 @@ std::uint32_t CurlFtpConnection::ErrorOf(CURLcode result) const {
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_FTP_ACCEPT_TIMEOUT:
         return Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return OperationCancelled;
     case CURLE_LOGIN_DENIED:
         return LoginError();
     case CURLE_PEER_FAILED_VERIFICATION:

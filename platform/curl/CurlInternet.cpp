@@ -36,10 +36,11 @@ bool CurlInternet::AttemptConnect() {
 }
 
 // None of the protocols has a place for the client's name, so the agent text goes nowhere.
-std::unique_ptr<InternetSession> CurlInternet::OpenSession(const std::string& /*agent*/) {
+std::unique_ptr<InternetSession> CurlInternet::OpenSession(const std::string& /*agent*/,
+                                                           AbortCheck abortCheck) {
     if (!initialised)
         return nullptr;
-    return std::make_unique<CurlSession>(timeouts, trust);
+    return std::make_unique<CurlSession>(timeouts, trust, std::move(abortCheck));
 }
 
 // Never asked for either: nothing was dialled, so hanging up has nothing to do.

@@ -38,7 +38,8 @@ public:
     std::uint32_t GetConnectedState() override;
     bool Autodial() override;
     bool AttemptConnect() override;
-    std::unique_ptr<InternetSession> OpenSession(const std::string& agent) override;
+    std::unique_ptr<InternetSession> OpenSession(const std::string& agent,
+                                                 AbortCheck abortCheck) override;
     bool AutodialHangup() override;
 
 private:

@@ -119,8 +119,8 @@ std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
     else if (!CurlFtpConnection::FitsOneCommand(password))
         error = InternetError::IncorrectPassword;
     else
-        connection = CurlFtpConnection::Open(serverUrl, login, password,
-                                             {timeouts, trust, transport, passive}, error);
+        connection = CurlFtpConnection::Open(
+            serverUrl, login, password, {timeouts, trust, transport, passive, abortCheck}, error);
     if (!connection)
         failureMessage = InternetErrorTexts::Lookup(error).value_or("");
     return connection;

@@ -6,8 +6,8 @@
 // between connections that a session would have to hold.
 class CurlSession final : public InternetSession {
 public:
-    CurlSession(CurlTimeouts timeouts, CurlTrust trust)
-        : timeouts(timeouts), trust(std::move(trust)) {}
+    CurlSession(CurlTimeouts timeouts, CurlTrust trust, AbortCheck abortCheck)
+        : timeouts(timeouts), trust(std::move(trust)), abortCheck(std::move(abortCheck)) {}
 
     // `server` is "[scheme://]host[:port]"; the scheme chooses the transport.
     std::unique_ptr<FtpConnection> Connect(const std::string& server, const std::string& login,
@@ -17,4 +17,5 @@ public:
 private:
     CurlTimeouts timeouts;
     CurlTrust trust;
+    AbortCheck abortCheck;
 };

@@ -12,6 +12,8 @@ inline constexpr std::uint32_t Timeout = 12002;
 // The server refused: its last response tells why.
 inline constexpr std::uint32_t ExtendedError = 12003;
 inline constexpr std::uint32_t InternalError = 12004;
+// Abandoned at the caller's request.
+inline constexpr std::uint32_t OperationCancelled = 12017;
 inline constexpr std::uint32_t UnrecognizedScheme = 12006;
 inline constexpr std::uint32_t NameNotResolved = 12007;
 inline constexpr std::uint32_t IncorrectUserName = 12013;

@@ -266,7 +266,7 @@ TEST(ExportRoutine, StopWhileWaitingReplacesTheWaitingLineAfterOnePause) {
               (std::vector<ThreadPriority>{ThreadPriority::BelowNormal, ThreadPriority::Normal}));
 }
 
-TEST(ExportRoutine, StopDuringAnUpdateTakesEffectAfterItsWholeTransfer) {
+TEST(ExportRoutine, StopDuringAnUpdateEndsItsTransferAfterTheFileUnderWay) {
     RoutineRun run;
     run.job.imageFile = run.folder.File("screen.gif");
     run.job.animationFile = run.folder.File("movie.gif");
@@ -276,8 +276,7 @@ TEST(ExportRoutine, StopDuringAnUpdateTakesEffectAfterItsWholeTransfer) {
 
     run.Run();
 
-    EXPECT_EQ(run.StoredPaths(),
-              (std::vector<std::string>{run.job.imageFile, run.job.animationFile}));
+    EXPECT_EQ(run.StoredPaths(), (std::vector<std::string>{run.job.imageFile}));
     EXPECT_EQ(run.pauses, 1) << "the stop must be seen before the next pause";
     const auto lines = Lines(run.log.GetText());
     ASSERT_GE(lines.size(), 2u);

@@ -17,7 +17,7 @@ public:
     std::uint32_t GetConnectedState() override { return 0; }
     bool Autodial() override { return true; }
     bool AttemptConnect() override { return true; }
-    std::unique_ptr<InternetSession> OpenSession(const std::string&) override;
+    std::unique_ptr<InternetSession> OpenSession(const std::string&, AbortCheck) override;
     bool AutodialHangup() override { return true; }
 
     int connections = 0;
@@ -37,6 +37,13 @@ public:
         return true;
     }
     bool RenameFile(const std::string&, const std::string&) override { return true; }
+    bool DeleteFile(const std::string&) override { return true; }
+    // Every file is held whole.
+    RemoteSize GetFileSize(const std::string&, std::uint64_t& size) override {
+        size = GetSentSize();
+        return RemoteSize::Known;
+    }
+    std::uint64_t GetSentSize() const override { return 0; }
     std::uint32_t GetLastError() const override { return 0; }
     bool GetLastResponseInfo(std::string&, std::size_t) const override { return false; }
 
@@ -57,6 +64,6 @@ private:
     FakeInternet& internet;
 };
 
-inline std::unique_ptr<InternetSession> FakeInternet::OpenSession(const std::string&) {
+inline std::unique_ptr<InternetSession> FakeInternet::OpenSession(const std::string&, AbortCheck) {
     return std::make_unique<FakeInternetSession>(*this);
 }

@@ -33,8 +33,9 @@ std::string Picture() {
 
 class CurlUploadBase {
 protected:
-    CurlUploadBase()
-        : local(fs::temp_directory_path() / ("vellicor-ftp-local-" + std::to_string(getpid()))) {
+    explicit CurlUploadBase(const FtpTestServer::Options& options = {})
+        : server(options),
+          local(fs::temp_directory_path() / ("vellicor-ftp-local-" + std::to_string(getpid()))) {
         fs::create_directories(local);
     }
     ~CurlUploadBase() {
@@ -91,6 +92,25 @@ protected:
     }
 };
 
+// A server of its own kind, with the same folders.
+template <bool FtpTestServer::Options::*Kind>
+class CurlUploadTo : public CurlUploadBase, public testing::Test {
+protected:
+    CurlUploadTo() : CurlUploadBase(Options()) {}
+    void SetUp() override {
+        ASSERT_TRUE(server.Started());
+        fs::create_directories(server.Root() / "pub/www");
+    }
+    static FtpTestServer::Options Options() {
+        FtpTestServer::Options options;
+        options.*Kind = true;
+        return options;
+    }
+};
+
+using TruncatingServer = CurlUploadTo<&FtpTestServer::Options::truncates>;
+using ServerWithoutSize = CurlUploadTo<&FtpTestServer::Options::withoutSize>;
+
 INSTANTIATE_TEST_SUITE_P(Modes, CurlUploadInMode, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
@@ -145,6 +165,38 @@ TEST_P(CurlUploadInMode, ServerThatStopsAnsweringTimesOutAndTheLostConnectionFai
                          block + "ZIDUREZ: Failed to store next.gif on server. [12030]\r\n" +
                          block);
     EXPECT_EQ(server.SessionCount(), 1);
+}
+
+// The server says the transfer is complete, but keeps only half of it.
+TEST_F(TruncatingServer, FileKeptShortFailsAndWithTheTemporaryNameTheOldFileStaysWhole) {
+    WriteFile(server.Root() / "pub/www/picture.gif", "old picture");
+    const std::string picture = LocalFile("picture.gif", std::string(1000, 'p'));
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {picture}, 1));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store vltemp.tmp: the server holds 500 of "
+                                   "1000 bytes.\r\n");
+    EXPECT_EQ(Stored("pub/www/picture.gif"), "old picture");
+
+    control.SetText("");
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {picture, LocalFile("empty.txt", "")}));
+    EXPECT_EQ(Log(), Connected() +
+                         "ZIDUREZ: Failed to store picture.gif: the server holds 500 of 1000 "
+                         "bytes.\r\n"
+                         "ZIDUREZ: " +
+                         (local / "empty.txt").string() + " stored.\r\n");
+}
+
+// Such a server is trusted as before: the log says once that it cannot be checked.
+TEST_F(ServerWithoutSize, FilesAreTrustedAndTheLogSaysSoOnce) {
+    const std::string a = LocalFile("a.gif", "a");
+    const std::string b = LocalFile("b.gif", "b");
+    const std::string unverified = "ZIDUREZ: The server does not tell the size of a stored file; "
+                                   "stored files are not verified.\r\n";
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a, b}, 1));
+    EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\n" + unverified + "ZIDUREZ: " + b +
+                         " stored.\r\n" + Connected() + "ZIDUREZ: " + a + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/www/a.gif"), "a");
+    EXPECT_EQ(Stored("pub/www/b.gif"), "b");
 }
 
 TEST_F(CurlUpload, DroppedConnectionFailsItsFileAndTheRest) {
@@ -281,6 +333,29 @@ TEST_F(CurlUpload, NamesThatWouldCarryAnotherCommandAreNotSent) {
     EXPECT_EQ(Stored("pub/keep.txt"), "keep");
 }
 
+// A control character in a name makes the server, or libcurl, take the command for another
+// one; the name is refused before anything is sent, and the connection stays usable.
+TEST_F(CurlUpload, NamesWithControlCharactersAreRefusedAndTheNextFileIsStored) {
+    const std::string tab = LocalFile("tab\tname.gif", "t");
+    const std::string esc = LocalFile("esc\x1bname.gif", "e");
+    const std::string del = LocalFile("del\x7fname.gif", "d");
+    const std::string a = LocalFile("a.gif", "a");
+    const std::string block = Block("250 \"/pub\" is the current directory.\r\n");
+    const std::string refused = " on server. [87: The parameter is incorrect.]\r\n";
+    EXPECT_TRUE(Upload(server.Address() + "/pub", {tab, esc, del, a}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store tab\tname.gif" + refused + block +
+                         "ZIDUREZ: Failed to store esc\x1bname.gif" + refused + block +
+                         "ZIDUREZ: Failed to store del\x7fname.gif" + refused + block +
+                         "ZIDUREZ: " + a + " stored.\r\n");
+    EXPECT_EQ(Stored("pub/a.gif"), "a");
+    EXPECT_EQ(server.SessionCount(), 1);
+
+    control.SetText("");
+    EXPECT_FALSE(Upload(server.Address() + "/pub\tx", {a}));
+    EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to enter the remote directory: /pub\tx [87: "
+                                   "The parameter is incorrect.]\r\n");
+}
+
 TEST_F(CurlUpload, WrongPasswordIsRefusedAtConnectAndNeverShown) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -415,11 +490,11 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
 
 // A passive reply may name any address; the data still goes to the server the user named.
 TEST(CurlUploadFaults, PassiveReplyNamingAnotherHostIsNotFollowed) {
-    // Every request after the login begins with a NOOP.
+    // Every request after the login begins with a NOOP; the store is followed by its SIZE.
     ScriptedFtpServer server({"220 ready\r\n", "331 password\r\n", "230 in\r\n", "257 \"/\"\r\n",
                               "200 noop\r\n", "250 ok\r\n", "200 noop\r\n", "500 no EPSV\r\n",
                               "227 \r\n", "200 binary\r\n", "150 go\r\n226 done\r\n",
-                              "221 bye\r\n"});
+                              "200 noop\r\n", "213 1\r\n", "221 bye\r\n"});
     ASSERT_TRUE(server.Started());
     const fs::path file =
         fs::temp_directory_path() / ("vellicor-ftp-pasv-" + std::to_string(getpid()));

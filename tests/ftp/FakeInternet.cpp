@@ -21,6 +21,19 @@ public:
         const auto error = internet.renameErrors.find(newName);
         return Result(error == internet.renameErrors.end() ? 0 : error->second);
     }
+    bool DeleteFile(const std::string& name) override {
+        internet.events.push_back("delete " + name);
+        return Result(internet.deleteError);
+    }
+    RemoteSize GetFileSize(const std::string& remoteName, std::uint64_t& size) override {
+        internet.events.push_back("size " + remoteName);
+        if (internet.sizeAnswer == RemoteSize::Failed)
+            lastError = internet.sizeError;
+        const auto held = internet.heldSizes.find(remoteName);
+        size = held == internet.heldSizes.end() ? internet.sentSize : held->second;
+        return internet.sizeAnswer;
+    }
+    std::uint64_t GetSentSize() const override { return internet.sentSize; }
     std::uint32_t GetLastError() const override { return lastError; }
     bool GetLastResponseInfo(std::string& response, std::size_t maxLength) const override {
         response = internet.lastResponse.substr(0, maxLength);
@@ -77,7 +90,8 @@ bool FakeInternet::AttemptConnect() {
     return attemptSucceeds;
 }
 
-std::unique_ptr<InternetSession> FakeInternet::OpenSession(const std::string& agent) {
+std::unique_ptr<InternetSession> FakeInternet::OpenSession(const std::string& agent,
+                                                           AbortCheck /*abortCheck*/) {
     events.push_back("session " + agent);
     return sessionOpens ? std::make_unique<FakeSession>(*this) : nullptr;
 }

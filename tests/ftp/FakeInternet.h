@@ -22,13 +22,21 @@ public:
     std::uint32_t directoryError = 0;
     std::map<std::string, std::uint32_t> storeErrors;
     std::map<std::string, std::uint32_t> renameErrors;
+    std::uint32_t deleteError = 0;
     std::string lastResponse = "250 OK.\r\n";
+    // Every store sends this many bytes; the server holds as many unless `heldSizes` names the
+    // remote name, or it tells no sizes (`sizeAnswer`).
+    std::uint64_t sentSize = 1000;
+    std::map<std::string, std::uint64_t> heldSizes;
+    RemoteSize sizeAnswer = RemoteSize::Known;
+    std::uint32_t sizeError = 0;
 
     std::vector<std::string> events;
 
     std::uint32_t GetConnectedState() override;
     bool Autodial() override;
     bool AttemptConnect() override;
-    std::unique_ptr<InternetSession> OpenSession(const std::string& agent) override;
+    std::unique_ptr<InternetSession> OpenSession(const std::string& agent,
+                                                 AbortCheck abortCheck) override;
     bool AutodialHangup() override;
 };

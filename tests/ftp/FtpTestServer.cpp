@@ -66,6 +66,13 @@ FtpTestServer::FtpTestServer(const Options& options) : host(options.host) {
                                    options.tlsKey.string()});
     if (options.throttle > 0)
         words.insert(words.end(), {"--throttle", std::to_string(options.throttle)});
+    const std::pair<bool, const char*> flags[] = {{options.truncates, "--truncate"},
+                                                  {options.withoutSize, "--no-size"},
+                                                  {options.withoutPassive, "--no-passive"},
+                                                  {options.withoutActive, "--no-active"}};
+    for (const auto& [on, flag] : flags)
+        if (on)
+            words.push_back(flag);
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());

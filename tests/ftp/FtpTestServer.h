@@ -22,6 +22,12 @@ public:
         std::filesystem::path tlsKey;
         // Bytes a second the server receives at most; 0: no limit.
         int throttle = 0;
+        // Keeps half of every file it receives, and says the transfer is complete.
+        bool truncates = false;
+        // Does not know SIZE; refuses passive or active data connections.
+        bool withoutSize = false;
+        bool withoutPassive = false;
+        bool withoutActive = false;
     };
 
     explicit FtpTestServer(Kind kind = Kind::Ftp, const std::string& host = "127.0.0.1");

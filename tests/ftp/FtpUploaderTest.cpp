@@ -39,10 +39,10 @@ TEST_F(UploaderRun, ModemConnectionIsDialledAndHungUpAfterTheConnectionIsClosed)
     uploader.disconnectAfterTransfer = 1;
     uploader.passiveMode = 1;
     EXPECT_TRUE(Upload("host/dir", {"a.gif"}));
-    EXPECT_EQ(
-        internet.events,
-        (Events{"state", "dial", "session Vellicor: ZIDUREZ", "connect host user word passive",
-                "cd /dir", "put a.gif as a.gif", "close", "state", "hang up", "end session"}));
+    EXPECT_EQ(internet.events,
+              (Events{"state", "dial", "session Vellicor: ZIDUREZ",
+                      "connect host user word passive", "cd /dir", "put a.gif as a.gif",
+                      "size a.gif", "close", "state", "hang up", "end session"}));
     EXPECT_EQ(Log(), "ZIDUREZ: Connection established.\r\n"
                      "ZIDUREZ: Connected to FTP server host in passive mode.\r\n"
                      "ZIDUREZ: a.gif stored.\r\n"
@@ -116,10 +116,19 @@ TEST_F(UploaderRun, RemoteLocationIsSplitAtItsFirstSlash) {
 TEST_F(UploaderRun, RemoteNameFollowsTheLastSeparatorOfEitherKind) {
     EXPECT_TRUE(Upload("host", {"/srv/web/a.gif", "C:\\web\\b.gif", "c.gif", "d/e\\f.gif",
                                 "g\\h/i.gif", "folder\\"}));
-    const Events expected{"put /srv/web/a.gif as a.gif", "put C:\\web\\b.gif as b.gif",
-                          "put c.gif as c.gif",          "put d/e\\f.gif as f.gif",
-                          "put g\\h/i.gif as i.gif",     "put folder\\ as "};
-    EXPECT_EQ(Events(internet.events.begin() + 4, internet.events.begin() + 10), expected);
+    const Events expected{"put /srv/web/a.gif as a.gif",
+                          "size a.gif",
+                          "put C:\\web\\b.gif as b.gif",
+                          "size b.gif",
+                          "put c.gif as c.gif",
+                          "size c.gif",
+                          "put d/e\\f.gif as f.gif",
+                          "size f.gif",
+                          "put g\\h/i.gif as i.gif",
+                          "size i.gif",
+                          "put folder\\ as ",
+                          "size "};
+    EXPECT_EQ(Events(internet.events.begin() + 4, internet.events.begin() + 16), expected);
 }
 
 TEST_F(UploaderRun, ConnectionFailureMessageIsCutTo1023Characters) {
@@ -185,6 +194,95 @@ TEST_F(UploaderRun, StoreFailuresNameTheFailedStepAndTheOthersGoOn) {
     EXPECT_EQ(Log(), connected + "ZIDUREZ: a.gif stored.\r\n" +
                          "ZIDUREZ: Failed to store b.gif on server. [5: Access is denied.]\r\n" +
                          block + "ZIDUREZ: c.gif stored.\r\n");
+}
+
+// A reply's control bytes would reach whatever shows the log: a terminal's escape sequences, a
+// bell. Only its line ends stay.
+TEST_F(UploaderRun, ControlCharactersOfAReplyAreShownAsQuestionMarks) {
+    internet.lastResponse =
+        std::string("550-\x1b[31mred\x07\r\n550 \x01\ttab\x7f\0end\xe9\r\n", 32);
+    const std::string block = Rule + Heading + "550-?[31mred?\r\n550 ??tab??end\xe9\r\n" + Rule;
+    const std::string connected = "ZIDUREZ: Connection established.\r\n"
+                                  "ZIDUREZ: Connected to FTP server host in active mode.\r\n";
+    internet.storeErrors = {{"a.gif", 12003}};
+    EXPECT_TRUE(Upload("host", {"a.gif"}));
+    EXPECT_EQ(Log(), connected + "ZIDUREZ: Failed to store a.gif on server. [12003]\r\n" + block);
+
+    control.SetText("");
+    internet.directoryError = 12003;
+    EXPECT_FALSE(Upload("host/dir", {"a.gif"}));
+    EXPECT_EQ(Log(), connected + "ZIDUREZ: Failed to enter the remote directory: /dir [12003]\r\n" +
+                         block);
+}
+
+TEST_F(UploaderRun, FileTheServerHoldsShortFailsAndIsNotRenamed) {
+    const std::string connected = "ZIDUREZ: Connection established.\r\n"
+                                  "ZIDUREZ: Connected to FTP server host in active mode.\r\n";
+    internet.heldSizes = {{"a.gif", 400}, {"vltemp.tmp", 0}};
+    EXPECT_TRUE(Upload("host", {"a.gif", "b.gif"}));
+    EXPECT_EQ(Log(), connected +
+                         "ZIDUREZ: Failed to store a.gif: the server holds 400 of 1000 bytes.\r\n"
+                         "ZIDUREZ: b.gif stored.\r\n");
+
+    control.SetText("");
+    internet.events.clear();
+    EXPECT_TRUE(Upload("host", {"a.gif"}, 1));
+    EXPECT_EQ(Log(),
+              connected +
+                  "ZIDUREZ: Failed to store vltemp.tmp: the server holds 0 of 1000 bytes.\r\n");
+    EXPECT_EQ(
+        std::count(internet.events.begin(), internet.events.end(), "rename vltemp.tmp to a.gif"),
+        0);
+}
+
+TEST_F(UploaderRun, FailedSizeRequestFailsTheFileWithItsCode) {
+    internet.sizeAnswer = RemoteSize::Failed;
+    internet.sizeError = 12030;
+    EXPECT_TRUE(Upload("host", {"a.gif"}, 1));
+    EXPECT_EQ(Log(), "ZIDUREZ: Connection established.\r\n"
+                     "ZIDUREZ: Connected to FTP server host in active mode.\r\n"
+                     "ZIDUREZ: Failed to store vltemp.tmp on server. [12030]\r\n" +
+                         Rule + Heading + "250 OK.\r\n" + Rule);
+    EXPECT_EQ(
+        std::count(internet.events.begin(), internet.events.end(), "rename vltemp.tmp to a.gif"),
+        0);
+}
+
+// Such a server is trusted as before; the log says so once in the uploader's life.
+TEST_F(UploaderRun, ServerThatTellsNoSizesIsTrustedAndSaidSoOnce) {
+    internet.sizeAnswer = RemoteSize::NotOffered;
+    internet.heldSizes = {{"a.gif", 1}};
+    const std::string connected = "ZIDUREZ: Connection established.\r\n"
+                                  "ZIDUREZ: Connected to FTP server host in active mode.\r\n";
+    EXPECT_TRUE(Upload("host", {"a.gif", "b.gif"}, 1));
+    EXPECT_TRUE(Upload("host", {"a.gif"}));
+    EXPECT_EQ(Log(), connected + "ZIDUREZ: a.gif stored.\r\n" +
+                         "ZIDUREZ: The server does not tell the size of a stored file; stored "
+                         "files are not verified.\r\n" +
+                         "ZIDUREZ: b.gif stored.\r\n" + connected + "ZIDUREZ: a.gif stored.\r\n");
+}
+
+// A step that fails because of the stop keeps its "..." line; no further file is tried.
+TEST_F(UploaderRun, StopEndsTheRunAtTheStepUnderWay) {
+    // The stop comes while a.gif is stored, which fails as abandoned.
+    uploader.stopRequested = [&] {
+        return std::count(internet.events.begin(), internet.events.end(), "put a.gif as a.gif") > 0;
+    };
+    internet.storeErrors = {{"a.gif", 12017}};
+    EXPECT_FALSE(Upload("host", {"c.gif", "a.gif", "d.gif"}));
+    EXPECT_EQ(Log(), "ZIDUREZ: Connection established.\r\n"
+                     "ZIDUREZ: Connected to FTP server host in active mode.\r\n"
+                     "ZIDUREZ: c.gif stored.\r\nZIDUREZ: Uploading a.gif...\r\n");
+    EXPECT_EQ(std::count(internet.events.begin(), internet.events.end(), "put d.gif as d.gif"), 0);
+    EXPECT_EQ(internet.events.back(), "end session");
+
+    // Stopped while connecting: the connecting line stays.
+    control.SetText("");
+    internet.connectFailure = "The operation was canceled.";
+    uploader.stopRequested = [] { return true; };
+    EXPECT_FALSE(Upload("host", {"c.gif"}));
+    EXPECT_EQ(Log(),
+              "ZIDUREZ: Connection established.\r\nZIDUREZ: Connecting to FTP server...\r\n");
 }
 
 } // namespace

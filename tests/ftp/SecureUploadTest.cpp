@@ -1,6 +1,7 @@
 // Uploads over FTP with explicit TLS to pyftpdlib and over SFTP to OpenSSH, both on loopback:
 // the files arrive, the log reads as for plain FTP, and a server whose certificate or host key
 // does not verify is never talked to.
+#include "ConnectionTest.h"
 #include "CurlInternet.h"
 #include "FtpTestServer.h"
 #include "FtpUploader.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -62,6 +64,23 @@ protected:
         return uploader.Upload(useTempFile, statusLog);
     }
     std::string Log() const { return control.GetText(); }
+    // Runs the connection test with the fixture's login; the log is the probe's, its name made
+    // the same at every run.
+    std::string ConnectionTestSummary(CurlInternet& internet, const std::string& remote) {
+        CConnectionTest test{internet};
+        test.remoteLocation = remote;
+        test.login = login;
+        test.password = password;
+        test.passiveMode = passive ? 1 : 0;
+        test.useTempFile = 1;
+        std::string summary;
+        test.Run(statusLog, summary);
+        control.SetText(std::regex_replace(Log(), std::regex("vlprobe-[0-9a-f]{16}"), "vlprobe"));
+        return summary;
+    }
+    static constexpr const char* ProbeLines = "ZIDUREZ: vlprobe.tmp stored.\r\n"
+                                              "ZIDUREZ: vlprobe.tmp renamed to vlprobe.txt.\r\n"
+                                              "ZIDUREZ: vlprobe.txt deleted.\r\n";
     std::string Connected(const std::string& server) const {
         return "ZIDUREZ: Connection established.\r\nZIDUREZ: Connected to FTP server " + server +
                (passive ? " in passive mode.\r\n" : " in active mode.\r\n");
@@ -137,6 +156,16 @@ TEST_P(FtpsUpload, FilesAreStoredAndRenamedOverTlsWithTheLogOfFtp) {
     EXPECT_TRUE(stored == picture);
     EXPECT_EQ(ReadFile(server.Root() / "pub/anim.gif"), "GIF89a");
     EXPECT_FALSE(fs::exists(server.Root() / "pub/vltemp.tmp"));
+}
+
+TEST_P(FtpsUpload, ConnectionTestStoresItsProbeOverTls) {
+    const std::string location = "ftps://" + server.Address();
+    EXPECT_EQ(ConnectionTestSummary(internet, location + "/pub"),
+              std::string("The FTP server accepts uploads in ") + (passive ? "passive" : "active") +
+                  " mode.");
+    const std::string connected = Connected(location);
+    EXPECT_EQ(Log(), connected.substr(connected.find('\n') + 1) + ProbeLines);
+    EXPECT_TRUE(fs::is_empty(server.Root() / "pub"));
 }
 
 // Uploads at the same time keep the server busy, so that the end of a file is still in its
@@ -287,6 +316,21 @@ TEST_F(SftpUpload, FilesAreStoredAndRenamedOverTheOldOnesWithTheLogOfFtp) {
     EXPECT_EQ(ReadFile(www / "anim.gif"), "GIF89a");
     EXPECT_EQ(ReadFile(www / "it's a \"new\" name.gif"), "new");
     EXPECT_FALSE(fs::exists(www / "vltemp.tmp"));
+}
+
+// Over SFTP there are no modes to try or to name.
+TEST_F(SftpUpload, ConnectionTestStoresItsProbeAndFindsAMissingDirectory) {
+    CurlInternet internet = Internet(ssh.KnownHosts());
+    EXPECT_EQ(ConnectionTestSummary(internet, Location() + www.string()),
+              "The FTP server accepts uploads.");
+    const std::string connected = Connected(Location());
+    EXPECT_EQ(Log(), connected.substr(connected.find('\n') + 1) + ProbeLines);
+    EXPECT_TRUE(fs::is_empty(www));
+
+    control.SetText("");
+    EXPECT_EQ(ConnectionTestSummary(internet, Location() + www.string() + "/none"),
+              "The FTP server accepts the login, but the remote directory " + www.string() +
+                  "/none cannot be entered. Check the remote location.");
 }
 
 TEST_F(SftpUpload, FailuresNameTheirFileAndTheOthersGoOn) {

@@ -14,6 +14,9 @@ failures that a well-behaved server seldom gives:
   STOR of a file named "full.bin" is refused for want of space (552).
 With --throttle it receives no more than that many bytes a second, so that a test can stop it
 in the middle of a transfer; with --port it listens on that port, to come back where it was.
+With --truncate it keeps only the first half of every file it receives, and still reports the
+transfer complete; with --no-size it does not know the SIZE command; --no-passive and
+--no-active refuse the data connections of that mode.
 """
 
 import argparse
@@ -121,7 +124,26 @@ class TestDataHandler(ThrottledDTPHandler):
     pass
 
 
-def serve_ftp(host, port, root, log, certificate, key, throttle):
+class TruncatingDataHandler(ThrottledDTPHandler):
+    def close(self):
+        # Before the file is closed and the transfer is reported complete.
+        if not self._closed and self.receive and self.file_obj and not self.file_obj.closed:
+            self.file_obj.flush()
+            self.file_obj.truncate(self.file_obj.tell() // 2)
+        super().close()
+
+
+PASSIVE_COMMANDS = ("PASV", "EPSV")
+ACTIVE_COMMANDS = ("PORT", "EPRT")
+
+
+def without(handler, commands):
+    handler.proto_cmds = {
+        name: spec for name, spec in handler.proto_cmds.items() if name not in commands
+    }
+
+
+def serve_ftp(host, port, root, log, certificate, key, throttle, args):
     authorizer = DummyAuthorizer()
     authorizer.add_user("writer", "secret", root, perm="elradfmwMT")
     authorizer.add_user("reader", "secret", root, perm="elr")
@@ -141,6 +163,12 @@ def serve_ftp(host, port, root, log, certificate, key, throttle):
         throttled = ThrottledTlsTestDataHandler if certificate else TestDataHandler
         throttled.read_limit = throttle
         handler.dtp_handler = throttled
+    if args.truncate:
+        handler.dtp_handler = TruncatingDataHandler
+    refused = ("SIZE",) if args.no_size else ()
+    refused += PASSIVE_COMMANDS if args.no_passive else ()
+    refused += ACTIVE_COMMANDS if args.no_active else ()
+    without(handler, refused)
     if log:
         logging.basicConfig(filename=log, level=logging.DEBUG)
     else:
@@ -161,12 +189,16 @@ def main():
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
     parser.add_argument("--throttle", type=int, default=0)
+    parser.add_argument("--truncate", action="store_true")
+    parser.add_argument("--no-size", action="store_true")
+    parser.add_argument("--no-passive", action="store_true")
+    parser.add_argument("--no-active", action="store_true")
     args = parser.parse_args()
     if args.silent:
         serve_silently(args.host, args.port)
     else:
         serve_ftp(args.host, args.port, args.root, args.log, args.tls_cert, args.tls_key,
-                  args.throttle)
+                  args.throttle, args)
 
 
 if __name__ == "__main__":

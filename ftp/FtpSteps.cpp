@@ -1,0 +1,148 @@
+#include "FtpSteps.h"
+
+#include "StatusLog.h"
+#include "SystemErrorTexts.h"
+
+#include <algorithm>
+
+namespace {
+
+// The server's reply is read into a buffer of 256 characters, its terminating zero included.
+constexpr std::size_t ResponseLength = 255;
+constexpr std::size_t MessageLength = 1023;
+
+constexpr const char* ConnectingToServerLine = "ZIDUREZ: Connecting to FTP server...\r\n";
+constexpr const char* ResponseHeading =
+    "AN ERROR OR UNEXPECTED SERVER RESPONSE OCCURED. DETAILS:\r\n";
+
+// A reply is the server's text: its control bytes (a terminal's escape sequences, a bell) must
+// not reach whatever shows the log. Its line ends stay.
+std::string Printable(std::string reply) {
+    for (char& c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F)
+            c = '?';
+    }
+    return reply;
+}
+
+std::string ResponseBlock(const FtpConnection& connection) {
+    const std::string rule = std::string(87, '-') + "\r\n";
+    std::string response;
+    if (!connection.GetLastResponseInfo(response, ResponseLength))
+        response.clear();
+    return rule + ResponseHeading + Printable(std::move(response)) + rule;
+}
+
+} // namespace
+
+FtpSteps::FtpSteps(const SystemErrorTexts& errorTexts, StatusLog& statusLog, std::string& message,
+                   const AbortCheck& stopRequested)
+    : errorTexts(errorTexts), statusLog(statusLog), message(message), stopRequested(stopRequested) {
+}
+
+void FtpSteps::SplitRemoteLocation(const std::string& location, std::string& server,
+                                   std::string& directory) {
+    // A leading "scheme://" (ftps, sftp) belongs to the server name; the directory begins at
+    // the first slash after it.
+    const std::size_t schemeEnd = location.find("://");
+    const std::size_t hostStart =
+        schemeEnd != std::string::npos && schemeEnd > 0 && schemeEnd < location.find('/')
+            ? schemeEnd + 3
+            : 0;
+    const std::size_t slash = location.find('/', hostStart);
+    if (slash == std::string::npos || slash == hostStart) {
+        server = location;
+        directory.clear();
+    } else {
+        server = location.substr(0, slash);
+        directory = location.substr(slash);
+    }
+}
+
+std::string FtpSteps::ModeText(std::uint8_t passiveMode) {
+    return passiveMode == 1 ? " in passive mode." : " in active mode.";
+}
+
+std::unique_ptr<FtpConnection>
+FtpSteps::Connect(InternetSession& session, const std::string& server, const std::string& login,
+                  const std::string& password, std::uint8_t passiveMode) {
+    statusLog.AppendPlain(ConnectingToServerLine);
+    std::unique_ptr<FtpConnection> connection =
+        session.Connect(server, login, password, passiveMode == 1, message);
+    if (!connection && StopRequested())
+        return nullptr;
+    if (!connection) {
+        message.resize(std::min(message.size(), MessageLength));
+        statusLog.ReplaceLastLinePlain("ZIDUREZ: Unable to connect to FTP server " + server +
+                                       ModeText(passiveMode) + " " + message + "\r\n");
+        return nullptr;
+    }
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: Connected to FTP server " + server +
+                                   ModeText(passiveMode) + "\r\n");
+    return connection;
+}
+
+bool FtpSteps::EnterDirectory(FtpConnection& connection, const std::string& directory) {
+    if (connection.SetCurrentDirectory(directory))
+        return true;
+    if (StopRequested())
+        return false;
+    const std::uint16_t code = connection.GetLastError() & 0xFFFF;
+    message = "Failed to enter the remote directory: " + directory + " [" + CodeAndText(code);
+    // A code without a text says nothing by itself: the server's reply tells the reason.
+    message += errorTexts.Lookup(code) ? "]\r\n" : "]\r\n" + ResponseBlock(connection);
+    statusLog.AppendPlain("ZIDUREZ: " + message);
+    return false;
+}
+
+StoreOutcome FtpSteps::Store(FtpConnection& connection, const std::string& localPath,
+                             const std::string& storedName) {
+    const auto failed = [&] {
+        ReportFailure(connection, "Failed to store " + storedName);
+        return StopRequested() ? StoreOutcome::Stopped : StoreOutcome::Failed;
+    };
+    if (!connection.PutFile(localPath, storedName))
+        return failed();
+    held = 0;
+    const RemoteSize answer = connection.GetFileSize(storedName, held);
+    if (answer == RemoteSize::Failed)
+        return failed();
+    if (answer == RemoteSize::NotOffered)
+        return StoreOutcome::Unverified;
+    if (held == connection.GetSentSize())
+        return StoreOutcome::Verified;
+    message = "Failed to store " + storedName + ": the server holds " + std::to_string(held) +
+              " of " + std::to_string(connection.GetSentSize()) + " bytes.\r\n";
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
+    return StoreOutcome::Short;
+}
+
+bool FtpSteps::Rename(FtpConnection& connection, const std::string& existingName,
+                      const std::string& newName) {
+    return connection.RenameFile(existingName, newName) ||
+           ReportFailure(connection, "Failed to rename " + existingName + " to " + newName);
+}
+
+bool FtpSteps::Delete(FtpConnection& connection, const std::string& name) {
+    return connection.DeleteFile(name) || ReportFailure(connection, "Failed to delete " + name);
+}
+
+bool FtpSteps::StopRequested() const {
+    return stopRequested && stopRequested();
+}
+
+bool FtpSteps::ReportFailure(const FtpConnection& connection, const std::string& failedStep) {
+    if (StopRequested())
+        return false;
+    message =
+        failedStep + " on server. [" + CodeAndText(connection.GetLastError() & 0xFFFF) + "]\r\n";
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
+    statusLog.AppendPlain(ResponseBlock(connection));
+    return false;
+}
+
+std::string FtpSteps::CodeAndText(std::uint16_t code) const {
+    const std::optional<std::string_view> text = errorTexts.Lookup(code);
+    return text ? std::to_string(code) + ": " + std::string(*text) : std::to_string(code);
+}
