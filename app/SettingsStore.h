@@ -22,7 +22,8 @@ public:
     SettingsStore(RegistryKeyFactory& registry, MainDlgSettings& settings,
                   SettingsMessageFunction showMessage, SecretStore* secrets = nullptr);
 
-    // Fills the setting members; run at the end of the dialog's constructor.
+    // Fills the setting members; run at the end of the dialog's constructor. Where no settings
+    // were ever stored they get FirstRunSettings, and nothing is stored until they are saved.
     void LoadSettings();
     // Selects the saved colour depths and fills the upload list; run when the dialog's window
     // is set up, after both lists were filled and set to "auto-detect".
@@ -30,6 +31,9 @@ public:
     // Writes every setting back; run on the way out of the program.
     void SaveSettings(MainDlgSettingsControls controls);
 
+    // Values that Start accepts, the files in "Vellicor" of the user's pictures folder
+    // ("$XDG_PICTURES_DIR", else "~/Pictures"), passive mode and the temporary upload name.
+    static MainDlgSettings FirstRunSettings();
     static std::string ScramblePassword(const std::string& password);
     static std::string UnscramblePassword(const std::string& scrambled);
     // The account the secret store files the password under: the login and the location.

@@ -5,8 +5,10 @@
 #include "MemoryTextControl.h"
 #include "ScramblerKey.h"
 
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -49,6 +51,32 @@ struct Dialog {
 };
 
 const char* const RegistryError = "An error occurred while accessing registry.";
+
+// Sets an environment variable (unsets it for null) for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) {
+            saved = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnvironment() { Set(saved ? saved->c_str() : nullptr); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void Set(const char* value) {
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+    const char* name;
+    std::optional<std::string> saved;
+};
 
 // What a load leaves in the members when nothing is stored.
 MainDlgSettings LoadedDefaults() {
@@ -173,6 +201,68 @@ TEST(SettingsStore, LoadOpensTheKeyForReadingAndCreatesIt) {
     dialog.Store(registry).LoadSettings();
     EXPECT_TRUE(registry.created);
     EXPECT_EQ(registry.log, (std::vector<std::string>{"1 create read", "1 close"}));
+}
+
+// A key that is not there until something is stored in it.
+class FirstRunRegistry : public MemoryRegistry {
+public:
+    bool Exists() override { return created; }
+};
+
+TEST(SettingsStore, FirstRunGetsValuesThatStartAcceptsWithoutOpeningTheKey) {
+    struct Case {
+        const char* pictures; // XDG_PICTURES_DIR, null for unset
+        const char* folder;
+    };
+    for (const Case& c : {Case{"/srv/pics", "/srv/pics/Vellicor/"},
+                          Case{nullptr, "/home/tester/Pictures/Vellicor/"},
+                          Case{"relative/pics", "/home/tester/Pictures/Vellicor/"}}) {
+        ScopedEnvironment home("HOME", "/home/tester");
+        ScopedEnvironment pictures("XDG_PICTURES_DIR", c.pictures);
+        FirstRunRegistry registry;
+        Dialog dialog;
+        SettingsStore store = dialog.Store(registry);
+        store.LoadSettings();
+        store.LoadListSettings(dialog.Controls());
+
+        MainDlgSettings expected;
+        expected.captureFile = std::string(c.folder) + "screen.bmp";
+        expected.imageFile = std::string(c.folder) + "screen.gif";
+        expected.animationFile = std::string(c.folder) + "animation.gif";
+        expected.rate = 10;
+        expected.span = 120;
+        expected.frameDelay = 300;
+        expected.skipMinutes = 5;
+        expected.captureInterval = 5;
+        expected.ftpMode = 1;
+        expected.uploadViaTempFile = 1;
+        EXPECT_EQ(dialog.settings, expected) << c.folder;
+        EXPECT_TRUE(registry.log.empty()) << "nothing is stored until the settings are saved";
+        EXPECT_FALSE(registry.created);
+        EXPECT_EQ(dialog.imageDepthList.selection, 7);
+        EXPECT_EQ(dialog.uploadList.GetText(), "");
+        EXPECT_TRUE(dialog.messages.empty());
+    }
+}
+
+TEST(SettingsStore, StoredKeyWithoutValuesKeepsTheDefaultsOfEveryLoad) {
+    FirstRunRegistry registry;
+    registry.created = true;
+    Dialog dialog;
+    dialog.Store(registry).LoadSettings();
+    EXPECT_EQ(dialog.settings, LoadedDefaults());
+
+    // After a first run's save the saved values are what the next start reads.
+    FirstRunRegistry fresh;
+    Dialog first;
+    SettingsStore store = first.Store(fresh);
+    store.LoadSettings();
+    first.settings.rate = 42;
+    store.SaveSettings(first.Controls());
+    Dialog second;
+    second.Store(fresh).LoadSettings();
+    EXPECT_EQ(second.settings.rate, 42);
+    EXPECT_EQ(second.settings.captureFile, first.settings.captureFile);
 }
 
 TEST(SettingsStore, UnreadableKeyShowsTheMessageAndKeepsEveryDefault) {
