@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -38,10 +39,21 @@ JobOutcome RunJob(QKeychain::Job* job, std::chrono::milliseconds timeout) {
     return outcome;
 }
 
+// Without a session bus D-Bus would start one of its own for the display ("autolaunch"),
+// which then starts a keyring daemon; both outlive the program. The store is only asked
+// where a bus has been set up: an address given, or the user's bus socket.
+bool SessionBusSetUp() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeFolder.isEmpty() && QFileInfo::exists(runtimeFolder + QStringLiteral("/bus"));
+}
+
 // The jobs deliver their results through the event loop of the application's thread.
 bool CanRunJobs() {
     const QCoreApplication* app = QCoreApplication::instance();
-    return app != nullptr && app->thread() == QThread::currentThread();
+    return app != nullptr && app->thread() == QThread::currentThread() && SessionBusSetUp();
 }
 
 QString Service() {

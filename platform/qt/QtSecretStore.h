@@ -11,7 +11,8 @@ class Job;
 // The desktop's secret store through QtKeychain (the Secret Service on Linux), under the
 // service name "Vellicor". Its jobs are asynchronous: each call runs one in a local event
 // loop of the calling thread, which must be the application's, and gives up after a
-// time-out, so that a store that is locked, hung or absent never holds the dialog up.
+// time-out, so that a store that is locked, hung or absent never holds the dialog up. With no
+// session bus set up the store is not asked at all.
 class QtSecretStore : public SecretStore {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeout{5000};

@@ -4,17 +4,23 @@
 #include "SettingsDump.h"
 #include "SettingsStore.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 // Each suite runs in its own private session of tests/support/secret-session.sh:
 // SecretServiceKeyring with an unlocked gnome-keyring, SecretServiceAbsent with a bus where
 // nothing answers for the Secret Service, SecretServiceFrozen with a keyring that holds the
-// service's name but never answers.
+// service's name but never answers, SecretServiceNoBus with no session bus at all.
 namespace {
 
 using Result = SecretStore::Result;
@@ -162,6 +168,39 @@ TEST(SecretServiceAbsent, PasswordStaysScrambledInTheFile) {
 TEST(SecretServiceFrozen, CallsGiveUpAndThePasswordStaysScrambledInTheFile) {
     QtSecretStore secrets(300ms);
     ExpectTheScrambledFallback(secrets);
+}
+
+// The processes whose parent is this one. Orphans of anything started from here come to
+// this process too, once it is their subreaper.
+std::set<pid_t> ChildProcesses() {
+    std::set<pid_t> children;
+    for (const QFileInfo& entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(entry.filePath() + "/status");
+        if (!status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:") && line.mid(5).trimmed().toInt() == getpid()) {
+                children.insert(entry.fileName().toInt());
+            }
+        }
+    }
+    return children;
+}
+
+TEST(SecretServiceNoBus, StoreIsNotAskedSoNothingWaitsAndNoProcessIsLeft) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::set<pid_t> before = ChildProcesses();
+    // A call that went out to a bus would show as a wait of the whole time-out.
+    QtSecretStore secrets(60s);
+    QElapsedTimer clock;
+    clock.start();
+    ExpectTheScrambledFallback(secrets);
+    EXPECT_LT(clock.elapsed(), 30000);
+
+    QFile autolaunched(qEnvironmentVariable("SECRET_SESSION_AUTOLAUNCH_LOG"));
+    EXPECT_FALSE(autolaunched.exists()) << "a bus was asked to start";
+    EXPECT_EQ(ChildProcesses(), before);
 }
 
 } // namespace
