@@ -244,6 +244,23 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
     }
 
+    void secondCopyRaisesAFirstHiddenBehindAnotherWindow() {
+        Run({});
+        QTRY_COMPARE_WITH_TIMEOUT(VisibleDialogs().size(), 1, Timeout);
+        const QString dialog = VisibleDialogs().constFirst();
+        Run({"-geometry", "1200x900+0+0", "covering the dialog"}, "/usr/bin/xmessage");
+        QString coverWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(coverWindow = VisibleWindows({"--class", "xmessage"}).value(0)).isEmpty(), Timeout);
+        Xdotool({"windowactivate", "--sync", coverWindow});
+        QTRY_COMPARE_WITH_TIMEOUT(Xdotool({"getactivewindow"}), coverWindow, Timeout);
+
+        QProcess& second = Run({});
+        QVERIFY(second.waitForFinished(Timeout));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Xdotool({"getactivewindow"}), dialog, Timeout);
+    }
+
     void socketOfAKilledCopyIsTakenOver() {
         QProcess& killed = Run({});
         QTRY_COMPARE_WITH_TIMEOUT(VisibleDialogs().size(), 1, Timeout);
@@ -277,11 +294,11 @@ private:
         return output;
     }
 
-    QProcess& Run(const QStringList& arguments) {
+    QProcess& Run(const QStringList& arguments, const QString& program = Executable) {
         auto* copy = new QProcess;
         copies.push_back(copy);
         copy->setProcessEnvironment(environment);
-        copy->setProgram(Executable);
+        copy->setProgram(program);
         copy->setArguments(arguments);
         copy->start();
         copy->waitForStarted();
