@@ -2,6 +2,7 @@
 
 #include "Icons.h"
 #include "MainDlg.h"
+#include "PasswordField.h"
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
@@ -61,8 +62,10 @@ bool CExportApp::InitInstance(bool minimized) {
         return false;
     }
     QtRegistryKeyFactory registry;
-    QtSecretStore secrets;
+    // The window shows at once; a keyring that is locked or slow fills the password later.
+    QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
     CMainDlg dlg({.registry = registry, .routine = RunExportRoutine, .secrets = &secrets});
+    FillPasswordFieldWhenRead(dlg, secrets);
     if (minimized) {
         new MinimizeWhenShown(dlg);
     }

@@ -233,10 +233,31 @@ void SettingsStore::ReadKeptPassword() {
         return;
     }
     keptAccount = PasswordAccount(settings);
-    std::string password;
-    switch (secrets->ReadSecret(keptAccount, password)) {
+    keptSecret = KeptSecret::Unknown;
+    // The automatic start runs as the dialog shows: the password must be there by then.
+    if (settings.autoStart == 1) {
+        std::string password;
+        TakeKeptPassword(secrets->ReadSecret(keptAccount, password), password);
+        return;
+    }
+    readPending = true;
+    secrets->ReadSecretInBackground(
+        keptAccount, [alive = std::weak_ptr<SettingsStore*>(alive)](SecretStore::Result result,
+                                                                    const std::string& password) {
+            const std::shared_ptr<SettingsStore*> store = alive.lock();
+            if (store && (*store)->readPending) {
+                (*store)->readPending = false;
+                (*store)->TakeKeptPassword(result, password);
+            }
+        });
+}
+
+void SettingsStore::TakeKeptPassword(SecretStore::Result result, const std::string& password) {
+    switch (result) {
     case SecretStore::Result::Done:
-        settings.ftpPassword = password;
+        if (settings.ftpPassword.empty()) {
+            settings.ftpPassword = password;
+        }
         keptSecret = KeptSecret::Held;
         break;
     case SecretStore::Result::NotFound:
@@ -317,6 +338,8 @@ std::string SettingsStore::StoredPassword() {
     if (password.empty() && keptSecret == KeptSecret::Unknown) {
         return {};
     }
+    // What the store held is decided here now; an answer still to come is out of date.
+    readPending = false;
     const std::string account = PasswordAccount(settings);
     if (keptSecret == KeptSecret::Held && keptAccount != account) {
         secrets->DeleteSecret(keptAccount);

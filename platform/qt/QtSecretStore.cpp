@@ -88,7 +88,35 @@ bool IsText(const QByteArray& bytes) {
 
 } // namespace
 
-QtSecretStore::QtSecretStore(std::chrono::milliseconds timeout) : timeout(timeout) {}
+QtSecretStore::QtSecretStore(std::chrono::milliseconds timeout, Reading reading)
+    : timeout(timeout), reading(reading), answersReceiver(std::make_unique<QObject>()) {}
+
+QtSecretStore::~QtSecretStore() = default;
+
+void QtSecretStore::SetBackgroundReadNotice(std::function<void()> notice) {
+    backgroundReadNotice = std::move(notice);
+}
+
+void QtSecretStore::ReadSecretInBackground(const std::string& account, ReadDone done) {
+    if (reading == Reading::Waiting || !CanRunJobs()) {
+        SecretStore::ReadSecretInBackground(account, std::move(done));
+        return;
+    }
+    auto* job = new QKeychain::ReadPasswordJob(Service());
+    job->setKey(Key(account));
+    job->setAutoDelete(true);
+    QObject::connect(job, &QKeychain::Job::finished, answersReceiver.get(),
+                     [this, done = std::move(done)](QKeychain::Job* finished) {
+                         const JobOutcome outcome{
+                             true, finished->error(),
+                             static_cast<QKeychain::ReadPasswordJob*>(finished)->binaryData()};
+                         done(ResultOf(outcome), outcome.data.toStdString());
+                         if (backgroundReadNotice) {
+                             backgroundReadNotice();
+                         }
+                     });
+    job->start();
+}
 
 SecretStore::Result QtSecretStore::ReadSecret(const std::string& account, std::string& secret) {
     if (!CanRunJobs()) {

@@ -688,4 +688,98 @@ TEST(SettingsStore, UnwritableKeyLeavesTheSecretStoreAlone) {
     EXPECT_EQ(saving.messages, std::vector<std::string>{RegistryError});
 }
 
+// A secret store whose reads are answered later, when the test says so.
+class LaterSecretStore : public MemorySecretStore {
+public:
+    void ReadSecretInBackground(const std::string& account, ReadDone done) override {
+        log.push_back("read later " + account);
+        pending.push_back(std::move(done));
+    }
+    // Answers the first read still waiting with what the store holds now.
+    void Answer() {
+        ReadDone done = std::move(pending.front());
+        pending.erase(pending.begin());
+        std::string secret;
+        const Result result = ReadSecret(Account, secret);
+        done(result, secret);
+    }
+
+    std::vector<ReadDone> pending;
+};
+
+struct LaterCase {
+    MemoryRegistry registry;
+    LaterSecretStore secrets;
+
+    LaterCase() {
+        Dialog saving = AccountDialog("s3cret");
+        saving.Store(registry, &secrets).SaveSettings(saving.Controls());
+        secrets.log.clear();
+    }
+};
+
+TEST(SettingsStore, PasswordReadInTheBackgroundArrivesInTheMemberLater) {
+    LaterCase c;
+    Dialog loading;
+    SettingsStore store = loading.Store(c.registry, &c.secrets);
+    store.LoadSettings();
+    EXPECT_EQ(loading.settings.ftpPassword, "");
+    ASSERT_EQ(c.secrets.pending.size(), 1u);
+    c.secrets.Answer();
+    EXPECT_EQ(loading.settings.ftpPassword, "s3cret");
+
+    // Held from then on: a new account takes it along.
+    loading.settings.ftpLogin = "other";
+    c.secrets.log.clear();
+    store.SaveSettings(loading.Controls());
+    EXPECT_EQ(c.secrets.secrets,
+              (std::map<std::string, std::string>{{"other@ftp.example.org/pub", "s3cret"}}));
+}
+
+TEST(SettingsStore, SaveBeforeTheBackgroundAnswerKeepsTheSecretOrTheTypedPassword) {
+    {
+        // Nothing typed: the secret stays, and the late answer still fills the member.
+        LaterCase c;
+        Dialog loading;
+        SettingsStore store = loading.Store(c.registry, &c.secrets);
+        store.LoadSettings();
+        store.SaveSettings(loading.Controls());
+        EXPECT_EQ(c.secrets.secrets.count(Account), 1u);
+        EXPECT_EQ(c.registry.Text("EG"), "");
+        c.secrets.Answer();
+        EXPECT_EQ(loading.settings.ftpPassword, "s3cret");
+    }
+    {
+        // Typed and saved: the answer that comes after is out of date.
+        LaterCase c;
+        Dialog loading;
+        SettingsStore store = loading.Store(c.registry, &c.secrets);
+        store.LoadSettings();
+        loading.settings.ftpPassword = "typed";
+        store.SaveSettings(loading.Controls());
+        c.secrets.Answer();
+        EXPECT_EQ(loading.settings.ftpPassword, "typed");
+        EXPECT_EQ(c.secrets.secrets.at(Account), "typed");
+    }
+}
+
+TEST(SettingsStore, AnswerAfterTheStoreHasGoneIsDropped) {
+    LaterCase c;
+    Dialog loading;
+    loading.Store(c.registry, &c.secrets).LoadSettings();
+    c.secrets.Answer();
+    EXPECT_EQ(loading.settings.ftpPassword, "");
+}
+
+TEST(SettingsStore, AutomaticStartReadsThePasswordBeforeTheDialogShows) {
+    LaterCase c;
+    Dialog saving = AccountDialog("s3cret");
+    saving.settings.autoStart = 1;
+    saving.Store(c.registry, &c.secrets).SaveSettings(saving.Controls());
+    c.secrets.log.clear();
+    EXPECT_EQ(Loaded(c.registry, c.secrets), "s3cret");
+    EXPECT_TRUE(c.secrets.pending.empty());
+    EXPECT_EQ(c.secrets.log, (std::vector<std::string>{std::string("read ") + Account}));
+}
+
 } // namespace
