@@ -70,9 +70,10 @@ int main(int argc, char** argv) {
         return RunHeadless();
     }
     CExportApp app(argc, argv);
-    if (Answered(CommandLine::Parse(app.arguments()), exitCode)) {
+    const CommandLine line = CommandLine::Parse(app.arguments());
+    if (Answered(line, exitCode)) {
         return exitCode;
     }
-    app.InitInstance(early.minimized);
+    app.InitInstance(line.minimized);
     return EXIT_SUCCESS;
 }
