@@ -41,6 +41,10 @@ public:
     // Values that Start accepts, the files in "Vellicor" of the user's pictures folder
     // ("$XDG_PICTURES_DIR", else "~/Pictures"), passive mode and the temporary upload name.
     static MainDlgSettings FirstRunSettings();
+    // True while the password is kept in the secret store and the store has not handed it out
+    // (it did not answer, or its answer is still to come).
+    bool KeptPasswordUnread() const { return keptSecret == KeptSecret::Unknown; }
+
     static std::string ScramblePassword(const std::string& password);
     static std::string UnscramblePassword(const std::string& scrambled);
     // The account the secret store files the password under: the login and the location.

@@ -216,6 +216,14 @@ private slots:
              },
              "Activating a window before capture needs the window chosen in the dialog; start "
              "Vellicor without --headless.\n"},
+            // A password kept in the secret store, which is not asked without a session bus.
+            {[](MainDlgSettings& s) {
+                 s.ftpLogin = "writer";
+                 s.rate = 0;
+             },
+             "The FTP password could not be read: the desktop's secret store did not answer. "
+             "The uploads log in without it.\n"
+             "Please enter a rate between 1 and 360 min/sec.\n"},
         };
         WithoutDisplay();
         for (const Case& c : cases) {
