@@ -2,28 +2,27 @@
 // a configuration folder of its own.
 #include "DialogBuilder.h"
 #include "MainDlgFixture.h"
-#include "QtRegistryKey.h"
+#include "SettingsFileFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class FirstRunTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir folder;
-    QtRegistryKeyFactory registry;
+    SettingsFileFixture file;
+    QTemporaryDir& folder = file.folder;
     MessageScript messages;
     FakeRoutine routine;
     std::unique_ptr<CMainDlg> dialog;
 
     void Open() {
         dialog = std::make_unique<CMainDlg>(
-            MainDlgServices{registry, routine.Function(),
+            MainDlgServices{file.registry, routine.Function(),
                             [this](QWidget&, const std::string& text, MessageButtons buttons) {
                                 return messages.Answer(text, buttons);
                             }});
@@ -37,8 +36,7 @@ private:
 
 private slots:
     void init() {
-        QVERIFY(folder.isValid());
-        qputenv("XDG_CONFIG_HOME", folder.filePath("config").toLocal8Bit());
+        QVERIFY(file.SetUp());
         qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
         messages = {};
         exportJob.routineState = RoutineIdle;

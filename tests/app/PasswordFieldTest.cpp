@@ -5,13 +5,11 @@
 
 #include "DialogBuilder.h"
 #include "MainDlgFixture.h"
-#include "MemoryTextControl.h"
-#include "QtRegistryKey.h"
 #include "QtSecretStore.h"
+#include "SettingsFileFixture.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
 
@@ -19,20 +17,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class AutoDetect : public ListSelection {
-public:
-    int GetCurSel() const override { return AutoDetectDepthIndex; }
-    void SetCurSel(int) override {}
-};
-
 } // namespace
 
 class PasswordFieldTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir folder;
-    QtRegistryKeyFactory registry;
+    SettingsFileFixture file;
     MessageScript messages;
     FakeRoutine routine;
 
@@ -44,17 +35,12 @@ private:
         settings.remoteLocation = "127.0.0.1:2121/pub";
         settings.ftpPassword = password;
         QtSecretStore secrets(2s);
-        AutoDetect image;
-        AutoDetect animation;
-        MemoryTextControl upload;
-        SettingsStore(
-            registry, settings, [](const std::string&) {}, &secrets)
-            .SaveSettings({image, animation, upload});
+        file.Save(settings, &secrets);
     }
 
     std::unique_ptr<CMainDlg> Open(QtSecretStore& secrets) {
         auto dialog = std::make_unique<CMainDlg>(
-            MainDlgServices{registry, routine.Function(),
+            MainDlgServices{file.registry, routine.Function(),
                             [this](QWidget&, const std::string& text, MessageButtons buttons) {
                                 return messages.Answer(text, buttons);
                             },
@@ -68,10 +54,7 @@ private:
     }
 
 private slots:
-    void init() {
-        QVERIFY(folder.isValid());
-        qputenv("XDG_CONFIG_HOME", folder.filePath("config").toLocal8Bit());
-    }
+    void init() { QVERIFY(file.SetUp()); }
 
     void keyringPasswordArrivesInTheEmptyField() {
         SaveSettings("s3cret");

@@ -1,12 +1,8 @@
 // The program's start as a user or a service meets it: the real executable with its command
 // line, one copy per display on an X display with a window manager and a notification area,
 // and the headless run without any display, publishing to a real FTP server on loopback.
-#include "ExportJob.h"
 #include "FtpTestServer.h"
-#include "MainDlgSettings.h"
-#include "MemoryTextControl.h"
-#include "QtRegistryKey.h"
-#include "SettingsStore.h"
+#include "SettingsFileFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,23 +21,6 @@ namespace {
 constexpr int Timeout = 30000;
 const QString MainTitle = QStringLiteral("Vellicor for Korvane");
 const QString Executable = QStringLiteral(VELLICOR_EXECUTABLE);
-
-class AutoDetect : public ListSelection {
-public:
-    int GetCurSel() const override { return AutoDetectDepthIndex; }
-    void SetCurSel(int) override {}
-};
-
-// Stored as the dialog's Exit stores them, the password scrambled in the file.
-void WriteSettings(MainDlgSettings settings) {
-    QtRegistryKeyFactory registry;
-    AutoDetect image;
-    AutoDetect animation;
-    MemoryTextControl upload;
-    SettingsStore store(registry, settings,
-                        [](const std::string& text) { qWarning("%s", text.c_str()); });
-    store.SaveSettings({image, animation, upload});
-}
 
 // A 24-bit capture of one colour, `frame` seconds later than the one before, as a host
 // program rewrites it.
@@ -106,12 +85,11 @@ class ProgramStartTest : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(folder.isValid());
+        QVERIFY(file.SetUp());
         QVERIFY(QDir().mkpath(folder.filePath("run")));
         QFile::setPermissions(folder.filePath("run"), QFileDevice::ReadOwner |
                                                           QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner);
-        qputenv("XDG_CONFIG_HOME", folder.filePath("config").toLocal8Bit());
         environment = QProcessEnvironment::systemEnvironment();
         output.clear();
         environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
@@ -170,7 +148,7 @@ private slots:
         settings.remoteLocation = server.Address() + "/pub";
         settings.ftpLogin = "writer";
         settings.ftpPassword = "secret";
-        WriteSettings(settings);
+        file.Save(settings);
 
         WithoutDisplay();
         QProcess& run = Run({"--headless"});
@@ -229,7 +207,7 @@ private slots:
         for (const Case& c : cases) {
             MainDlgSettings settings = SettingsStore::FirstRunSettings();
             c.change(settings);
-            WriteSettings(settings);
+            file.Save(settings);
             QProcess& run = Run({"--headless"});
             QVERIFY(run.waitForFinished(Timeout));
             QCOMPARE(run.exitCode(), 2);
@@ -313,7 +291,8 @@ private:
         return *copy;
     }
 
-    QTemporaryDir folder;
+    SettingsFileFixture file;
+    QTemporaryDir& folder = file.folder;
     QProcessEnvironment environment;
     QByteArray output;
     std::vector<QProcess*> copies;
