@@ -65,6 +65,14 @@ QStringList VisibleDialogs() {
     return VisibleWindows({"--name", "^" + QRegularExpression::escape(MainTitle) + "$"});
 }
 
+// Minimised (iconic), as opposed to shown or hidden (withdrawn).
+bool WindowIsMinimised(const QString& window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", window, "WM_STATE"});
+    xprop.waitForFinished(10000);
+    return xprop.readAllStandardOutput().contains("window state: Iconic");
+}
+
 // The program's icon in the notification area: a visible window of its class of icon size.
 bool TrayIconShown() {
     for (const QString& window : VisibleWindows({"--class", "vellicor"})) {
@@ -245,6 +253,21 @@ private slots:
         QVERIFY(second.waitForFinished(Timeout));
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(Xdotool({"getactivewindow"}), dialog, Timeout);
+    }
+
+    // Run alone in a session without a notification area (VELLICOR_TEST_NO_TRAY set).
+    void minimizedWithoutANotificationAreaWaitsOnTheTaskbar() {
+        if (qEnvironmentVariableIsEmpty("VELLICOR_TEST_NO_TRAY")) {
+            QSKIP("needs a session without a notification area");
+        }
+        Run({"--minimized"});
+        QString dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(dialog = Xdotool({"search", "--name", "^" + MainTitle + "$"}).section('\n', 0, 0))
+                 .isEmpty(),
+            Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowIsMinimised(dialog), Timeout);
+        QVERIFY(!TrayIconShown());
     }
 
     void socketOfAKilledCopyIsTakenOver() {
