@@ -2,13 +2,46 @@
 
 #include "Icons.h"
 #include "MainDlg.h"
+#include "PasswordField.h"
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
+#include "SingleInstance.h"
 #include "VersionRecord.h"
+
+#include <QWindow>
 
 // The version record, kept in the executable as a note.
 [[gnu::used, gnu::section(".note.package")]] alignas(4) constexpr VersionNote versionNote;
+
+namespace {
+
+// Minimises the dialog once it is first on screen, as the user's minimise would: a window
+// minimised before the window manager has put it up would come back restored.
+class MinimizeWhenShown : public QObject {
+public:
+    explicit MinimizeWhenShown(CMainDlg& dialog) : QObject(&dialog), dialog(dialog) {
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &dialog && event->type() == QEvent::Show && !event->spontaneous()) {
+            dialog.removeEventFilter(this);
+            dialog.windowHandle()->installEventFilter(this);
+        } else if (watched == dialog.windowHandle() && event->type() == QEvent::Expose &&
+                   dialog.windowHandle()->isExposed()) {
+            dialog.windowHandle()->removeEventFilter(this);
+            QMetaObject::invokeMethod(&dialog, &QWidget::showMinimized, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    CMainDlg& dialog;
+};
+
+} // namespace
 
 CExportApp::CExportApp(int& argc, char** argv) : QApplication(argc, argv) {
     // No application name of our own: Qt's default, the executable's file name, is the title.
@@ -18,10 +51,26 @@ CExportApp::CExportApp(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("vellicor"));
 }
 
-bool CExportApp::InitInstance() {
+bool CExportApp::InitInstance(bool minimized) {
+    SingleInstance instance;
+    CMainDlg* shown = nullptr;
+    if (!instance.Claim([&shown] {
+            if (shown != nullptr) {
+                shown->OnTrayOpen();
+            }
+        })) {
+        return false;
+    }
     QtRegistryKeyFactory registry;
-    QtSecretStore secrets;
+    // The window shows at once; a keyring that is locked or slow fills the password later.
+    QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
     CMainDlg dlg({.registry = registry, .routine = RunExportRoutine, .secrets = &secrets});
+    FillPasswordFieldWhenRead(dlg, secrets);
+    if (minimized) {
+        new MinimizeWhenShown(dlg);
+    }
+    shown = &dlg;
     dlg.DoModal();
+    shown = nullptr;
     return false;
 }

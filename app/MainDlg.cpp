@@ -7,6 +7,7 @@
 #include "Menus.h"
 #include "QtTextControl.h"
 #include "SelectWindowDlg.h"
+#include "StartChecks.h"
 #include "StringTable.h"
 #include "WindowList.h"
 
@@ -100,22 +101,11 @@ constexpr std::array ColorDepthTexts{
     "6 (64 colors)", "7 (128 colors)", "8 (256 colors)", "auto-detect",
 };
 
-// Intervals of the own capture that divide the hour.
-constexpr std::array CaptureIntervals{1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30, 60};
-
 constexpr unsigned RoutineStackSize = 4'000'000;
 
 constexpr const char* IntegerMessage = "Please enter an integer.";
 constexpr const char* TooLongMessage = "Please enter no more than %1 characters.";
 constexpr const char* UnableToRetrieveMessage = "Unable to retrieve data entered in dialog.";
-constexpr const char* NoCaptureFileMessage = "No screen capture filename entered.";
-constexpr const char* RateMessage = "Please enter a rate between 1 and 360 min/sec.";
-constexpr const char* SpanMessage = "Please enter a span between 1 and 1440 min.";
-constexpr const char* PauseMessage = "Please enter a pause between 0 and 65535 1/100 sec.";
-constexpr const char* SkipMessage =
-    "Please enter a time interval (in the 'skip frames' field) between 0 and 360.";
-constexpr const char* IntervalMessage = "Please enter a screen capture interval of\n1, 2, 3, 4, "
-                                        "5, 6, 10, 12, 15, 20, 30, 60.";
 constexpr const char* NoSelectionMessage = "No selection made.";
 constexpr const char* AlreadyRunningMessage = "Export routine already running.";
 constexpr const char* WillStopMessage = "The export routine will stop as soon as it has finished "
@@ -167,10 +157,6 @@ std::optional<std::int32_t> ParseInteger(const QString& text) {
         return std::nullopt;
     }
     return value;
-}
-
-std::uint8_t Flag(std::int32_t member) {
-    return member != 0 ? 1 : 0;
 }
 
 // Member and control exchange, one field at a time; a field that fails ends the exchange.
@@ -399,28 +385,7 @@ void CMainDlg::EnableRunControls(bool enable) {
 }
 
 const char* CMainDlg::SettingsCheckMessage() const {
-    if (captureFile.empty()) {
-        return NoCaptureFileMessage;
-    }
-    if (!animationFile.empty()) {
-        if (rate < 1 || rate > 360) {
-            return RateMessage;
-        }
-        if (span < 1 || span > 1440) {
-            return SpanMessage;
-        }
-        if (frameDelay < 0 || frameDelay > 65535) {
-            return PauseMessage;
-        }
-        if (skipMinutes < 0 || skipMinutes > 360) {
-            return SkipMessage;
-        }
-    }
-    if (captureEnabled == 1 && std::find(CaptureIntervals.begin(), CaptureIntervals.end(),
-                                         captureInterval) == CaptureIntervals.end()) {
-        return IntervalMessage;
-    }
-    return nullptr;
+    return ::SettingsCheckMessage(*this);
 }
 
 bool CMainDlg::ChooseTargetWindow(WindowHandle& chosen) {
@@ -448,32 +413,10 @@ bool CMainDlg::ChooseTargetWindow(WindowHandle& chosen) {
 }
 
 void CMainDlg::FillExportJob(WindowHandle targetWindow) {
-    exportJob.routineState = RoutineIdle;
-    exportJob.captureFile = captureFile;
-    exportJob.imageFile = imageFile;
-    exportJob.animationFile = animationFile;
-    exportJob.imageDepth = imageDepthList.GetCurSel();
-    exportJob.animationDepth = animationDepthList.GetCurSel();
-    exportJob.rate = rate;
-    exportJob.span = span;
-    exportJob.imageComment = imageComment;
-    exportJob.animationComment = animationComment;
-    exportJob.remoteLocation = remoteLocation;
-    exportJob.ftpLogin = ftpLogin;
-    exportJob.ftpPassword = ftpPassword;
-    exportJob.disconnectAfterTransfer = Flag(disconnectAfterTransfer);
-    exportJob.uploadList = uploadListCtrl.get();
-    exportJob.statusLog = statusLogCtrl.get();
-    exportJob.frameDelay = frameDelay;
-    exportJob.skipMinutes = skipMinutes;
-    exportJob.captureInterval = captureInterval;
-    exportJob.captureEnabled = Flag(captureEnabled);
-    exportJob.activateBeforeCapture = Flag(activateBeforeCapture);
-    exportJob.beepBeforeCapture = Flag(beepBeforeCapture);
-    exportJob.uploadViaTempFile = Flag(uploadViaTempFile);
-    exportJob.targetWindow = targetWindow;
-    exportJob.passiveMode = Flag(ftpMode);
-    exportJob.routineState = RoutineStarting;
+    ::FillExportJob(exportJob, *this,
+                    {imageDepthList.GetCurSel(), animationDepthList.GetCurSel(),
+                     uploadListCtrl.get(), statusLogCtrl.get()},
+                    targetWindow);
 }
 
 void CMainDlg::StartWorker() {

@@ -34,4 +34,7 @@ public:
     virtual ~RegistryKeyFactory() = default;
 
     virtual std::unique_ptr<RegistryKey> NewKey() = 0;
+    // False while no settings were ever stored, the program's first run; a store that cannot
+    // tell counts as holding them.
+    virtual bool Exists() { return true; }
 };

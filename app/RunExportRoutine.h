@@ -1,6 +1,13 @@
 #pragma once
 
+#include <memory>
+
+class Desktop;
 struct ExportJob;
+
+// The desktop of the own screen capture: a connection to the display, made on the thread
+// that uses it; null when there is no display.
+std::unique_ptr<Desktop> OpenDesktop();
 
 // The thread procedure of an export run: makes the routine's clock, internet session and
 // desktop on the worker thread that uses them, then runs the export routine on `job` until it

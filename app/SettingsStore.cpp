@@ -6,6 +6,7 @@
 #include "TextControl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -143,6 +144,20 @@ KeyCharacter KeyCharacterAt(std::size_t i) {
     return {static_cast<std::uint8_t>(k), k / 20};
 }
 
+std::string EnvironmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Only an absolute folder counts, as for the other XDG folders.
+std::string PicturesFolder() {
+    const std::string pictures = EnvironmentText("XDG_PICTURES_DIR");
+    if (pictures.starts_with('/')) {
+        return pictures;
+    }
+    return EnvironmentText("HOME") + "/Pictures";
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(RegistryKeyFactory& registry, MainDlgSettings& settings,
@@ -150,7 +165,28 @@ SettingsStore::SettingsStore(RegistryKeyFactory& registry, MainDlgSettings& sett
     : registry(registry), settings(settings), showMessage(std::move(showMessage)),
       secrets(secrets) {}
 
+MainDlgSettings SettingsStore::FirstRunSettings() {
+    const std::string folder = PicturesFolder() + "/Vellicor/";
+    MainDlgSettings s;
+    s.captureFile = folder + "screen.bmp";
+    s.imageFile = folder + "screen.gif";
+    s.animationFile = folder + "animation.gif";
+    s.rate = 10;
+    s.span = 120;
+    s.frameDelay = 300;
+    s.skipMinutes = 5;
+    s.captureInterval = 5;
+    s.ftpMode = 1;
+    s.uploadViaTempFile = 1;
+    return s;
+}
+
 void SettingsStore::LoadSettings() {
+    // Opening the key would create it, and the next start would no longer be the first.
+    if (!registry.Exists()) {
+        settings = FirstRunSettings();
+        return;
+    }
     std::unique_ptr<RegistryKey> key = registry.NewKey();
     if (!key->Create(RegistryKey::Access::Read)) {
         showMessage(RegistryErrorMessage);
@@ -197,10 +233,31 @@ void SettingsStore::ReadKeptPassword() {
         return;
     }
     keptAccount = PasswordAccount(settings);
-    std::string password;
-    switch (secrets->ReadSecret(keptAccount, password)) {
+    keptSecret = KeptSecret::Unknown;
+    // The automatic start runs as the dialog shows: the password must be there by then.
+    if (settings.autoStart == 1) {
+        std::string password;
+        TakeKeptPassword(secrets->ReadSecret(keptAccount, password), password);
+        return;
+    }
+    readPending = true;
+    secrets->ReadSecretInBackground(
+        keptAccount, [alive = std::weak_ptr<SettingsStore*>(alive)](SecretStore::Result result,
+                                                                    const std::string& password) {
+            const std::shared_ptr<SettingsStore*> store = alive.lock();
+            if (store && (*store)->readPending) {
+                (*store)->readPending = false;
+                (*store)->TakeKeptPassword(result, password);
+            }
+        });
+}
+
+void SettingsStore::TakeKeptPassword(SecretStore::Result result, const std::string& password) {
+    switch (result) {
     case SecretStore::Result::Done:
-        settings.ftpPassword = password;
+        if (settings.ftpPassword.empty()) {
+            settings.ftpPassword = password;
+        }
         keptSecret = KeptSecret::Held;
         break;
     case SecretStore::Result::NotFound:
@@ -213,6 +270,9 @@ void SettingsStore::ReadKeptPassword() {
 }
 
 void SettingsStore::LoadListSettings(MainDlgSettingsControls controls) {
+    if (!registry.Exists()) {
+        return;
+    }
     std::unique_ptr<RegistryKey> key = registry.NewKey();
     if (!key->Create(RegistryKey::Access::Read)) {
         return;
@@ -278,6 +338,8 @@ std::string SettingsStore::StoredPassword() {
     if (password.empty() && keptSecret == KeptSecret::Unknown) {
         return {};
     }
+    // What the store held is decided here now; an answer still to come is out of date.
+    readPending = false;
     const std::string account = PasswordAccount(settings);
     if (keptSecret == KeptSecret::Held && keptAccount != account) {
         secrets->DeleteSecret(keptAccount);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "MainDlgSettings.h"
+#include "SecretStore.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class RegistryKeyFactory;
-class SecretStore;
 
 // Keeps the main dialog's settings from one run of the program to the next, as named values
 // of one key. The password goes to the desktop's secret store, with the empty text in its
@@ -21,8 +22,15 @@ public:
     // Without a secret store the password is always stored scrambled.
     SettingsStore(RegistryKeyFactory& registry, MainDlgSettings& settings,
                   SettingsMessageFunction showMessage, SecretStore* secrets = nullptr);
+    // A background read answers to the store at its place.
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Fills the setting members; run at the end of the dialog's constructor.
+    // Fills the setting members; run at the end of the dialog's constructor. Where no settings
+    // were ever stored they get FirstRunSettings, and nothing is stored until they are saved.
+    // A secret store that reads in the background fills the password when it answers, unless
+    // the automatic start needs it at once; an answer that finds the password already set
+    // leaves it.
     void LoadSettings();
     // Selects the saved colour depths and fills the upload list; run when the dialog's window
     // is set up, after both lists were filled and set to "auto-detect".
@@ -30,16 +38,25 @@ public:
     // Writes every setting back; run on the way out of the program.
     void SaveSettings(MainDlgSettingsControls controls);
 
+    // Values that Start accepts, the files in "Vellicor" of the user's pictures folder
+    // ("$XDG_PICTURES_DIR", else "~/Pictures"), passive mode and the temporary upload name.
+    static MainDlgSettings FirstRunSettings();
+    // True while the password is kept in the secret store and the store has not handed it out
+    // (it did not answer, or its answer is still to come).
+    bool KeptPasswordUnread() const { return keptSecret == KeptSecret::Unknown; }
+
     static std::string ScramblePassword(const std::string& password);
     static std::string UnscramblePassword(const std::string& scrambled);
     // The account the secret store files the password under: the login and the location.
     static std::string PasswordAccount(const MainDlgSettings& settings);
 
 private:
-    // What the secret store held for the password when it was last read or written.
+    // What the secret store held for the password when it was last read or written; Unknown
+    // also while its answer is still to come.
     enum class KeptSecret { None, Held, Unknown };
 
     void ReadKeptPassword();
+    void TakeKeptPassword(SecretStore::Result result, const std::string& password);
     std::string StoredPassword();
 
     RegistryKeyFactory& registry;
@@ -48,4 +65,8 @@ private:
     SecretStore* secrets;
     KeptSecret keptSecret = KeptSecret::None;
     std::string keptAccount;
+    // A background read whose answer has not come; a save makes it out of date.
+    bool readPending = false;
+    // An answer of the secret store that comes after the store has gone is dropped.
+    std::shared_ptr<SettingsStore*> alive = std::make_shared<SettingsStore*>(this);
 };

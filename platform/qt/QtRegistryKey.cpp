@@ -170,6 +170,10 @@ std::unique_ptr<RegistryKey> QtRegistryKeyFactory::NewKey() {
     return std::make_unique<QtRegistryKey>(SettingsFilePath());
 }
 
+bool QtRegistryKeyFactory::Exists() {
+    return QFileInfo::exists(SettingsFilePath());
+}
+
 QString QtRegistryKeyFactory::SettingsFilePath() {
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!QDir::isAbsolutePath(configHome)) {

@@ -37,6 +37,8 @@ private:
 class QtRegistryKeyFactory : public RegistryKeyFactory {
 public:
     std::unique_ptr<RegistryKey> NewKey() override;
+    // Whether the settings file is there, even empty.
+    bool Exists() override;
 
     static QString SettingsFilePath();
 };

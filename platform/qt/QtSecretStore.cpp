@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -38,10 +39,21 @@ JobOutcome RunJob(QKeychain::Job* job, std::chrono::milliseconds timeout) {
     return outcome;
 }
 
+// Without a session bus D-Bus would start one of its own for the display ("autolaunch"),
+// which then starts a keyring daemon; both outlive the program. The store is only asked
+// where a bus has been set up: an address given, or the user's bus socket.
+bool SessionBusSetUp() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeFolder.isEmpty() && QFileInfo::exists(runtimeFolder + QStringLiteral("/bus"));
+}
+
 // The jobs deliver their results through the event loop of the application's thread.
 bool CanRunJobs() {
     const QCoreApplication* app = QCoreApplication::instance();
-    return app != nullptr && app->thread() == QThread::currentThread();
+    return app != nullptr && app->thread() == QThread::currentThread() && SessionBusSetUp();
 }
 
 QString Service() {
@@ -76,7 +88,35 @@ bool IsText(const QByteArray& bytes) {
 
 } // namespace
 
-QtSecretStore::QtSecretStore(std::chrono::milliseconds timeout) : timeout(timeout) {}
+QtSecretStore::QtSecretStore(std::chrono::milliseconds timeout, Reading reading)
+    : timeout(timeout), reading(reading), answersReceiver(std::make_unique<QObject>()) {}
+
+QtSecretStore::~QtSecretStore() = default;
+
+void QtSecretStore::SetBackgroundReadNotice(std::function<void()> notice) {
+    backgroundReadNotice = std::move(notice);
+}
+
+void QtSecretStore::ReadSecretInBackground(const std::string& account, ReadDone done) {
+    if (reading == Reading::Waiting || !CanRunJobs()) {
+        SecretStore::ReadSecretInBackground(account, std::move(done));
+        return;
+    }
+    auto* job = new QKeychain::ReadPasswordJob(Service());
+    job->setKey(Key(account));
+    job->setAutoDelete(true);
+    QObject::connect(job, &QKeychain::Job::finished, answersReceiver.get(),
+                     [this, done = std::move(done)](QKeychain::Job* finished) {
+                         const JobOutcome outcome{
+                             true, finished->error(),
+                             static_cast<QKeychain::ReadPasswordJob*>(finished)->binaryData()};
+                         done(ResultOf(outcome), outcome.data.toStdString());
+                         if (backgroundReadNotice) {
+                             backgroundReadNotice();
+                         }
+                     });
+    job->start();
+}
 
 SecretStore::Result QtSecretStore::ReadSecret(const std::string& account, std::string& secret) {
     if (!CanRunJobs()) {

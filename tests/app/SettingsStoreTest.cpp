@@ -5,8 +5,10 @@
 #include "MemoryTextControl.h"
 #include "ScramblerKey.h"
 
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -49,6 +51,32 @@ struct Dialog {
 };
 
 const char* const RegistryError = "An error occurred while accessing registry.";
+
+// Sets an environment variable (unsets it for null) for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) {
+            saved = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnvironment() { Set(saved ? saved->c_str() : nullptr); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void Set(const char* value) {
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+    const char* name;
+    std::optional<std::string> saved;
+};
 
 // What a load leaves in the members when nothing is stored.
 MainDlgSettings LoadedDefaults() {
@@ -173,6 +201,68 @@ TEST(SettingsStore, LoadOpensTheKeyForReadingAndCreatesIt) {
     dialog.Store(registry).LoadSettings();
     EXPECT_TRUE(registry.created);
     EXPECT_EQ(registry.log, (std::vector<std::string>{"1 create read", "1 close"}));
+}
+
+// A key that is not there until something is stored in it.
+class FirstRunRegistry : public MemoryRegistry {
+public:
+    bool Exists() override { return created; }
+};
+
+TEST(SettingsStore, FirstRunGetsValuesThatStartAcceptsWithoutOpeningTheKey) {
+    struct Case {
+        const char* pictures; // XDG_PICTURES_DIR, null for unset
+        const char* folder;
+    };
+    for (const Case& c : {Case{"/srv/pics", "/srv/pics/Vellicor/"},
+                          Case{nullptr, "/home/tester/Pictures/Vellicor/"},
+                          Case{"relative/pics", "/home/tester/Pictures/Vellicor/"}}) {
+        ScopedEnvironment home("HOME", "/home/tester");
+        ScopedEnvironment pictures("XDG_PICTURES_DIR", c.pictures);
+        FirstRunRegistry registry;
+        Dialog dialog;
+        SettingsStore store = dialog.Store(registry);
+        store.LoadSettings();
+        store.LoadListSettings(dialog.Controls());
+
+        MainDlgSettings expected;
+        expected.captureFile = std::string(c.folder) + "screen.bmp";
+        expected.imageFile = std::string(c.folder) + "screen.gif";
+        expected.animationFile = std::string(c.folder) + "animation.gif";
+        expected.rate = 10;
+        expected.span = 120;
+        expected.frameDelay = 300;
+        expected.skipMinutes = 5;
+        expected.captureInterval = 5;
+        expected.ftpMode = 1;
+        expected.uploadViaTempFile = 1;
+        EXPECT_EQ(dialog.settings, expected) << c.folder;
+        EXPECT_TRUE(registry.log.empty()) << "nothing is stored until the settings are saved";
+        EXPECT_FALSE(registry.created);
+        EXPECT_EQ(dialog.imageDepthList.selection, 7);
+        EXPECT_EQ(dialog.uploadList.GetText(), "");
+        EXPECT_TRUE(dialog.messages.empty());
+    }
+}
+
+TEST(SettingsStore, StoredKeyWithoutValuesKeepsTheDefaultsOfEveryLoad) {
+    FirstRunRegistry registry;
+    registry.created = true;
+    Dialog dialog;
+    dialog.Store(registry).LoadSettings();
+    EXPECT_EQ(dialog.settings, LoadedDefaults());
+
+    // After a first run's save the saved values are what the next start reads.
+    FirstRunRegistry fresh;
+    Dialog first;
+    SettingsStore store = first.Store(fresh);
+    store.LoadSettings();
+    first.settings.rate = 42;
+    store.SaveSettings(first.Controls());
+    Dialog second;
+    second.Store(fresh).LoadSettings();
+    EXPECT_EQ(second.settings.rate, 42);
+    EXPECT_EQ(second.settings.captureFile, first.settings.captureFile);
 }
 
 TEST(SettingsStore, UnreadableKeyShowsTheMessageAndKeepsEveryDefault) {
@@ -596,6 +686,100 @@ TEST(SettingsStore, UnwritableKeyLeavesTheSecretStoreAlone) {
     saving.Store(registry, &secrets).SaveSettings(saving.Controls());
     EXPECT_TRUE(secrets.log.empty());
     EXPECT_EQ(saving.messages, std::vector<std::string>{RegistryError});
+}
+
+// A secret store whose reads are answered later, when the test says so.
+class LaterSecretStore : public MemorySecretStore {
+public:
+    void ReadSecretInBackground(const std::string& account, ReadDone done) override {
+        log.push_back("read later " + account);
+        pending.push_back(std::move(done));
+    }
+    // Answers the first read still waiting with what the store holds now.
+    void Answer() {
+        ReadDone done = std::move(pending.front());
+        pending.erase(pending.begin());
+        std::string secret;
+        const Result result = ReadSecret(Account, secret);
+        done(result, secret);
+    }
+
+    std::vector<ReadDone> pending;
+};
+
+struct LaterCase {
+    MemoryRegistry registry;
+    LaterSecretStore secrets;
+
+    LaterCase() {
+        Dialog saving = AccountDialog("s3cret");
+        saving.Store(registry, &secrets).SaveSettings(saving.Controls());
+        secrets.log.clear();
+    }
+};
+
+TEST(SettingsStore, PasswordReadInTheBackgroundArrivesInTheMemberLater) {
+    LaterCase c;
+    Dialog loading;
+    SettingsStore store = loading.Store(c.registry, &c.secrets);
+    store.LoadSettings();
+    EXPECT_EQ(loading.settings.ftpPassword, "");
+    ASSERT_EQ(c.secrets.pending.size(), 1u);
+    c.secrets.Answer();
+    EXPECT_EQ(loading.settings.ftpPassword, "s3cret");
+
+    // Held from then on: a new account takes it along.
+    loading.settings.ftpLogin = "other";
+    c.secrets.log.clear();
+    store.SaveSettings(loading.Controls());
+    EXPECT_EQ(c.secrets.secrets,
+              (std::map<std::string, std::string>{{"other@ftp.example.org/pub", "s3cret"}}));
+}
+
+TEST(SettingsStore, SaveBeforeTheBackgroundAnswerKeepsTheSecretOrTheTypedPassword) {
+    {
+        // Nothing typed: the secret stays, and the late answer still fills the member.
+        LaterCase c;
+        Dialog loading;
+        SettingsStore store = loading.Store(c.registry, &c.secrets);
+        store.LoadSettings();
+        store.SaveSettings(loading.Controls());
+        EXPECT_EQ(c.secrets.secrets.count(Account), 1u);
+        EXPECT_EQ(c.registry.Text("EG"), "");
+        c.secrets.Answer();
+        EXPECT_EQ(loading.settings.ftpPassword, "s3cret");
+    }
+    {
+        // Typed and saved: the answer that comes after is out of date.
+        LaterCase c;
+        Dialog loading;
+        SettingsStore store = loading.Store(c.registry, &c.secrets);
+        store.LoadSettings();
+        loading.settings.ftpPassword = "typed";
+        store.SaveSettings(loading.Controls());
+        c.secrets.Answer();
+        EXPECT_EQ(loading.settings.ftpPassword, "typed");
+        EXPECT_EQ(c.secrets.secrets.at(Account), "typed");
+    }
+}
+
+TEST(SettingsStore, AnswerAfterTheStoreHasGoneIsDropped) {
+    LaterCase c;
+    Dialog loading;
+    loading.Store(c.registry, &c.secrets).LoadSettings();
+    c.secrets.Answer();
+    EXPECT_EQ(loading.settings.ftpPassword, "");
+}
+
+TEST(SettingsStore, AutomaticStartReadsThePasswordBeforeTheDialogShows) {
+    LaterCase c;
+    Dialog saving = AccountDialog("s3cret");
+    saving.settings.autoStart = 1;
+    saving.Store(c.registry, &c.secrets).SaveSettings(saving.Controls());
+    c.secrets.log.clear();
+    EXPECT_EQ(Loaded(c.registry, c.secrets), "s3cret");
+    EXPECT_TRUE(c.secrets.pending.empty());
+    EXPECT_EQ(c.secrets.log, (std::vector<std::string>{std::string("read ") + Account}));
 }
 
 } // namespace

@@ -71,5 +71,7 @@ done
 
 unit="$prefix/lib/systemd/user/vellicor-headless.service"
 [ -f "$unit" ] || fail "no user unit"
-grep -qx 'ExecStart=/usr/bin/vellicor --headless' "$unit" || fail "the unit does not run the headless export"
+# The unit names the program where the install put it: the prefix, or /usr in a package.
+grep -qxE "ExecStart=(/usr|$prefix)/bin/vellicor --headless" "$unit" ||
+  fail "the unit does not run the headless export"
 echo "check-installed: program, version record, desktop entry, icons, metainfo, manual page and user unit in $prefix"

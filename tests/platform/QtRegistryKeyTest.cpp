@@ -96,18 +96,18 @@ TEST_F(QtRegistryKeyTest, SettingsFileLivesInTheUsersConfigFolder) {
     EXPECT_EQ(qgetenv("HOME"), home);
 }
 
-TEST_F(QtRegistryKeyTest, FirstLoadCreatesTheFileAndKeepsTheDefaults) {
+TEST_F(QtRegistryKeyTest, FirstLoadCreatesNoFileAndTheFirstSaveMakesItTheUsersOwn) {
     SettingsDialog dialog;
     Load(dialog);
-    EXPECT_TRUE(QFile::exists(FilePath()));
-    EXPECT_EQ(QFile::permissions(FilePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_FALSE(QFile::exists(FilePath()));
     EXPECT_TRUE(messages.empty());
-    MainDlgSettings defaults;
-    defaults.ftpMode = 0;
-    EXPECT_EQ(dialog.settings, defaults);
+    EXPECT_EQ(dialog.settings, SettingsStore::FirstRunSettings());
     EXPECT_EQ(dialog.imageDepthList.selection, 7);
     EXPECT_EQ(dialog.uploadList.GetText(), "");
+
+    Save(dialog);
+    EXPECT_EQ(QFile::permissions(FilePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
 TEST_F(QtRegistryKeyTest, SavedFileHoldsTheNamedValuesAsTextsAndIntegers) {
@@ -226,17 +226,18 @@ TEST_F(QtRegistryKeyTest, EmptyLockOfAKilledWriterIsRemovedAndAFreshOneKept) {
     QFile::remove(lockPath);
 }
 
-TEST_F(QtRegistryKeyTest, FolderThatCannotBeMadeShowsTheMessageOnLoadAndSave) {
+TEST_F(QtRegistryKeyTest, FolderThatCannotBeMadeShowsTheMessageOnSave) {
     QFile blocker(configHome.path() + "/not-a-folder");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     qputenv("XDG_CONFIG_HOME", blocker.fileName().toUtf8());
 
+    // With no file there is nothing to read: the load is a first run's.
     SettingsDialog dialog;
+    Load(dialog);
+    EXPECT_TRUE(messages.empty());
     FillDistinct(dialog);
     Save(dialog);
-    Load(dialog);
-    EXPECT_EQ(messages, (std::vector<std::string>{SettingsStore::RegistryErrorMessage,
-                                                  SettingsStore::RegistryErrorMessage}));
+    EXPECT_EQ(messages, (std::vector<std::string>{SettingsStore::RegistryErrorMessage}));
 }
 
 TEST_F(QtRegistryKeyTest, ValuesOfAnEditedFileFollowTheReadingRules) {

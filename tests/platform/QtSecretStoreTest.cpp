@@ -4,17 +4,26 @@
 #include "SettingsDump.h"
 #include "SettingsStore.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 // Each suite runs in its own private session of tests/support/secret-session.sh:
 // SecretServiceKeyring with an unlocked gnome-keyring, SecretServiceAbsent with a bus where
 // nothing answers for the Secret Service, SecretServiceFrozen with a keyring that holds the
-// service's name but never answers.
+// service's name but never answers, SecretServiceNoBus with no session bus at all.
 namespace {
 
 using Result = SecretStore::Result;
@@ -78,6 +87,27 @@ QByteArray LookedUpByTheDesktopTool(const char* account) {
     return tool.readAllStandardOutput();
 }
 
+// What a background read hands on, once the event loop has brought it (within `limit`).
+struct BackgroundAnswer {
+    std::optional<Result> result;
+    std::string secret;
+
+    SecretStore::ReadDone Receiver() {
+        return [this](Result r, const std::string& s) {
+            result = r;
+            secret = s;
+        };
+    }
+    bool Awaited(std::chrono::milliseconds limit) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!result && clock.elapsed() < limit.count()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return result.has_value();
+    }
+};
+
 TEST(SecretServiceKeyring, SecretsReadBackWhole) {
     QtSecretStore secrets;
     const std::string cases[] = {"s3cret", "p\xc3\xa4sswort", std::string("\xff\x01\x80\0z", 5),
@@ -93,6 +123,27 @@ TEST(SecretServiceKeyring, SecretsReadBackWhole) {
     EXPECT_EQ(secrets.ReadSecret(Account, read), Result::NotFound);
     EXPECT_EQ(read, "untouched");
     EXPECT_EQ(secrets.DeleteSecret(Account), Result::Done) << "nothing left to delete";
+}
+
+TEST(SecretServiceKeyring, BackgroundReadAnswersThroughTheEventLoop) {
+    QtSecretStore waiting;
+    ASSERT_EQ(waiting.WriteSecret(Account, "s3cret"), Result::Done);
+    QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
+    int notices = 0;
+    secrets.SetBackgroundReadNotice([&notices] { ++notices; });
+    BackgroundAnswer answer;
+    secrets.ReadSecretInBackground(Account, answer.Receiver());
+    EXPECT_FALSE(answer.result) << "answered before the event loop ran";
+    ASSERT_TRUE(answer.Awaited(30s));
+    EXPECT_EQ(answer.result, Result::Done);
+    EXPECT_EQ(answer.secret, "s3cret");
+    EXPECT_EQ(notices, 1);
+
+    BackgroundAnswer missing;
+    secrets.ReadSecretInBackground("nobody@nowhere", missing.Receiver());
+    ASSERT_TRUE(missing.Awaited(30s));
+    EXPECT_EQ(missing.result, Result::NotFound);
+    EXPECT_EQ(waiting.DeleteSecret(Account), Result::Done);
 }
 
 TEST(SecretServiceKeyring, AccountsAreKeptApart) {
@@ -162,6 +213,53 @@ TEST(SecretServiceAbsent, PasswordStaysScrambledInTheFile) {
 TEST(SecretServiceFrozen, CallsGiveUpAndThePasswordStaysScrambledInTheFile) {
     QtSecretStore secrets(300ms);
     ExpectTheScrambledFallback(secrets);
+}
+
+TEST(SecretServiceFrozen, BackgroundReadWaitsForNobodyAndEndsWithItsStore) {
+    auto secrets = std::make_unique<QtSecretStore>(300ms, QtSecretStore::Reading::InBackground);
+    BackgroundAnswer answer;
+    secrets->ReadSecretInBackground(Account, answer.Receiver());
+    EXPECT_FALSE(answer.Awaited(500ms));
+    secrets.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.result);
+}
+
+// The processes whose parent is this one. Orphans of anything started from here come to
+// this process too, once it is their subreaper.
+std::set<pid_t> ChildProcesses() {
+    std::set<pid_t> children;
+    for (const QFileInfo& entry : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(entry.filePath() + "/status");
+        if (!status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:") && line.mid(5).trimmed().toInt() == getpid()) {
+                children.insert(entry.fileName().toInt());
+            }
+        }
+    }
+    return children;
+}
+
+TEST(SecretServiceNoBus, StoreIsNotAskedSoNothingWaitsAndNoProcessIsLeft) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::set<pid_t> before = ChildProcesses();
+    // A call that went out to a bus would show as a wait of the whole time-out.
+    QtSecretStore secrets(60s);
+    QElapsedTimer clock;
+    clock.start();
+    ExpectTheScrambledFallback(secrets);
+    QtSecretStore inBackground(60s, QtSecretStore::Reading::InBackground);
+    BackgroundAnswer answer;
+    inBackground.ReadSecretInBackground(Account, answer.Receiver());
+    EXPECT_EQ(answer.result, Result::Unavailable) << "answered at once";
+    EXPECT_LT(clock.elapsed(), 30000);
+
+    QFile autolaunched(qEnvironmentVariable("SECRET_SESSION_AUTOLAUNCH_LOG"));
+    EXPECT_FALSE(autolaunched.exists()) << "a bus was asked to start";
+    EXPECT_EQ(ChildProcesses(), before);
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+// Process exit codes of a headless run.
+inline constexpr int HeadlessStopped = 0;
+// The saved settings do not pass Start's checks, or need what a headless run lacks.
+inline constexpr int HeadlessRefused = 2;
+
+// Runs the export routine from the saved settings without a window: every status-log line
+// goes to standard output, every message to standard error. SIGTERM and SIGINT stop the
+// routine as Stop does, and the run ends once it has finished its current update. Needs
+// the application object, and no display.
+int RunHeadless();

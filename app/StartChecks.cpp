@@ -1,0 +1,79 @@
+#include "StartChecks.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Intervals of the own capture that divide the hour.
+constexpr std::array CaptureIntervals{1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30, 60};
+
+constexpr const char* NoCaptureFileMessage = "No screen capture filename entered.";
+constexpr const char* RateMessage = "Please enter a rate between 1 and 360 min/sec.";
+constexpr const char* SpanMessage = "Please enter a span between 1 and 1440 min.";
+constexpr const char* PauseMessage = "Please enter a pause between 0 and 65535 1/100 sec.";
+constexpr const char* SkipMessage =
+    "Please enter a time interval (in the 'skip frames' field) between 0 and 360.";
+constexpr const char* IntervalMessage = "Please enter a screen capture interval of\n1, 2, 3, 4, "
+                                        "5, 6, 10, 12, 15, 20, 30, 60.";
+
+std::uint8_t Flag(std::int32_t member) {
+    return member != 0 ? 1 : 0;
+}
+
+} // namespace
+
+const char* SettingsCheckMessage(const MainDlgSettings& s) {
+    if (s.captureFile.empty()) {
+        return NoCaptureFileMessage;
+    }
+    if (!s.animationFile.empty()) {
+        if (s.rate < 1 || s.rate > 360) {
+            return RateMessage;
+        }
+        if (s.span < 1 || s.span > 1440) {
+            return SpanMessage;
+        }
+        if (s.frameDelay < 0 || s.frameDelay > 65535) {
+            return PauseMessage;
+        }
+        if (s.skipMinutes < 0 || s.skipMinutes > 360) {
+            return SkipMessage;
+        }
+    }
+    if (s.captureEnabled == 1 && std::find(CaptureIntervals.begin(), CaptureIntervals.end(),
+                                           s.captureInterval) == CaptureIntervals.end()) {
+        return IntervalMessage;
+    }
+    return nullptr;
+}
+
+void FillExportJob(ExportJob& job, const MainDlgSettings& s, const StartControls& controls,
+                   WindowHandle targetWindow) {
+    job.routineState = RoutineIdle;
+    job.captureFile = s.captureFile;
+    job.imageFile = s.imageFile;
+    job.animationFile = s.animationFile;
+    job.imageDepth = controls.imageDepth;
+    job.animationDepth = controls.animationDepth;
+    job.rate = s.rate;
+    job.span = s.span;
+    job.imageComment = s.imageComment;
+    job.animationComment = s.animationComment;
+    job.remoteLocation = s.remoteLocation;
+    job.ftpLogin = s.ftpLogin;
+    job.ftpPassword = s.ftpPassword;
+    job.disconnectAfterTransfer = Flag(s.disconnectAfterTransfer);
+    job.uploadList = controls.uploadList;
+    job.statusLog = controls.statusLog;
+    job.frameDelay = s.frameDelay;
+    job.skipMinutes = s.skipMinutes;
+    job.captureInterval = s.captureInterval;
+    job.captureEnabled = Flag(s.captureEnabled);
+    job.activateBeforeCapture = Flag(s.activateBeforeCapture);
+    job.beepBeforeCapture = Flag(s.beepBeforeCapture);
+    job.uploadViaTempFile = Flag(s.uploadViaTempFile);
+    job.targetWindow = targetWindow;
+    job.passiveMode = Flag(s.ftpMode);
+    job.routineState = RoutineStarting;
+}

@@ -1,0 +1,103 @@
+// The main dialog of a user's first run, on the offscreen platform, with the settings file of
+// a configuration folder of its own.
+#include "DialogBuilder.h"
+#include "MainDlgFixture.h"
+#include "SettingsFileFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class FirstRunTest : public QObject {
+    Q_OBJECT
+
+private:
+    SettingsFileFixture file;
+    QTemporaryDir& folder = file.folder;
+    MessageScript messages;
+    FakeRoutine routine;
+    std::unique_ptr<CMainDlg> dialog;
+
+    void Open() {
+        dialog = std::make_unique<CMainDlg>(
+            MainDlgServices{file.registry, routine.Function(),
+                            [this](QWidget&, const std::string& text, MessageButtons buttons) {
+                                return messages.Answer(text, buttons);
+                            }});
+        dialog->show();
+        QCoreApplication::processEvents();
+    }
+
+    QString Text(int id) const { return FindControl<QLineEdit>(*dialog, id)->text(); }
+    bool Checked(int id) const { return FindControl<QAbstractButton>(*dialog, id)->isChecked(); }
+    void Start() { FindControl<QPushButton>(*dialog, 4)->click(); }
+
+private slots:
+    void init() {
+        QVERIFY(file.SetUp());
+        qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
+        messages = {};
+        exportJob.routineState = RoutineIdle;
+    }
+
+    void cleanup() {
+        if (dialog && dialog->workerThread) {
+            exportJob.routineState = RoutineStopRequested;
+            QTRY_VERIFY(!dialog->workerThread->running);
+        }
+        dialog.reset();
+    }
+
+    void withoutSettingsTheDialogShowsValuesThatStartAccepts() {
+        Open();
+        const int runs = routine.runs;
+        const QString pictures = folder.filePath("pictures/Vellicor/");
+        QCOMPARE(Text(1000), pictures + "screen.bmp");
+        QCOMPARE(Text(1002), pictures + "screen.gif");
+        QCOMPARE(Text(1015), pictures + "animation.gif");
+        QCOMPARE(Text(1010), QStringLiteral("10"));
+        QCOMPARE(Text(1018), QStringLiteral("120"));
+        QCOMPARE(Text(1019), QStringLiteral("300"));
+        QCOMPARE(Text(1020), QStringLiteral("5"));
+        QCOMPARE(Text(1011), QStringLiteral("5"));
+        QVERIFY(Checked(1040));
+        QVERIFY(!Checked(1039));
+        QVERIFY(Checked(1042));
+        QVERIFY(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()));
+
+        FindControl<QLineEdit>(*dialog, 1005)->setText("127.0.0.1:2121/pub");
+        Start();
+        QCOMPARE(messages.shown, std::vector<std::string>{});
+        QTRY_COMPARE(routine.runs.load(), runs + 1);
+        QCOMPARE(exportJob.remoteLocation, std::string("127.0.0.1:2121/pub"));
+        QCOMPARE(exportJob.rate, 10);
+        QCOMPARE(exportJob.span, 120);
+        QCOMPARE(exportJob.frameDelay, 300);
+        QCOMPARE(exportJob.skipMinutes, 5);
+        QCOMPARE(exportJob.passiveMode, std::uint8_t(1));
+        QCOMPARE(exportJob.uploadViaTempFile, std::uint8_t(1));
+        QVERIFY2(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()),
+                 "nothing is saved until the user saves");
+    }
+
+    void aStoredFileWithoutValuesKeepsTheZerosThatStartRefuses() {
+        QVERIFY(QDir().mkpath(folder.filePath("config/Vellicor")));
+        QFile file(QtRegistryKeyFactory::SettingsFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nSC=/tmp/capture.bmp\nAF=/tmp/animation.gif\n");
+        file.close();
+        Open();
+        const int runs = routine.runs;
+        QCOMPARE(Text(1010), QStringLiteral("0"));
+        QVERIFY(Checked(1039));
+        Start();
+        QCOMPARE(messages.shown,
+                 std::vector<std::string>{"Please enter a rate between 1 and 360 min/sec."});
+        QCOMPARE(routine.runs.load(), runs);
+    }
+};
+
+QTEST_MAIN(FirstRunTest)
+#include "FirstRunTest.moc"
