@@ -8,6 +8,7 @@
 #
 #   wayland-session.sh [--tray] [--no-portal] [--size WxH] [--share DIR]... -- COMMAND [ARGS...]
 #
+# --no-portal starts no screenshot portal and lets none be started on demand by the bus.
 # --share DIR makes DIR visible to that user under the session's own folder, whatever the
 # modes of the folders above it; every argument and environment value naming DIR is
 # rewritten to the new place. The command's exit status is the script's; 77 when the desktop
@@ -50,7 +51,30 @@ run_desktop() {
   trap cleanup EXIT
   local logs=$ROOT/logs
 
-  dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+  # Without the portal nothing can be started on the bus either: a test's own fake portal
+  # then has the name to itself.
+  local bus_config=(--session)
+  if [ "$portal" = 0 ]; then
+    mkdir -p "$ROOT/no-services"
+    cat >"$ROOT/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path=$XDG_RUNTIME_DIR/bus</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$ROOT/no-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+    bus_config=(--config-file="$ROOT/bus.conf")
+  fi
+  dbus-daemon "${bus_config[@]}" --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" \
     >"$logs/dbus.log" 2>&1 &
   pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"

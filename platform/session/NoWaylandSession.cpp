@@ -1,0 +1,6 @@
+#include "SessionChoice.h"
+
+// A build without the Wayland layer reaches a Wayland session's windows through XWayland.
+std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob*) {
+    return OpenX11SessionDesktop();
+}

@@ -1,0 +1,6 @@
+#include "SessionChoice.h"
+#include "WaylandDesktop.h"
+
+std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob* job) {
+    return WaylandDesktop::Open(job);
+}
