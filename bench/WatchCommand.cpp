@@ -193,6 +193,7 @@ int RunWatch(const std::vector<std::string>& words) {
     job.uploadList = &uploadList;
     job.routineState = RoutineStarting;
 
+    const SessionEventSupport desktopEvents;
     std::thread worker([&job] {
         // Each platform part is made on the thread that uses it.
         PosixClock clock;

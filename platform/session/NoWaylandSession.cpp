@@ -4,3 +4,8 @@
 std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob*) {
     return OpenX11SessionDesktop();
 }
+
+struct SessionEventSupport::Application {};
+
+SessionEventSupport::SessionEventSupport() = default;
+SessionEventSupport::~SessionEventSupport() = default;

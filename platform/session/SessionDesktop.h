@@ -31,6 +31,21 @@ bool IsWaylandSession();
 // run's Stop, and a refused or unanswered one is a line in the run's status log.
 std::unique_ptr<SessionDesktop> OpenSessionDesktop(const ExportJob* job = nullptr);
 
+// Made by a program without a Qt application object (vellicor-bench) on its main thread,
+// before it opens a desktop for another thread: a Wayland desktop's answers (the screenshot
+// portal's) reach that thread only through one. Does nothing where there is one already.
+class SessionEventSupport {
+public:
+    SessionEventSupport();
+    ~SessionEventSupport();
+    SessionEventSupport(const SessionEventSupport&) = delete;
+    SessionEventSupport& operator=(const SessionEventSupport&) = delete;
+
+private:
+    struct Application;
+    std::unique_ptr<Application> application;
+};
+
 // The message of a Start that is to activate the chosen window where the desktop cannot.
 inline constexpr const char* NoWindowActivationText =
     "This desktop does not let programs bring another window to the front. Vellicor will "

@@ -1,6 +1,22 @@
 #include "SessionChoice.h"
 #include "WaylandDesktop.h"
 
+#include <QCoreApplication>
+
 std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob* job) {
     return WaylandDesktop::Open(job);
 }
+
+struct SessionEventSupport::Application {
+    int argc = 1;
+    char name[9] = "vellicor";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication application{argc, argv};
+};
+
+SessionEventSupport::SessionEventSupport() {
+    if (QCoreApplication::instance() == nullptr)
+        application = std::make_unique<Application>();
+}
+
+SessionEventSupport::~SessionEventSupport() = default;

@@ -59,6 +59,16 @@ void RemovePortalFile(const QString& path) {
         dir.rmdir(folder);
 }
 
+struct PrivateBus {
+    explicit PrivateBus(const QString& name)
+        : connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
+    ~PrivateBus() { QDBusConnection::disconnectFromBus(connection.name()); }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    QDBusConnection connection;
+};
+
 } // namespace
 
 // Receives the portal's answer on the thread that waits for it.
@@ -80,10 +90,13 @@ public slots:
 
 PortalScreenshot::Result PortalScreenshot::Take(const std::function<bool()>& stopRequested,
                                                 std::chrono::milliseconds patience) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // A connection of this request's own: the process's shared one hands its signals over
+    // through the thread that opened it, which may be busy or run no event loop at all.
+    const QString token = NewToken();
+    PrivateBus privateBus(token);
+    QDBusConnection& bus = privateBus.connection;
     if (!bus.isConnected())
         return {};
-    const QString token = NewToken();
     const QString expectedPath = RequestPath(bus, token);
     PortalAnswer answer;
     QStringList subscribed;

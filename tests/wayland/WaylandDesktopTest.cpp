@@ -7,6 +7,7 @@
 #include "WaylandTestSupport.h"
 
 #include <QColor>
+#include <QDBusConnection>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -79,6 +80,9 @@ class WaylandDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        // As in the program, this thread has the process's bus in use (the notification-area
+        // icon, the secret store) before the routine's thread asks the portal.
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
         desktop = OpenSessionDesktop();
         ASSERT_NE(dynamic_cast<WaylandDesktop*>(desktop.get()), nullptr)
             << "a Wayland session picks the Wayland desktop";
