@@ -9,3 +9,7 @@ struct SessionEventSupport::Application {};
 
 SessionEventSupport::SessionEventSupport() = default;
 SessionEventSupport::~SessionEventSupport() = default;
+
+bool NotificationAreaIsStatusNotifierHost() {
+    return false;
+}

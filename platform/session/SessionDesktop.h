@@ -55,6 +55,11 @@ inline constexpr const char* NoWindowActivationText =
 // display always does; a Wayland compositor only with a foreign-toplevel manager).
 bool SessionCanActivateWindows();
 
+// Whether the notification area is a StatusNotifierItem host (a watcher runs on the session
+// bus), as on Wayland desktops and KDE: Qt then shows the icon through it, the host draws the
+// icon's menu, and a click on the icon is one "activate" with no double-click.
+bool NotificationAreaIsStatusNotifierHost();
+
 // Called before the application object is made: in a Wayland session the program runs as a
 // native Wayland client (xcb where Qt's wayland platform is missing), unless the user chose a
 // platform with QT_QPA_PLATFORM.

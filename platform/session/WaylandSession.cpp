@@ -2,6 +2,8 @@
 #include "WaylandDesktop.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob* job) {
     return WaylandDesktop::Open(job);
@@ -20,3 +22,9 @@ SessionEventSupport::SessionEventSupport() {
 }
 
 SessionEventSupport::~SessionEventSupport() = default;
+
+bool NotificationAreaIsStatusNotifierHost() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() != nullptr &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
