@@ -11,10 +11,14 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <thread>
 
 namespace {
@@ -22,7 +26,7 @@ namespace {
 const QString NativeTitle = QStringLiteral("Vellicor native test window");
 const QString XTitle = QStringLiteral("Vellicor XWayland test window");
 constexpr QRgb NativeColor = 0x3366CC;
-constexpr QRgb XColor = 0xCC9933;
+constexpr QRgb XWaylandColor = 0xCC9933;
 
 QString Hex(QRgb rgb) {
     return QStringLiteral("%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
@@ -142,7 +146,7 @@ TEST_F(WaylandDesktopTest, CaptureKeepsThePrimaryOutputOfTwo) {
 
 TEST_F(WaylandDesktopTest, ListsNativeAndXWaylandWindowsByTitle) {
     TestWindow native(NativeTitle, Hex(NativeColor), QStringLiteral("wayland"));
-    TestWindow x(XTitle, Hex(XColor), QStringLiteral("xcb"));
+    TestWindow x(XTitle, Hex(XWaylandColor), QStringLiteral("xcb"));
     ASSERT_TRUE(WaitUntil([] { return IsShown(NativeTitle) && IsShown(XTitle); }));
 
     EXPECT_TRUE(WaitUntil(
@@ -159,10 +163,10 @@ TEST_F(WaylandDesktopTest, ListsNativeAndXWaylandWindowsByTitle) {
 
 TEST_F(WaylandDesktopTest, ActivatedWindowFillsTheCaptureAndGivesTheScreenBack) {
     TestWindow native(NativeTitle, Hex(NativeColor), QStringLiteral("wayland"));
-    TestWindow x(XTitle, Hex(XColor), QStringLiteral("xcb"));
+    TestWindow x(XTitle, Hex(XWaylandColor), QStringLiteral("xcb"));
     ASSERT_TRUE(WaitUntil([] {
         return IsShown(NativeTitle) && IsShown(XTitle) && ShowsColor(NativeTitle, NativeColor) &&
-               ShowsColor(XTitle, XColor);
+               ShowsColor(XTitle, XWaylandColor);
     }));
     WindowHandle chosen = 0;
     ASSERT_TRUE(WaitUntil([&] { return (chosen = HandleOf(*desktop, XTitle)) != 0; }));
@@ -178,7 +182,7 @@ TEST_F(WaylandDesktopTest, ActivatedWindowFillsTheCaptureAndGivesTheScreenBack) 
     }));
     EXPECT_EQ(shown, 1);
     ASSERT_TRUE(captured);
-    EXPECT_TRUE(IsSolid(ReadCaptureFile(CapturePath()), XColor)) << "only the chosen window shows";
+    EXPECT_TRUE(IsSolid(ReadCaptureFile(CapturePath()), XWaylandColor)) << "only the chosen window shows";
     EXPECT_EQ(hidden, 1);
     EXPECT_TRUE(WaitUntil([] { return ShowsColor(NativeTitle, NativeColor); }))
         << "the other window is back on the screen";
@@ -188,4 +192,37 @@ TEST_F(WaylandDesktopTest, ActivatedWindowFillsTheCaptureAndGivesTheScreenBack) 
     EXPECT_TRUE(WaitUntil([&] { return HandleOf(*desktop, XTitle) == 0; }));
     EXPECT_EQ(ShowTargetWindow(*desktop, chosen), 0) << "a closed window is not found";
     EXPECT_EQ(HideTargetWindow(*desktop, chosen), 0);
+}
+
+TEST_F(WaylandDesktopTest, BeepRingsXWaylandsBellAndIsSilentWithoutIt) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "XWayland runs in the test desktop";
+    int event = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(display, nullptr, &event, &error, &major, &minor));
+    XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(display, False);
+
+    desktop->Beep(800, 500);
+
+    bool rang = WaitUntil([&] {
+        while (XPending(display) > 0) {
+            XEvent next;
+            XNextEvent(display, &next);
+            const auto& xkb = reinterpret_cast<const XkbEvent&>(next);
+            if (next.type == event && xkb.any.xkb_type == XkbBellNotify)
+                return xkb.bell.pitch == 800 && xkb.bell.duration == 500;
+        }
+        return false;
+    });
+    XCloseDisplay(display);
+    EXPECT_TRUE(rang);
+
+    // Without XWayland there is no bell to ring, and no error either.
+    const std::string x = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    OpenSessionDesktop()->Beep(800, 500);
+    setenv("DISPLAY", x.c_str(), 1);
 }
