@@ -284,13 +284,15 @@ const zxdg_output_v1_listener Connection::logicalOutputListener = {
     OnLogicalPosition, OnLogicalSize, OnLogicalDone, OnLogicalName, OnLogicalDescription};
 
 WaylandToplevels* WaylandToplevels::Shared() {
-    // Connected once and kept for the process: a handle stays valid only on the connection
-    // that announced its window. A failed connection is tried again at the next use.
+    // Connected once and kept for the whole process, never destroyed: a handle stays valid
+    // only on the connection that announced its window, and a worker that the program does
+    // not wait for at its end may still be using it. A connection that could not be made is
+    // tried again at the next use.
     static std::mutex creation;
-    static std::unique_ptr<WaylandToplevels> shared;
+    static WaylandToplevels* shared = nullptr;
     const std::lock_guard lock(creation);
-    if (shared && !shared->connection->broken)
-        return shared.get();
+    if (shared != nullptr)
+        return shared;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr)
         return nullptr;
@@ -304,8 +306,8 @@ WaylandToplevels* WaylandToplevels::Shared() {
         if (!connection->Sync())
             return nullptr;
     }
-    shared.reset(new WaylandToplevels(std::move(connection)));
-    return shared.get();
+    shared = new WaylandToplevels(std::move(connection));
+    return shared;
 }
 
 WaylandToplevels::WaylandToplevels(std::unique_ptr<Connection> connection)

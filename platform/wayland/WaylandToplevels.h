@@ -28,8 +28,9 @@ public:
         std::string title;
     };
 
-    // The shared instance, connected to $WAYLAND_DISPLAY at its first use; null when no
-    // compositor answers there.
+    // The shared instance, connected to $WAYLAND_DISPLAY at its first use and kept for the
+    // process; null while no compositor answers there. Once its compositor is gone it lists
+    // no windows and acts on none.
     static WaylandToplevels* Shared();
     ~WaylandToplevels();
     WaylandToplevels(const WaylandToplevels&) = delete;

@@ -104,6 +104,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), TrayPatience);
     }
 
+    void cleanupTestCase() { QDBusConnection::disconnectFromBus(HostBus().name()); }
+
     void iconRegistersAndShowsThePictureOfTheRunState() {
         TrayOwner owner;
         for (const int id : {IconIdle, IconApplication}) {
@@ -132,7 +134,9 @@ private slots:
                 tipArgument.endStructure();
             }
             tipArgument.endArray();
-            tipArgument >> title;
+            QString text;
+            tipArgument >> title >> text;
+            tipArgument.endStructure();
             QCOMPARE(title, QString::fromUtf8(TrayTip));
 
             owner.trayIcon.RemoveIcon();

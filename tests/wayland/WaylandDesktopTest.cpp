@@ -10,15 +10,14 @@
 #include <QDBusConnection>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <thread>
 
 namespace {
@@ -182,7 +181,8 @@ TEST_F(WaylandDesktopTest, ActivatedWindowFillsTheCaptureAndGivesTheScreenBack) 
     }));
     EXPECT_EQ(shown, 1);
     ASSERT_TRUE(captured);
-    EXPECT_TRUE(IsSolid(ReadCaptureFile(CapturePath()), XWaylandColor)) << "only the chosen window shows";
+    EXPECT_TRUE(IsSolid(ReadCaptureFile(CapturePath()), XWaylandColor))
+        << "only the chosen window shows";
     EXPECT_EQ(hidden, 1);
     EXPECT_TRUE(WaitUntil([] { return ShowsColor(NativeTitle, NativeColor); }))
         << "the other window is back on the screen";
