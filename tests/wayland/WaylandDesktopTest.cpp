@@ -5,13 +5,12 @@
 #include "ScreenCapture.h"
 #include "SessionDesktop.h"
 #include "WaylandTestSupport.h"
+#include "XBellProbe.h"
 
 #include <QColor>
 #include <QDBusConnection>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -195,32 +194,10 @@ TEST_F(WaylandDesktopTest, ActivatedWindowFillsTheCaptureAndGivesTheScreenBack) 
 }
 
 TEST_F(WaylandDesktopTest, BeepRingsXWaylandsBellAndIsSilentWithoutIt) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "XWayland runs in the test desktop";
-    int event = 0;
-    int error = 0;
-    int major = XkbMajorVersion;
-    int minor = XkbMinorVersion;
-    ASSERT_TRUE(XkbQueryExtension(display, nullptr, &event, &error, &major, &minor));
-    XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-    XSync(display, False);
-
-    desktop->Beep(800, 500);
-
-    bool rang = WaitUntil([&] {
-        while (XPending(display) > 0) {
-            XEvent next;
-            XNextEvent(display, &next);
-            const auto& xkb = reinterpret_cast<const XkbEvent&>(next);
-            if (next.type == event && xkb.any.xkb_type == XkbBellNotify)
-                return xkb.bell.pitch == 800 && xkb.bell.duration == 500;
-        }
-        return false;
-    });
-    XCloseDisplay(display);
-    EXPECT_TRUE(rang);
+    EXPECT_TRUE(RingsXBell([this] { desktop->Beep(800, 500); }, 800, 500));
 
     // Without XWayland there is no bell to ring, and no error either.
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const std::string x = std::getenv("DISPLAY");
     unsetenv("DISPLAY");
     OpenSessionDesktop()->Beep(800, 500);
