@@ -5,6 +5,7 @@
 #include "ScreenCapture.h"
 #include "SessionDesktop.h"
 #include "WaylandTestSupport.h"
+#include "WindowList.h"
 #include "XBellProbe.h"
 
 #include <QColor>
@@ -151,6 +152,14 @@ TEST_F(WaylandDesktopTest, ListsNativeAndXWaylandWindowsByTitle) {
         [&] { return HandleOf(*desktop, NativeTitle) != 0 && HandleOf(*desktop, XTitle) != 0; }));
     EXPECT_TRUE(desktop->CanActivateWindows());
     EXPECT_TRUE(SessionCanActivateWindows());
+    // What Start shows in its window selection.
+    CollectWindows();
+    const auto listed = [](const QString& title) {
+        const auto& titles = windowList.titles;
+        return std::find(titles.begin(), titles.end(), title.toStdString()) != titles.end();
+    };
+    EXPECT_TRUE(listed(NativeTitle));
+    EXPECT_TRUE(listed(XTitle));
     // Another thread's desktop names the windows alike: the routine finds the chosen one.
     const std::unique_ptr<SessionDesktop> other = OpenSessionDesktop();
     EXPECT_EQ(HandleOf(*other, XTitle), HandleOf(*desktop, XTitle));
