@@ -212,3 +212,15 @@ TEST_F(WaylandDesktopTest, BeepRingsXWaylandsBellAndIsSilentWithoutIt) {
     OpenSessionDesktop()->Beep(800, 500);
     setenv("DISPLAY", x.c_str(), 1);
 }
+
+// Run where $WAYLAND_DISPLAY names no compositor: the session is still a Wayland one, but no
+// window can be listed or brought to the front.
+TEST(WaylandNoCompositor, OffersNoWindowsAndNoActivation) {
+    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop();
+    ASSERT_NE(dynamic_cast<WaylandDesktop*>(desktop.get()), nullptr);
+    EXPECT_FALSE(desktop->CanActivateWindows());
+    EXPECT_FALSE(SessionCanActivateWindows());
+    EXPECT_TRUE(desktop->TitledTopLevelWindows().empty());
+    EXPECT_EQ(ShowTargetWindow(*desktop, 1), 0);
+    EXPECT_EQ(HideTargetWindow(*desktop, 1), 0);
+}
