@@ -3,17 +3,16 @@
 #include "CurlInternet.h"
 #include "ExportRoutine.h"
 #include "PosixClock.h"
-#include "X11Desktop.h"
+#include "SessionDesktop.h"
 
 std::unique_ptr<Desktop> OpenDesktop() {
-    return X11Desktop::Open();
+    return OpenSessionDesktop();
 }
 
 int RunExportRoutine(ExportJob* job) {
     PosixClock clock;
     CurlInternet internet;
-    // Each thread holds its own display connection; without a display the own capture does
-    // nothing.
-    const std::unique_ptr<Desktop> desktop = OpenDesktop();
+    // Each thread holds its own desktop; without one the own capture does nothing.
+    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop(job);
     return ExportRoutine(job, ExportPlatform{clock, internet, desktop.get()});
 }

@@ -2,6 +2,7 @@
 
 #include "DialogBuilder.h"
 #include "DialogTemplate.h"
+#include "SessionDesktop.h"
 
 #include <QEvent>
 #include <QListWidget>
@@ -59,7 +60,7 @@ void CSelectWindowDlg::OnSelChange() {
         return;
     }
     if (!desktop) {
-        desktop = X11Desktop::Open();
+        desktop = OpenSessionDesktop();
     }
     if (desktop) {
         desktop->FlashWindow(handles[static_cast<std::size_t>(row)]);

@@ -9,7 +9,7 @@
 #include <vector>
 
 class QListWidget;
-class X11Desktop;
+class SessionDesktop;
 
 // Button and list ids of the window selection.
 inline constexpr int IdOk = 1;
@@ -42,5 +42,5 @@ private:
     void OnSelChange();
     void OnOK();
 
-    std::unique_ptr<X11Desktop> desktop; // opened at the first flash
+    std::unique_ptr<SessionDesktop> desktop; // opened at the first flash
 };

@@ -2,6 +2,7 @@
 
 #include "Icons.h"
 #include "Menus.h"
+#include "SessionDesktop.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -42,13 +43,15 @@ int CTrayIcon::AddIcon(QWidget* owner, int iconResourceId, const QString& tip,
     }
     shellIcon = std::make_unique<QSystemTrayIcon>(notifyData.icon);
     shellIcon->setToolTip(notifyData.tip);
+    const bool hostActivates = NotificationAreaIsStatusNotifierHost();
     // Posted like the window system's own notification, so that whatever the owner does in
     // answer (taking the icon down included) happens outside the icon's signal.
     QObject::connect(shellIcon.get(), &QSystemTrayIcon::activated,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
+                     [this, hostActivates](QSystemTrayIcon::ActivationReason reason) {
                          if (reason == QSystemTrayIcon::Context) {
                              PostToOwner(new TrayNotifyEvent(iconId, MouseRightButtonDown));
-                         } else if (reason == QSystemTrayIcon::DoubleClick) {
+                         } else if (reason == QSystemTrayIcon::DoubleClick ||
+                                    (reason == QSystemTrayIcon::Trigger && hostActivates)) {
                              PostToOwner(new TrayNotifyEvent(iconId, MouseLeftButtonDoubleClick));
                          }
                      });
@@ -71,6 +74,11 @@ bool CTrayIcon::AttachMenu(int menuResourceId) {
         // Posted: the owner may destroy this menu while handling the command.
         QObject::connect(action, &QAction::triggered,
                          [this, command] { PostToOwner(new CommandEvent(command)); });
+    }
+    // A StatusNotifierItem host shows the menu itself, "Open" first as the default item.
+    if (shellIcon && NotificationAreaIsStatusNotifierHost()) {
+        popup->setDefaultAction(popup->actions().value(0));
+        shellIcon->setContextMenu(popup);
     }
     return true;
 }

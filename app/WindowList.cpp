@@ -1,5 +1,7 @@
 #include "WindowList.h"
 
+#include "SessionDesktop.h"
+
 WindowList windowList;
 
 namespace {
@@ -43,7 +45,7 @@ void FillWindowList(WindowList& list, const std::vector<TitledWindow>& windows) 
 }
 
 void CollectWindows() {
-    const std::unique_ptr<X11Desktop> desktop = X11Desktop::Open();
+    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop();
     FillWindowList(windowList,
                    desktop ? desktop->TitledTopLevelWindows() : std::vector<TitledWindow>{});
 }

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "ExportApp.h"
 #include "HeadlessRun.h"
+#include "SessionDesktop.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         }
         return RunHeadless();
     }
+    PrepareSessionPlatform();
     CExportApp app(argc, argv);
     const CommandLine line = CommandLine::Parse(app.arguments());
     if (Answered(line, exitCode)) {

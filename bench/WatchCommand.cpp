@@ -5,9 +5,9 @@
 #include "ExportJob.h"
 #include "ExportRoutine.h"
 #include "PosixClock.h"
+#include "SessionDesktop.h"
 #include "TextControl.h"
 #include "TextLines.h"
-#include "X11Desktop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -193,15 +193,16 @@ int RunWatch(const std::vector<std::string>& words) {
     job.uploadList = &uploadList;
     job.routineState = RoutineStarting;
 
+    const SessionEventSupport desktopEvents;
     std::thread worker([&job] {
         // Each platform part is made on the thread that uses it.
         PosixClock clock;
         CurlInternet internet;
-        std::unique_ptr<X11Desktop> desktop;
+        std::unique_ptr<SessionDesktop> desktop;
         if (job.captureEnabled == 1) {
-            desktop = X11Desktop::Open();
+            desktop = OpenSessionDesktop(&job);
             if (!desktop)
-                std::fprintf(stderr, "no X display: the own capture does nothing\n");
+                std::fprintf(stderr, "no desktop: the own capture does nothing\n");
         }
         ExportRoutine(&job, {clock, internet, desktop.get()});
     });

@@ -7,11 +7,14 @@ packages=(
   # build
   cmake g++ make pkg-config
   qt6-base-dev libcurl4-openssl-dev libx11-dev libxrandr-dev qtkeychain-qt6-dev libsecret-1-0
+  libwayland-dev wayland-protocols qt6-wayland
   # tests
   libgtest-dev libgmock-dev libgif-dev giflib-tools
   python3 python3-pyftpdlib python3-openssl openssh-server
   xvfb openbox trayer x11-utils xdotool
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
+  sway grim xwayland wayland-utils pipewire waybar python3-dbus
+  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
   # the Debian package and the checks of what it installs

@@ -1,0 +1,15 @@
+#include "SessionChoice.h"
+
+// A build without the Wayland layer reaches a Wayland session's windows through XWayland.
+std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob*) {
+    return OpenX11SessionDesktop();
+}
+
+struct SessionEventSupport::Application {};
+
+SessionEventSupport::SessionEventSupport() = default;
+SessionEventSupport::~SessionEventSupport() = default;
+
+bool NotificationAreaIsStatusNotifierHost() {
+    return false;
+}

@@ -1,0 +1,129 @@
+#include "WaylandDesktop.h"
+
+#include "OwnCapture.h"
+#include "StatusLog.h"
+#include "WaylandToplevels.h"
+
+#include <QRect>
+#include <cmath>
+
+namespace {
+
+// The part of the portal's picture that shows the primary output: the picture spans the
+// whole layout, possibly at a higher scale than the logical pixels.
+QRect PrimaryPart(const QImage& picture, WaylandToplevels* toplevels) {
+    OutputRect primary;
+    OutputRect layout;
+    if (toplevels == nullptr || !toplevels->PrimaryOutput(primary, layout) || layout.width <= 0 ||
+        layout.height <= 0)
+        return picture.rect();
+    const double scale = static_cast<double>(picture.width()) / layout.width;
+    const QRect part(static_cast<int>(std::lround((primary.x - layout.x) * scale)),
+                     static_cast<int>(std::lround((primary.y - layout.y) * scale)),
+                     static_cast<int>(std::lround(primary.width * scale)),
+                     static_cast<int>(std::lround(primary.height * scale)));
+    const QRect kept = part.intersected(picture.rect());
+    return kept.isEmpty() ? picture.rect() : kept;
+}
+
+void FillCopy(const QImage& picture, ScreenBitmap& copy) {
+    copy.width = picture.width();
+    copy.height = picture.height();
+    copy.paletteIndices = false;
+    copy.redMask = 0x00FF0000;
+    copy.greenMask = 0x0000FF00;
+    copy.blueMask = 0x000000FF;
+    copy.pixels.resize(static_cast<std::size_t>(copy.width) * copy.height);
+    for (int y = 0; y < copy.height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        std::copy(row, row + copy.width,
+                  copy.pixels.begin() + static_cast<std::ptrdiff_t>(y) * copy.width);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(const ExportJob* job,
+                                                     std::chrono::milliseconds capturePatience) {
+    return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(job, capturePatience));
+}
+
+WaylandDesktop::WaylandDesktop(const ExportJob* job, std::chrono::milliseconds capturePatience)
+    : job(job), capturePatience(capturePatience), toplevels(WaylandToplevels::Shared()) {}
+
+WaylandDesktop::~WaylandDesktop() = default;
+
+bool WaylandDesktop::CopyScreen(ScreenBitmap& copy) {
+    const auto stopRequested = [this] {
+        return job != nullptr && job->routineState.load() == RoutineStopRequested;
+    };
+    PortalScreenshot::Result result = PortalScreenshot::Take(stopRequested, capturePatience);
+    switch (result.outcome) {
+    case PortalScreenshot::Outcome::Taken: {
+        const QImage picture = result.image.convertToFormat(QImage::Format_RGB32);
+        FillCopy(picture.copy(PrimaryPart(picture, toplevels)), copy);
+        return true;
+    }
+    case PortalScreenshot::Outcome::Refused:
+        Report(CaptureRefusedLine);
+        return false;
+    case PortalScreenshot::Outcome::TimedOut:
+        Report(CaptureUnansweredLine);
+        return false;
+    case PortalScreenshot::Outcome::Unavailable:
+        Report(CaptureUnavailableLine);
+        return false;
+    case PortalScreenshot::Outcome::Stopped:
+        return false;
+    }
+    return false;
+}
+
+void WaylandDesktop::Report(std::string_view line) {
+    if (job == nullptr || job->statusLog == nullptr)
+        return;
+    // In the place of the routine's waiting line, which follows it again.
+    StatusLog log(*job->statusLog);
+    log.ReplaceLastLine(std::string(line));
+    log.Append(std::string(WaitingLine));
+}
+
+std::vector<WindowHandle> WaylandDesktop::TopLevelWindows() {
+    std::vector<WindowHandle> handles;
+    if (toplevels != nullptr)
+        for (const auto& window : toplevels->Windows())
+            handles.push_back(window.handle);
+    return handles;
+}
+
+std::vector<TitledWindow> WaylandDesktop::TitledTopLevelWindows() {
+    std::vector<TitledWindow> titled;
+    if (toplevels != nullptr)
+        for (const auto& window : toplevels->Windows())
+            if (!window.title.empty())
+                titled.push_back({window.handle, window.title});
+    return titled;
+}
+
+void WaylandDesktop::ShowMaximized(WindowHandle window) {
+    if (toplevels != nullptr)
+        toplevels->ShowMaximized(window);
+}
+
+void WaylandDesktop::Minimize(WindowHandle window) {
+    if (toplevels != nullptr)
+        toplevels->Minimize(window);
+}
+
+bool WaylandDesktop::CanActivateWindows() {
+    return toplevels != nullptr && toplevels->CanActivateWindows();
+}
+
+void WaylandDesktop::Beep(int frequency, int duration) {
+    if (!bellOpened) {
+        bell = X11Desktop::Open();
+        bellOpened = true;
+    }
+    if (bell)
+        bell->Beep(frequency, duration);
+}

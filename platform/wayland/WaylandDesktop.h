@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PortalScreenshot.h"
+#include "SessionDesktop.h"
+
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+class WaylandToplevels;
+
+// The status log lines of a screen copy that the desktop did not give.
+inline constexpr std::string_view CaptureRefusedLine =
+    "The desktop refused the screen capture; allow Vellicor to take screenshots in the "
+    "desktop's privacy settings.\r\n";
+inline constexpr std::string_view CaptureUnansweredLine =
+    "The desktop did not answer the request for a screen capture within 60 seconds; the next "
+    "capture asks again.\r\n";
+inline constexpr std::string_view CaptureUnavailableLine =
+    "The desktop offers no screen capture: no screenshot portal answers on the session bus.\r\n";
+
+// The desktop of a Wayland session. The screen is copied through the desktop's screenshot
+// portal and cut to the primary output; windows are listed and brought up through the
+// compositor's foreign-toplevel manager where it offers one (wlroots compositors: sway,
+// Hyprland, labwc, river), whose shared connection makes a handle mean the same window on
+// every thread; the bell is XWayland's, where it runs. An instance is used by one thread.
+class WaylandDesktop final : public SessionDesktop {
+public:
+    // `job` as for OpenSessionDesktop. Never null: the portal may answer even where no
+    // compositor does.
+    static std::unique_ptr<WaylandDesktop>
+    Open(const ExportJob* job,
+         std::chrono::milliseconds capturePatience = PortalScreenshot::Patience);
+    ~WaylandDesktop() override;
+
+    // False, with a status log line unless the run was stopped, when the portal refused,
+    // did not answer in time or is missing.
+    bool CopyScreen(ScreenBitmap& copy) override;
+    std::vector<PaletteColor> SystemPalette() override { return {}; }
+    std::vector<WindowHandle> TopLevelWindows() override;
+    void ShowMaximized(WindowHandle window) override;
+    void Minimize(WindowHandle window) override;
+    // XWayland's bell where it runs; silence otherwise.
+    void Beep(int frequency, int duration) override;
+    std::vector<TitledWindow> TitledTopLevelWindows() override;
+    // Wayland gives no client a way to ask for attention for another's window.
+    bool FlashWindow(WindowHandle) override { return false; }
+    bool CanActivateWindows() override;
+
+private:
+    WaylandDesktop(const ExportJob* job, std::chrono::milliseconds capturePatience);
+    void Report(std::string_view line);
+
+    const ExportJob* job;
+    std::chrono::milliseconds capturePatience;
+    WaylandToplevels* toplevels; // shared by the process; null without a compositor
+    std::unique_ptr<X11Desktop> bell;
+    bool bellOpened = false;
+};
