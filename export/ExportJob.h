@@ -6,6 +6,7 @@
 #include <string>
 
 class TextControl;
+class UpdateOutcomeSink;
 
 // A top-level window of the desktop, as the window system names it; 0 is no window.
 using WindowHandle = std::uint64_t;
@@ -50,6 +51,8 @@ struct ExportJob {
     WindowHandle targetWindow = 0;
     std::uint8_t passiveMode = 0;
     std::uint8_t uploadViaTempFile = 0;
+    // Told how every update ended; may be null. Must outlive the run.
+    UpdateOutcomeSink* updateOutcomes = nullptr;
 };
 
 // The smallest depth from 2 to 8 bits whose table holds `colorCount` colours; 8 above 256.
