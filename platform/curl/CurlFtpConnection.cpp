@@ -24,10 +24,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-struct ListFreer {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // The local file of a store, read no further than the size it had when the store began, so
 // that the server is told the size and a shortened file fails instead of being cut short.
 struct UploadSource {
@@ -407,7 +403,7 @@ bool CurlFtpConnection::SftpRename(const std::string& existingName, const std::s
 }
 
 bool CurlFtpConnection::SftpCommands(const std::vector<std::string>& commands) {
-    std::unique_ptr<curl_slist, ListFreer> list;
+    std::unique_ptr<curl_slist, ListDeleter> list;
     for (const std::string& command : commands) {
         curl_slist* longer = curl_slist_append(list.get(), command.c_str());
         if (!longer)
@@ -444,7 +440,7 @@ bool CurlFtpConnection::Command(const std::string& command, char replyClass) {
 bool CurlFtpConnection::Send(const std::string& command) {
     // The asterisk lets libcurl accept a refusal, so that it keeps the connection; the reply
     // is judged by the caller.
-    const std::unique_ptr<curl_slist, ListFreer> commands(
+    const std::unique_ptr<curl_slist, ListDeleter> commands(
         curl_slist_append(nullptr, ("*" + command).c_str()));
     if (!commands)
         return Fail(InternalError);
