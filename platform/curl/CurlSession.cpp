@@ -1,6 +1,7 @@
 #include "CurlSession.h"
 
 #include "CurlFtpConnection.h"
+#include "CurlSftpConnection.h"
 #include "InternetErrorCodes.h"
 #include "InternetErrorTexts.h"
 
@@ -78,7 +79,7 @@ bool SplitServer(const std::string& server, HostAndPort& parts) {
 // name and the port, and no character of them can add a user or a path to the URL.
 bool ServerUrl(const std::string& server, Transport transport, std::string& url) {
     HostAndPort parts;
-    if (!CurlFtpConnection::FitsOneCommand(server) || !SplitServer(server, parts))
+    if (!CurlConnection::FitsOneCommand(server) || !SplitServer(server, parts))
         return false;
     // Explicit TLS begins as plain FTP on the FTP port and asks for TLS before the login.
     const char* scheme = transport == Transport::Sftp ? "sftp" : "ftp";
@@ -99,6 +100,15 @@ bool ServerUrl(const std::string& server, Transport transport, std::string& url)
     return true;
 }
 
+std::unique_ptr<FtpConnection> OpenConnection(const std::string& serverUrl,
+                                              const std::string& login, const std::string& password,
+                                              const CurlConnectionOptions& options,
+                                              std::uint32_t& error) {
+    if (options.transport == Transport::Sftp)
+        return CurlConnection::Open<CurlSftpConnection>(serverUrl, login, password, options, error);
+    return CurlConnection::Open<CurlFtpConnection>(serverUrl, login, password, options, error);
+}
+
 } // namespace
 
 std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
@@ -114,13 +124,13 @@ std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
         error = InternetError::UnrecognizedScheme;
     else if (!ServerUrl(host, transport, serverUrl))
         error = InternetError::NameNotResolved;
-    else if (!CurlFtpConnection::FitsOneCommand(login))
+    else if (!CurlConnection::FitsOneCommand(login))
         error = InternetError::IncorrectUserName;
-    else if (!CurlFtpConnection::FitsOneCommand(password))
+    else if (!CurlConnection::FitsOneCommand(password))
         error = InternetError::IncorrectPassword;
     else
-        connection = CurlFtpConnection::Open(
-            serverUrl, login, password, {timeouts, trust, transport, passive, abortCheck}, error);
+        connection = OpenConnection(serverUrl, login, password,
+                                    {timeouts, trust, transport, passive, abortCheck}, error);
     if (!connection)
         failureMessage = InternetErrorTexts::Lookup(error).value_or("");
     return connection;
