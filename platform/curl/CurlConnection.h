@@ -2,6 +2,7 @@
 
 #include "CurlInternet.h"
 #include "InternetErrorCodes.h"
+#include "RemoteLocation.h"
 #include "ServerReplies.h"
 
 #include <cstdio>
@@ -9,9 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Plain FTP, FTP over explicit TLS, or SFTP over SSH.
-enum class Transport { Ftp, Ftps, Sftp };
 
 struct CurlConnectionOptions {
     CurlTimeouts timeouts;
