@@ -1,10 +1,10 @@
 #include "ConnectionTest.h"
 
 #include "FtpSteps.h"
+#include "RemoteLocation.h"
 #include "StatusLog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,10 +32,8 @@ std::string TrimRight(std::string text) {
     return text;
 }
 
-bool IsSftp(const std::string& server) {
-    std::string scheme = server.substr(0, 7);
-    std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme == "sftp://";
+bool IsSftp(std::string server) {
+    return RemoteLocation::TakeScheme(server) == Transport::Sftp;
 }
 
 std::string ModeName(std::uint8_t mode) {
@@ -75,7 +73,7 @@ public:
 CConnectionTest::CConnectionTest(Internet& internet) : internet(internet) {}
 
 bool CConnectionTest::Run(StatusLog& statusLog, std::string& summary) {
-    FtpSteps::SplitRemoteLocation(TrimRight(remoteLocation), server, directory);
+    RemoteLocation::Split(TrimRight(remoteLocation), server, directory);
     if (server.empty()) {
         summary = "No remote location is set.";
         return false;

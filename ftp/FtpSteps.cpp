@@ -41,25 +41,6 @@ FtpSteps::FtpSteps(const SystemErrorTexts& errorTexts, StatusLog& statusLog, std
     : errorTexts(errorTexts), statusLog(statusLog), message(message), stopRequested(stopRequested) {
 }
 
-void FtpSteps::SplitRemoteLocation(const std::string& location, std::string& server,
-                                   std::string& directory) {
-    // A leading "scheme://" (ftps, sftp) belongs to the server name; the directory begins at
-    // the first slash after it.
-    const std::size_t schemeEnd = location.find("://");
-    const std::size_t hostStart =
-        schemeEnd != std::string::npos && schemeEnd > 0 && schemeEnd < location.find('/')
-            ? schemeEnd + 3
-            : 0;
-    const std::size_t slash = location.find('/', hostStart);
-    if (slash == std::string::npos || slash == hostStart) {
-        server = location;
-        directory.clear();
-    } else {
-        server = location.substr(0, slash);
-        directory = location.substr(slash);
-    }
-}
-
 std::string FtpSteps::ModeText(std::uint8_t passiveMode) {
     return passiveMode == 1 ? " in passive mode." : " in active mode.";
 }

@@ -27,10 +27,6 @@ public:
     FtpSteps(const SystemErrorTexts& errorTexts, StatusLog& statusLog, std::string& message,
              const AbortCheck& stopRequested);
 
-    // Splits "[scheme://]server[:port][/directory]" at the first slash after the server; a
-    // location that begins with a slash, or has none, is all server name.
-    static void SplitRemoteLocation(const std::string& location, std::string& server,
-                                    std::string& directory);
     static std::string ModeText(std::uint8_t passiveMode);
 
     // Appends the connecting line and replaces it by the result. Null on failure, with the

@@ -1,6 +1,7 @@
 #include "FtpUploader.h"
 
 #include "FtpSteps.h"
+#include "RemoteLocation.h"
 #include "StatusLog.h"
 
 #include <memory>
@@ -28,7 +29,7 @@ CFtpUploader::CFtpUploader(Internet& internet) : internet(internet) {}
 
 bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
     const std::string location = remotePath;
-    FtpSteps::SplitRemoteLocation(location, server, remotePath);
+    RemoteLocation::Split(location, server, remotePath);
 
     statusLog.AppendPlain(ConnectingLine);
     const bool dialled =

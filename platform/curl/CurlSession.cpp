@@ -1,50 +1,18 @@
 #include "CurlSession.h"
 
 #include "CurlFtpConnection.h"
+#include "CurlSftpConnection.h"
 #include "InternetErrorCodes.h"
 #include "InternetErrorTexts.h"
 
-#include <algorithm>
-#include <cctype>
 #include <curl/curl.h>
+#include <optional>
 
 namespace {
 
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
-
-struct Scheme {
-    std::string_view name;
-    Transport transport;
-};
-
-constexpr Scheme schemes[] = {
-    {"ftp", Transport::Ftp},
-    {"ftps", Transport::Ftps},
-    {"sftp", Transport::Sftp},
-};
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-// Takes a leading "scheme://" off `server` and names its transport; plain FTP when there is
-// none. False for a scheme this layer does not speak.
-bool TakeScheme(std::string& server, Transport& transport) {
-    const std::size_t end = server.find("://");
-    transport = Transport::Ftp;
-    if (end == std::string::npos || server.find('/') < end)
-        return true;
-    const auto scheme = std::ranges::find_if(
-        schemes, [&](const Scheme& s) { return SameLetters(s.name, server.substr(0, end)); });
-    if (scheme == std::end(schemes))
-        return false;
-    transport = scheme->transport;
-    server.erase(0, end + 3);
-    return true;
-}
 
 struct HostAndPort {
     std::string host;
@@ -78,7 +46,7 @@ bool SplitServer(const std::string& server, HostAndPort& parts) {
 // name and the port, and no character of them can add a user or a path to the URL.
 bool ServerUrl(const std::string& server, Transport transport, std::string& url) {
     HostAndPort parts;
-    if (!CurlFtpConnection::FitsOneCommand(server) || !SplitServer(server, parts))
+    if (!CurlConnection::FitsOneCommand(server) || !SplitServer(server, parts))
         return false;
     // Explicit TLS begins as plain FTP on the FTP port and asks for TLS before the login.
     const char* scheme = transport == Transport::Sftp ? "sftp" : "ftp";
@@ -99,6 +67,15 @@ bool ServerUrl(const std::string& server, Transport transport, std::string& url)
     return true;
 }
 
+std::unique_ptr<FtpConnection> OpenConnection(const std::string& serverUrl,
+                                              const std::string& login, const std::string& password,
+                                              const CurlConnectionOptions& options,
+                                              std::uint32_t& error) {
+    if (options.transport == Transport::Sftp)
+        return CurlConnection::Open<CurlSftpConnection>(serverUrl, login, password, options, error);
+    return CurlConnection::Open<CurlFtpConnection>(serverUrl, login, password, options, error);
+}
+
 } // namespace
 
 std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
@@ -107,20 +84,20 @@ std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
                                                     std::string& failureMessage) {
     std::uint32_t error = 0;
     std::string host = server;
-    Transport transport = Transport::Ftp;
+    const std::optional<Transport> transport = RemoteLocation::TakeScheme(host);
     std::string serverUrl;
     std::unique_ptr<FtpConnection> connection;
-    if (!TakeScheme(host, transport))
+    if (!transport)
         error = InternetError::UnrecognizedScheme;
-    else if (!ServerUrl(host, transport, serverUrl))
+    else if (!ServerUrl(host, *transport, serverUrl))
         error = InternetError::NameNotResolved;
-    else if (!CurlFtpConnection::FitsOneCommand(login))
+    else if (!CurlConnection::FitsOneCommand(login))
         error = InternetError::IncorrectUserName;
-    else if (!CurlFtpConnection::FitsOneCommand(password))
+    else if (!CurlConnection::FitsOneCommand(password))
         error = InternetError::IncorrectPassword;
     else
-        connection = CurlFtpConnection::Open(
-            serverUrl, login, password, {timeouts, trust, transport, passive, abortCheck}, error);
+        connection = OpenConnection(serverUrl, login, password,
+                                    {timeouts, trust, *transport, passive, abortCheck}, error);
     if (!connection)
         failureMessage = InternetErrorTexts::Lookup(error).value_or("");
     return connection;

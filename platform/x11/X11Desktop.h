@@ -46,8 +46,9 @@ public:
     bool FlashWindow(WindowHandle window);
 
 private:
-    struct Connection;
-    explicit X11Desktop(std::unique_ptr<Connection> connection);
+    // The display's connection and the screen copy, window operations and bell on it.
+    struct Parts;
+    explicit X11Desktop(std::unique_ptr<Parts> parts);
 
-    std::unique_ptr<Connection> connection;
+    std::unique_ptr<Parts> parts;
 };

@@ -1,5 +1,6 @@
 // Uploads through libcurl to a real FTP server on loopback: the log lines a user reads, and
 // the files as the server stored them.
+#include "CurlFtpConnection.h"
 #include "CurlInternet.h"
 #include "FtpTestServer.h"
 #include "FtpUploader.h"
@@ -29,6 +30,25 @@ std::string Picture() {
     for (int i = 0; i < 300000; ++i)
         bytes += static_cast<char>(random());
     return bytes + "\r\n\n\r" + std::string(1, '\0');
+}
+
+// The greeting and the login, as a scripted server answers them.
+const std::vector<std::string> LoginReplies = {"220 ready\r\n", "331 password\r\n", "230 in\r\n",
+                                               "257 \"/\"\r\n"};
+
+// A script of a server: the replies of the login, those of each later request on the open
+// connection, and the rest as they come. Where the connection begins every request after the
+// login with a NOOP, its reply goes first.
+std::vector<std::string> Conversation(const std::vector<std::vector<std::string>>& requests,
+                                      const std::vector<std::string>& rest = {}) {
+    std::vector<std::string> script = LoginReplies;
+    for (const std::vector<std::string>& request : requests) {
+        if (CurlFtpConnection::BeginsRequestsWithNoop())
+            script.push_back("200 noop\r\n");
+        script.insert(script.end(), request.begin(), request.end());
+    }
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
 }
 
 class CurlUploadBase {
@@ -490,11 +510,12 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
 
 // A passive reply may name any address; the data still goes to the server the user named.
 TEST(CurlUploadFaults, PassiveReplyNamingAnotherHostIsNotFollowed) {
-    // Every request after the login begins with a NOOP; the store is followed by its SIZE.
-    ScriptedFtpServer server({"220 ready\r\n", "331 password\r\n", "230 in\r\n", "257 \"/\"\r\n",
-                              "200 noop\r\n", "250 ok\r\n", "200 noop\r\n", "500 no EPSV\r\n",
-                              "227 \r\n", "200 binary\r\n", "150 go\r\n226 done\r\n",
-                              "200 noop\r\n", "213 1\r\n", "221 bye\r\n"});
+    // The directory, the store, and the SIZE that checks it.
+    ScriptedFtpServer server(
+        Conversation({{"250 ok\r\n"},
+                      {"500 no EPSV\r\n", "227 \r\n", "200 binary\r\n", "150 go\r\n226 done\r\n"},
+                      {"213 1\r\n"}},
+                     {"221 bye\r\n"}));
     ASSERT_TRUE(server.Started());
     const fs::path file =
         fs::temp_directory_path() / ("vellicor-ftp-pasv-" + std::to_string(getpid()));
@@ -518,12 +539,14 @@ TEST(CurlUploadFaults, PassiveReplyNamingAnotherHostIsNotFollowed) {
 // from where it is: found by fuzzing as a read of freed memory, under the sanitizers.
 TEST(CurlUploadFaults, BytesBeyondAReplyAreReadSafelyByTheNextRequest) {
     for (const char* beyond : {"\n", "226 again\r\n", "xyz\r\n421 bye\r\n"}) {
-        ScriptedFtpServer server({"220 ready\r\n", "331 password\r\n", "230 in\r\n",
-                                  "257 \"/\"\r\n", "200 noop\r\n", "250 ok\r\n", "200 noop\r\n",
-                                  "229 x\r\n", "200 binary\r\n",
-                                  std::string("150 go\r\n226 done\r\n") + beyond, "350 ready\r\n",
-                                  "250 renamed\r\n", "350 ready\r\n", "250 renamed\r\n"},
-                                 std::chrono::milliseconds(200));
+        // The directory and the store, whose last reply has more behind it; the requests after
+        // it read that first.
+        ScriptedFtpServer server(
+            Conversation(
+                {{"250 ok\r\n"},
+                 {"229 x\r\n", "200 binary\r\n", std::string("150 go\r\n226 done\r\n") + beyond}},
+                {"350 ready\r\n", "250 renamed\r\n", "350 ready\r\n", "250 renamed\r\n"}),
+            std::chrono::milliseconds(200));
         ASSERT_TRUE(server.Started());
         const fs::path file =
             fs::temp_directory_path() / ("vellicor-ftp-beyond-" + std::to_string(getpid()));
@@ -549,8 +572,7 @@ TEST(CurlUploadFaults, ServerThatAnswersGarbageFailsInTimeAndTheNextUploadStores
         {"SSH-2.0-OpenSSH_9.2\r\n"},
         {std::string("\x16\x03\x01\0\xff\r\n", 7)},
         {"220 ready\r\n", "331 password\r\n", "230 in\r\n", "hello?\r\n999 what\r\n"},
-        {"220 ready\r\n", "331 password\r\n", "230 in\r\n", "257 \"/\"\r\n", "250 ok\r\n",
-         "229 (|||1|)\r\n", "200 binary\r\n", "1\r\n\r\n226\r\n"},
+        Conversation({{"250 ok\r\n"}, {"229 (|||1|)\r\n", "200 binary\r\n", "1\r\n\r\n226\r\n"}}),
     };
     const fs::path file =
         fs::temp_directory_path() / ("vellicor-ftp-garbage-" + std::to_string(getpid()));
