@@ -1,15 +1,17 @@
 #include "BlockReader.h"
 
 #include "GifOutput.h"
+#include "ReadStop.h"
 
 #include <algorithm>
 #include <cstring>
 
-BlockReader::BlockReader(std::FILE* file, std::size_t capacity) : file(file), block(capacity) {}
+BlockReader::BlockReader(std::FILE* file, ReadStop& stop, std::size_t capacity)
+    : file(file), stop(stop), block(capacity) {}
 
 bool BlockReader::Refill() {
     next = 0;
-    filled = std::fread(block.data(), 1, block.size(), file);
+    filled = stop.MayRead(block.size()) ? std::fread(block.data(), 1, block.size(), file) : 0;
     return filled > 0;
 }
 

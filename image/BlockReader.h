@@ -7,12 +7,14 @@
 #include <cstdio>
 
 class GifOutput;
+class ReadStop;
 
 // Sequential reads from an open file in large blocks. Every read reports whether the file
-// held all the bytes asked for; nothing is ever read beyond its end.
+// held all the bytes asked for, and a stop request ends the reads as the end of the file
+// would; nothing is ever read beyond its end.
 class BlockReader {
 public:
-    explicit BlockReader(std::FILE* file, std::size_t capacity = DefaultCapacity);
+    BlockReader(std::FILE* file, ReadStop& stop, std::size_t capacity = DefaultCapacity);
 
     bool Byte(std::uint8_t& byte) {
         if (next == filled && !Refill())
@@ -30,6 +32,7 @@ private:
     bool Refill();
 
     std::FILE* file;
+    ReadStop& stop;
     AlignedBuffer block;
     std::size_t next = 0;
     std::size_t filled = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,8 @@
 // The comment both GIF files always carry, after the user's comment.
 inline constexpr std::string_view ProgramComment = "Created with Vellicor for Korvane";
 
-// The capture picture as colour words, row 0 at the top.
-struct CapturePicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint16_t> words; // width * height, row by row
-};
+class CaptureRows;
+struct CaptureHeader;
 
 // Writes the program's GIF files: the single image, each frame of the animation, and the
 // rewritten animation. One exporter serves one update: the caller sets the fields before each
@@ -52,13 +49,14 @@ public:
     std::string comment;              // at most 255 characters; may be empty
     std::int64_t captureFileSize = 0; // in bytes, taken by the caller after the census
     std::string frameId;              // FrameIdLength bytes; used only by AddFrame
+    // Asked between large reads, at least every 64 MB; when it answers true, the operation
+    // ends there and returns false. May be left empty.
+    std::function<bool()> stopRequested;
 
 private:
     static constexpr int TableSize = 7177; // a prime, at most 57 percent full
 
     bool HasValidDepth() const { return colorDepth >= 2 && colorDepth <= 8; }
-    bool ReadCapture(CapturePicture& picture) const;
-    bool LoadCapturePixels(std::FILE* capture, CapturePicture& picture) const;
     void BuildPalette(const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
     int MapColor(std::uint32_t colorWord) {
         const std::int16_t known = mappedIndex[colorWord & 0x7FFF];
@@ -67,36 +65,47 @@ private:
     int SearchPalette(std::uint32_t colorWord);
     void RecordPalette();
 
+    // Maps one row of stored pixels to palette indexes.
+    void MapRow(const std::uint8_t* pixels, int bytesPerPixel, int width, std::uint8_t* indexes);
+    template <int BytesPerPixel>
+    void MapRowOf(const std::uint8_t* pixels, int width, std::uint8_t* indexes);
+
     void ResetEncoder();
     void ClearStringTable();
     bool FindString(int prefix, int suffixIndex);
     void WriteCode(int code);
     void WriteDataByte(std::uint8_t byte);
-    // Maps the picture's colour words to palette indexes, in place, and encodes them.
-    void EncodePixels(CapturePicture& picture);
+    // The image data are encoded a row at a time: BeginPixels, EncodeRow for every row,
+    // EndPixels.
+    void BeginPixels();
+    void EncodeRow(const std::uint8_t* indexes, std::size_t count);
+    void EndPixels();
     void FlushBits();
-    void WriteBlockTerminator();
-    void CorrectLastBlockLength();
+    void WriteSubBlock();
 
-    void WriteScreenDescriptor(const CapturePicture& picture, std::uint8_t packed);
+    void WriteScreenDescriptor(const CaptureHeader& header, std::uint8_t packed);
     void WriteComment(std::string_view text);
-    void WriteImageDescriptor(const CapturePicture& picture, std::uint8_t packed);
-    void WriteImageData(CapturePicture& picture);
-    void WriteAnimationHead(const CapturePicture& picture);
-    void WriteFrame(CapturePicture& picture, const std::vector<std::uint32_t>& colors,
+    void WriteImageDescriptor(const CaptureHeader& header, std::uint8_t packed);
+    // The LZW minimum code size and the image data of every row; false when a row could not
+    // be read.
+    bool WriteImageData(CaptureRows& rows);
+    void WriteAnimationHead(const CaptureHeader& header);
+    bool WriteFrame(CaptureRows& rows, const std::vector<std::uint32_t>& colors,
                     std::vector<std::uint32_t>& counts);
-    bool AppendFrame(std::FILE* animation, std::int64_t length, CapturePicture& picture,
-                     const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
 
     GifOutput output; // the GIF file being written
 
     // Encoder state.
-    std::int32_t accumulator = 0;        // bits not yet written, lowest bit first
-    std::int32_t pendingBits = 0;        // valid bits in accumulator; 0..7 between codes
-    std::int32_t codeWidth = 0;          // current code width, colorDepth + 1 up to 12
-    std::int32_t blockBytesLeft = 0;     // countdown of the current data sub-block
-    std::int64_t lengthBytePosition = 0; // file offset of the current sub-block's length byte
-    std::int32_t slot = 0;               // where the last FindString stopped
+    std::int32_t accumulator = 0; // bits not yet written, lowest bit first
+    std::int32_t pendingBits = 0; // valid bits in accumulator; 0..7 between codes
+    std::int32_t codeWidth = 0;   // current code width, colorDepth + 1 up to 12
+    std::int32_t codeLimit = 0;   // the first code that needs a wider code
+    std::int32_t nextCode = 0;    // the code the next new string is stored with
+    std::int32_t prefix = -1;     // code of the string matched so far; -1 before the first pixel
+    std::int32_t slot = 0;        // where the last FindString stopped
+    // The data sub-block being filled; written out when full, so that its length is known.
+    std::array<std::uint8_t, 255> subBlock{};
+    std::size_t subBlockBytes = 0;
 
     std::array<std::int32_t, 256> palette{}; // 0x00RRGGBB of the colour table; -1 is free
     NearestColor nearest;                    // for colours without an exact match in the palette

@@ -6,6 +6,8 @@
 #include "BlockReader.h"
 #include "FrameId.h"
 #include "GifExporter.h"
+#include "ReadStop.h"
+#include "RegularFile.h"
 #include "ReplacementFile.h"
 
 #include <string_view>
@@ -173,17 +175,17 @@ bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::
     // Delays divide by the rate.
     if (rate < 1)
         return false;
-    std::FILE* animation = std::fopen(exportName.c_str(), "rb");
+    std::FILE* animation = OpenRegularFile(exportName);
     if (!animation)
         return false;
-    std::setvbuf(animation, nullptr, _IONBF, 0);
     ReplacementFile rewritten(exportName);
     if (!rewritten.Create()) {
         std::fclose(animation);
         return false;
     }
     output.Attach(rewritten.File(), 0);
-    BlockReader input(animation);
+    ReadStop stop(stopRequested);
+    BlockReader input(animation, stop);
     AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes);
     // A head without a frame is no picture a reader can show (when this update's frame could
     // not be added and every older one lies before the span): the frames stay until a new one
