@@ -72,16 +72,25 @@ private:
 
     void ResetEncoder();
     void ClearStringTable();
-    bool FindString(int prefix, int suffixIndex);
-    void WriteCode(int code);
-    void WriteDataByte(std::uint8_t byte);
+    // The bits of the codes on their way into data sub-blocks. The encoding loop works on a
+    // copy of its own, which the compiler keeps in registers.
+    struct CodeBits {
+        std::uint32_t accumulator = 0; // bits not yet written, lowest bit first
+        std::int32_t pendingBits = 0;  // valid bits in accumulator; 0..7 between codes
+        std::int32_t codeWidth = 0;    // current code width, colorDepth + 1 up to 12
+        std::size_t subBlockBytes = 0; // bytes in the data sub-block being filled
+    };
+    // Where the string of `prefix` and `suffixIndex` is, or the free slot it would take.
+    bool FindString(int prefix, int suffixIndex, int& slot) const;
+    void WriteCode(CodeBits& bits, int code);
+    void WriteDataByte(CodeBits& bits, std::uint8_t byte);
     // The image data are encoded a row at a time: BeginPixels, EncodeRow for every row,
     // EndPixels.
     void BeginPixels();
     void EncodeRow(const std::uint8_t* indexes, std::size_t count);
     void EndPixels();
     void FlushBits();
-    void WriteSubBlock();
+    void WriteSubBlock(std::size_t size);
 
     void WriteScreenDescriptor(const CaptureHeader& header, std::uint8_t packed);
     void WriteComment(std::string_view text);
@@ -96,16 +105,12 @@ private:
     GifOutput output; // the GIF file being written
 
     // Encoder state.
-    std::int32_t accumulator = 0; // bits not yet written, lowest bit first
-    std::int32_t pendingBits = 0; // valid bits in accumulator; 0..7 between codes
-    std::int32_t codeWidth = 0;   // current code width, colorDepth + 1 up to 12
-    std::int32_t codeLimit = 0;   // the first code that needs a wider code
-    std::int32_t nextCode = 0;    // the code the next new string is stored with
-    std::int32_t prefix = -1;     // code of the string matched so far; -1 before the first pixel
-    std::int32_t slot = 0;        // where the last FindString stopped
+    CodeBits codeBits;
+    std::int32_t codeLimit = 0; // the first code that needs a wider code
+    std::int32_t nextCode = 0;  // the code the next new string is stored with
+    std::int32_t prefix = -1;   // code of the string matched so far; -1 before the first pixel
     // The data sub-block being filled; written out when full, so that its length is known.
     std::array<std::uint8_t, 255> subBlock{};
-    std::size_t subBlockBytes = 0;
 
     std::array<std::int32_t, 256> palette{}; // 0x00RRGGBB of the colour table; -1 is free
     NearestColor nearest;                    // for colours without an exact match in the palette

@@ -15,11 +15,7 @@
 // The steps of the inner loop are inline: a call for each of them costs a tenth of the time.
 
 void CGifExporter::ResetEncoder() {
-    pendingBits = 0;
-    accumulator = 0;
-    subBlockBytes = 0;
-    slot = 0;
-    codeWidth = 0;
+    codeBits = CodeBits{};
     prefix = -1;
 }
 
@@ -27,7 +23,7 @@ void CGifExporter::ClearStringTable() {
     stringTable.fill(EmptySlot);
 }
 
-inline bool CGifExporter::FindString(int prefixCode, int suffixIndex) {
+inline bool CGifExporter::FindString(int prefixCode, int suffixIndex, int& slot) const {
     // The suffix XOR the prefix times 256 is the key; the constant table size lets the
     // modulo go without a division.
     const std::uint32_t key = StringKey(prefixCode, suffixIndex);
@@ -43,39 +39,39 @@ inline bool CGifExporter::FindString(int prefixCode, int suffixIndex) {
     return false;
 }
 
-inline void CGifExporter::WriteCode(int code) {
-    accumulator += code << pendingBits;
-    pendingBits += codeWidth;
-    while (pendingBits >= 8) {
-        WriteDataByte(static_cast<std::uint8_t>(accumulator & 0xFF));
-        accumulator /= 256;
-        pendingBits -= 8;
+inline void CGifExporter::WriteCode(CodeBits& bits, int code) {
+    bits.accumulator |= static_cast<std::uint32_t>(code) << bits.pendingBits;
+    bits.pendingBits += bits.codeWidth;
+    while (bits.pendingBits >= 8) {
+        WriteDataByte(bits, static_cast<std::uint8_t>(bits.accumulator & 0xFF));
+        bits.accumulator >>= 8;
+        bits.pendingBits -= 8;
     }
 }
 
-inline void CGifExporter::WriteDataByte(std::uint8_t byte) {
-    subBlock[subBlockBytes++] = byte;
-    if (subBlockBytes == subBlock.size())
-        WriteSubBlock();
+inline void CGifExporter::WriteDataByte(CodeBits& bits, std::uint8_t byte) {
+    subBlock[bits.subBlockBytes++] = byte;
+    if (bits.subBlockBytes == subBlock.size()) {
+        WriteSubBlock(subBlock.size());
+        bits.subBlockBytes = 0;
+    }
 }
 
-void CGifExporter::WriteSubBlock() {
-    output.Put(static_cast<std::uint8_t>(subBlockBytes));
-    output.Write(subBlock.data(), subBlockBytes);
-    subBlockBytes = 0;
+void CGifExporter::WriteSubBlock(std::size_t size) {
+    output.Put(static_cast<std::uint8_t>(size));
+    output.Write(subBlock.data(), size);
 }
 
 void CGifExporter::BeginPixels() {
     const int clearCode = 1 << colorDepth;
-    codeWidth = colorDepth + 1;
-    codeLimit = 1 << codeWidth;
+    codeBits = CodeBits{};
+    codeBits.codeWidth = colorDepth + 1;
+    codeLimit = 1 << codeBits.codeWidth;
     nextCode = clearCode + 2;
-    accumulator = 0;
-    pendingBits = 0;
     prefix = -1;
     ClearStringTable();
     ForgetExtensions(clearCode);
-    WriteCode(clearCode);
+    WriteCode(codeBits, clearCode);
 }
 
 void CGifExporter::EncodeRow(const std::uint8_t* pixel, std::size_t count) {
@@ -85,31 +81,33 @@ void CGifExporter::EncodeRow(const std::uint8_t* pixel, std::size_t count) {
     const int clearCode = 1 << colorDepth;
     const int firstFreeCode = clearCode + 2;
     // The state lives in locals for the loop, which keeps it in registers.
+    CodeBits bits = codeBits;
     int matched = prefix >= 0 ? prefix : *pixel++;
     int next = nextCode;
     int limit = codeLimit;
+    int slot = 0;
     for (; pixel != end; ++pixel) {
         const int index = *pixel;
         if (const int known = KnownExtension(matched, index); known >= 0) {
             matched = known;
             continue;
         }
-        if (FindString(matched, index)) {
+        if (FindString(matched, index, slot)) {
             const int found = StringCode(slot);
             RememberExtension(matched, index, found);
             matched = found;
             continue;
         }
-        WriteCode(matched);
+        WriteCode(bits, matched);
         const int storedCode = next++;
-        if (storedCode == limit && codeWidth == 12) {
+        if (storedCode == limit && bits.codeWidth == 12) {
             // The table is full: it is cleared, and the string that would take code 4096 goes
             // with it.
-            WriteCode(clearCode);
+            WriteCode(bits, clearCode);
             ClearStringTable();
             ForgetExtensions(clearCode);
-            codeWidth = colorDepth + 1;
-            limit = 1 << codeWidth;
+            bits.codeWidth = colorDepth + 1;
+            limit = 1 << bits.codeWidth;
             next = firstFreeCode;
             matched = index;
             continue;
@@ -120,10 +118,11 @@ void CGifExporter::EncodeRow(const std::uint8_t* pixel, std::size_t count) {
         RememberExtension(matched, index, storedCode);
         matched = index;
         if (storedCode == limit) {
-            ++codeWidth;
+            ++bits.codeWidth;
             limit *= 2;
         }
     }
+    codeBits = bits;
     prefix = matched;
     nextCode = next;
     codeLimit = limit;
@@ -131,23 +130,23 @@ void CGifExporter::EncodeRow(const std::uint8_t* pixel, std::size_t count) {
 
 void CGifExporter::EndPixels() {
     // Both at the width of the last data code, also when the limit has just been reached.
-    WriteCode(prefix);
-    WriteCode((1 << colorDepth) + 1); // end code
+    WriteCode(codeBits, prefix);
+    WriteCode(codeBits, (1 << colorDepth) + 1); // end code
     FlushBits();
     // The last sub-block, unless the one before it was full, then the block terminator.
-    if (subBlockBytes > 0)
-        WriteSubBlock();
+    if (codeBits.subBlockBytes > 0)
+        WriteSubBlock(codeBits.subBlockBytes);
     output.Put(0x00);
 }
 
 void CGifExporter::FlushBits() {
-    if (pendingBits == 0)
+    if (codeBits.pendingBits == 0)
         return;
-    const int bitsBefore = pendingBits;
-    WriteCode(0);
-    if (bitsBefore + codeWidth < 8) {
-        WriteDataByte(static_cast<std::uint8_t>(accumulator & 0xFF));
-        accumulator = 0;
-        pendingBits = 0;
+    const int bitsBefore = codeBits.pendingBits;
+    WriteCode(codeBits, 0);
+    if (bitsBefore + codeBits.codeWidth < 8) {
+        WriteDataByte(codeBits, static_cast<std::uint8_t>(codeBits.accumulator & 0xFF));
+        codeBits.accumulator = 0;
+        codeBits.pendingBits = 0;
     }
 }
