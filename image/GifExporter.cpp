@@ -3,9 +3,11 @@
 #include "CaptureBitmap.h"
 #include "CaptureRows.h"
 #include "ReadStop.h"
+#include "RegularFile.h"
 #include "ReplacementFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 namespace {
@@ -32,6 +34,7 @@ CGifExporter::~CGifExporter() = default;
 bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
                                std::vector<std::uint32_t>& counts) {
     palette.fill(-1);
+    lastImage.reset();
     ReadStop stop(stopRequested);
     CaptureRows rows(stop);
     if (!HasValidDepth() || !rows.Open(captureFile, captureFileSize))
@@ -41,19 +44,55 @@ bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
         return false;
     output.Attach(image.File(), 0);
     WriteScreenDescriptor(rows.Header(), static_cast<std::uint8_t>(0xD0 + colorDepth - 1));
-    BuildPalette(colors, counts);
+    ChoosePalette(colors, counts);
+    WritePalette();
     if (!comment.empty())
         WriteComment(comment);
     WriteComment(ProgramComment);
     ResetEncoder();
     WriteImageDescriptor(rows.Header(), static_cast<std::uint8_t>(colorDepth - 1));
+    EncodedImage written{rows.Header(),   colorDepth, palette,          captureFile,
+                         captureFileSize, exportName, output.Position()};
     const bool encoded = WriteImageData(rows);
+    written.dataEnd = output.Position();
     output.Put(0x3B);
-    return output.Detach() && encoded && image.Commit();
+    if (!output.Detach() || !encoded || !image.Commit())
+        return false;
+    RememberImage(std::move(written));
+    return true;
 }
 
-void CGifExporter::BuildPalette(const std::vector<std::uint32_t>& colors,
-                                std::vector<std::uint32_t>& counts) {
+void CGifExporter::RememberImage(EncodedImage&& written) {
+    std::error_code error;
+    written.fileSize = std::filesystem::file_size(written.path, error);
+    if (!error)
+        written.modified = std::filesystem::last_write_time(written.path, error);
+    if (!error)
+        lastImage = std::move(written);
+}
+
+std::FILE* CGifExporter::OpenSameImageData() const {
+    if (!lastImage || lastImage->depth != colorDepth || lastImage->palette != palette ||
+        lastImage->captureFile != captureFile || lastImage->captureFileSize != captureFileSize)
+        return nullptr;
+    std::FILE* image = OpenRegularFile(lastImage->path);
+    if (!image)
+        return nullptr;
+    // Still the file written: it is the one at the path once it is open.
+    std::error_code error;
+    const bool same =
+        std::filesystem::file_size(lastImage->path, error) == lastImage->fileSize && !error &&
+        std::filesystem::last_write_time(lastImage->path, error) == lastImage->modified && !error &&
+        std::fseek(image, static_cast<long>(lastImage->dataStart), SEEK_SET) == 0;
+    if (!same) {
+        std::fclose(image);
+        return nullptr;
+    }
+    return image;
+}
+
+void CGifExporter::ChoosePalette(const std::vector<std::uint32_t>& colors,
+                                 std::vector<std::uint32_t>& counts) {
     const std::size_t tableEntries = std::size_t{1} << colorDepth;
     const std::size_t censusColors = std::min(colors.size(), counts.size());
     std::vector<std::uint32_t> chosen;
@@ -81,14 +120,18 @@ void CGifExporter::BuildPalette(const std::vector<std::uint32_t>& colors,
                           colors[static_cast<std::size_t>(firstZero - counts.begin())]);
         }
     }
-    for (std::size_t i = 0; i < tableEntries; ++i) {
-        const std::int32_t color = i < chosen.size() ? ColorOfWord(chosen[i]) : 0;
-        palette[i] = color;
-        output.Put(static_cast<std::uint8_t>(color >> 16));
-        output.Put(static_cast<std::uint8_t>(color >> 8));
-        output.Put(static_cast<std::uint8_t>(color));
-    }
+    for (std::size_t i = 0; i < tableEntries; ++i)
+        palette[i] = i < chosen.size() ? ColorOfWord(chosen[i]) : 0;
     RecordPalette();
+}
+
+void CGifExporter::WritePalette() {
+    const std::size_t tableEntries = std::size_t{1} << colorDepth;
+    for (std::size_t i = 0; i < tableEntries; ++i) {
+        output.Put(static_cast<std::uint8_t>(palette[i] >> 16));
+        output.Put(static_cast<std::uint8_t>(palette[i] >> 8));
+        output.Put(static_cast<std::uint8_t>(palette[i]));
+    }
 }
 
 int CGifExporter::SearchPalette(std::uint32_t colorWord) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureBitmap.h"
 #include "GifOutput.h"
 #include "NearestColor.h"
 
@@ -7,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,6 @@
 inline constexpr std::string_view ProgramComment = "Created with Vellicor for Korvane";
 
 class CaptureRows;
-struct CaptureHeader;
 
 // Writes the program's GIF files: the single image, each frame of the animation, and the
 // rewritten animation. One exporter serves one update: the caller sets the fields before each
@@ -57,7 +59,10 @@ private:
     static constexpr int TableSize = 7177; // a prime, at most 57 percent full
 
     bool HasValidDepth() const { return colorDepth >= 2 && colorDepth <= 8; }
-    void BuildPalette(const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
+    // Chooses the 2^colorDepth colours of the table into `palette`; WritePalette writes them.
+    void ChoosePalette(const std::vector<std::uint32_t>& colors,
+                       std::vector<std::uint32_t>& counts);
+    void WritePalette();
     int MapColor(std::uint32_t colorWord) {
         const std::int16_t known = mappedIndex[colorWord & 0x7FFF];
         return known >= 0 ? known : SearchPalette(colorWord);
@@ -99,10 +104,30 @@ private:
     // be read.
     bool WriteImageData(CaptureRows& rows);
     void WriteAnimationHead(const CaptureHeader& header);
-    bool WriteFrame(CaptureRows& rows, const std::vector<std::uint32_t>& colors,
-                    std::vector<std::uint32_t>& counts);
+    // The frame stamp, graphic control, image descriptor and colour table of a frame.
+    void WriteFrameHead(const CaptureHeader& header);
+
+    // The image data of the last image written, which a frame of the same capture, depth and
+    // colour table takes over instead of encoding the picture again.
+    struct EncodedImage {
+        CaptureHeader header;
+        std::int32_t depth = 0;
+        std::array<std::int32_t, 256> palette{};
+        std::string captureFile;
+        std::int64_t captureFileSize = 0;
+        std::string path;
+        std::int64_t dataStart = 0; // the LZW minimum code size byte
+        std::int64_t dataEnd = 0;   // just after the block terminator
+        std::uintmax_t fileSize = 0;
+        std::filesystem::file_time_type modified{};
+    };
+    void RememberImage(EncodedImage&& written);
+    // The last image's file, positioned at its image data, when this frame's data would be
+    // the same and the file is still the one written; null otherwise.
+    std::FILE* OpenSameImageData() const;
 
     GifOutput output; // the GIF file being written
+    std::optional<EncodedImage> lastImage;
 
     // Encoder state.
     CodeBits codeBits;

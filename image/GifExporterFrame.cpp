@@ -1,6 +1,7 @@
 // The frame export: copies the animation without its trailer into a replacement file, adds the
 // frame and a new trailer there, and renames it over the animation. A process killed on the
 // way, or a disk that fills up, so leaves the animation as it was, never half-appended.
+#include "BlockReader.h"
 #include "CaptureRows.h"
 #include "FrameId.h"
 #include "GifExporter.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -35,11 +37,18 @@ bool CopyAnimationBody(const std::string& path, ReplacementFile& copy, ReadStop&
 bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
                             std::vector<std::uint32_t>& counts) {
     palette.fill(-1);
+    if (!HasValidDepth() || frameId.size() != FrameIdLength)
+        return false;
+    ChoosePalette(colors, counts);
+    // Where the image of this update has the frame's depth and colour table, its data are the
+    // frame's: they are copied, not encoded again.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> imageData(OpenSameImageData(),
+                                                                    std::fclose);
     ReadStop stop(stopRequested);
     CaptureRows rows(stop);
-    if (!HasValidDepth() || frameId.size() != FrameIdLength ||
-        !rows.Open(captureFile, captureFileSize))
+    if (!imageData && !rows.Open(captureFile, captureFileSize))
         return false;
+    const CaptureHeader& header = imageData ? lastImage->header : rows.Header();
     ReplacementFile rewritten(exportName);
     std::int64_t length = 0;
     if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten, stop, length))
@@ -47,8 +56,16 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
     // The new frame takes the place of the trailer.
     output.Attach(rewritten.File(), length > 0 ? length - 1 : 0);
     if (length == 0)
-        WriteAnimationHead(rows.Header());
-    const bool encoded = WriteFrame(rows, colors, counts);
+        WriteAnimationHead(header);
+    WriteFrameHead(header);
+    bool encoded = false;
+    if (imageData) {
+        BlockReader image(imageData.get(), stop);
+        encoded = image.CopyTo(output,
+                               static_cast<std::size_t>(lastImage->dataEnd - lastImage->dataStart));
+    } else {
+        encoded = WriteImageData(rows);
+    }
     output.Put(0x3B);
     return output.Detach() && encoded && rewritten.Commit();
 }
@@ -62,8 +79,7 @@ void CGifExporter::WriteAnimationHead(const CaptureHeader& header) {
     output.Write("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
 }
 
-bool CGifExporter::WriteFrame(CaptureRows& rows, const std::vector<std::uint32_t>& colors,
-                              std::vector<std::uint32_t>& counts) {
+void CGifExporter::WriteFrameHead(const CaptureHeader& header) {
     ResetEncoder();
     output.Put(0x21);
     output.Put(0xFE);
@@ -72,7 +88,6 @@ bool CGifExporter::WriteFrame(CaptureRows& rows, const std::vector<std::uint32_t
     output.Put(0x00);
     // Graphic control: no disposal, no transparency, delay 0 until the animation update.
     output.Write("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
-    WriteImageDescriptor(rows.Header(), static_cast<std::uint8_t>(0x80 + colorDepth - 1));
-    BuildPalette(colors, counts);
-    return WriteImageData(rows);
+    WriteImageDescriptor(header, static_cast<std::uint8_t>(0x80 + colorDepth - 1));
+    WritePalette();
 }

@@ -2,9 +2,13 @@
 #include "ColorCensus.h"
 #include "FrameId.h"
 #include "GifExporter.h"
+#include "MemoryTextControl.h"
+#include "StatusLog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,6 +215,72 @@ TEST(AnimationFrame, RefusesACaptureThatDoesNotHoldItsPictureOrABadStamp) {
     exporter.frameId = BuildFrameId(LocalTime(Base + 60));
     EXPECT_FALSE(exporter.AddFrame(colors, counts)) << "capture missing";
     EXPECT_EQ(ReadFile(animation.Path()), before);
+}
+
+// One update's image and frame of one depth and colour table share their image data: the
+// frame takes it from the image just written, byte for byte what encoding would give. The
+// capture is removed after the image, so that only a frame that took the data over succeeds.
+TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSame) {
+    const TestBitmap picture{.width = 61, .height = 37, .bits = 24, .pixel = [](int x, int y) {
+                                 return static_cast<std::uint32_t>(x * 0x0A0B0C + y * 0x050301) &
+                                        0xFFFFFFu;
+                             }};
+    struct Case {
+        const char* name;
+        int frameDepth;
+        bool imageRewritten;
+        bool takenOver;
+    };
+    const Case cases[] = {
+        {"same depth", 8, false, true},
+        {"another depth", 6, false, false},
+        {"the image rewritten since", 8, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string capture = dir.Path("capture.bmp");
+        WriteFile(capture, MakeBitmap(picture));
+        std::vector<std::uint32_t> colors, counts;
+        {
+            std::FILE* file = std::fopen(capture.c_str(), "rb");
+            MemoryTextControl control;
+            StatusLog log(control);
+            ASSERT_GT(CountColors(file, counts, colors, log), 256);
+            std::fclose(file);
+        }
+        const auto setUp = [&](CGifExporter& exporter, const std::string& name, int depth) {
+            exporter.captureFile = capture;
+            exporter.exportName = dir.Path(name);
+            exporter.colorDepth = depth;
+            exporter.captureFileSize = static_cast<std::int64_t>(MakeBitmap(picture).size());
+            exporter.frameId = BuildFrameId(LocalTime(Base));
+        };
+        CGifExporter encoding;
+        setUp(encoding, "encoded.gif", c.frameDepth);
+        std::vector<std::uint32_t> encodingCounts = counts;
+        ASSERT_TRUE(encoding.AddFrame(colors, encodingCounts));
+
+        CGifExporter update;
+        setUp(update, "image.gif", 8);
+        std::vector<std::uint32_t> imageCounts = counts;
+        ASSERT_TRUE(update.ExportImage(colors, imageCounts));
+        if (c.imageRewritten) {
+            const Bytes image = ReadFile(dir.Path("image.gif"));
+            std::filesystem::remove(dir.Path("image.gif"));
+            WriteFile(dir.Path("image.gif"), image);
+            std::filesystem::last_write_time(dir.Path("image.gif"),
+                                             std::filesystem::file_time_type::clock::now() +
+                                                 std::chrono::seconds(5));
+        }
+        std::filesystem::remove(capture);
+        setUp(update, "animation.gif", c.frameDepth);
+        std::vector<std::uint32_t> frameCounts = counts;
+        EXPECT_EQ(update.AddFrame(colors, frameCounts), c.takenOver);
+        if (c.takenOver) {
+            EXPECT_EQ(ReadFile(dir.Path("animation.gif")), ReadFile(dir.Path("encoded.gif")));
+        }
+    }
 }
 
 } // namespace
