@@ -104,7 +104,7 @@ private:
         if (!input.Skip(1) || !input.Read(stamp, sizeof stamp))
             return false;
         const std::int64_t time =
-            FrameIdTime(std::string_view(reinterpret_cast<const char*>(stamp) + 1, 16));
+            frameTimes.Time(std::string_view(reinterpret_cast<const char*>(stamp) + 1, 16));
         const bool keep = time >= cutoff && time != lastKeptTime && time >= nextAllowedTime;
         if (keep) {
             output.Put(0x21);
@@ -159,6 +159,7 @@ private:
 
     BlockReader& input;
     GifOutput& output;
+    FrameTimeReader frameTimes;
     const std::int64_t cutoff;
     const std::int32_t rate;
     const std::uint16_t skipMinutes;

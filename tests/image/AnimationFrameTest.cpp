@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,55 @@ TEST(FrameId, ReadsTheStampBackAsLocalTimeBeyond2038) {
          {Base, LocalEpoch(2004, 3, 3, 14, 5, 9), LocalEpoch(2040, 6, 1, 12, 30, 59)})
         EXPECT_EQ(FrameIdTime(BuildFrameId(LocalTime(time))), time);
     EXPECT_GT(LocalEpoch(2040, 6, 1, 12, 30, 59), std::int64_t{INT32_MAX});
+}
+
+// The stamps of one animation are read with the zone's rules looked up once; the times are
+// those mktime gives, also across changes to and from daylight saving time, in the hour that
+// a change skips or repeats, and for fields out of their ranges.
+TEST(FrameId, ReadsEveryStampOfAnAnimationAsMktimeDoes) {
+    const char* const previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "America/Santiago", "UTC"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        FrameTimeReader reader;
+        std::vector<std::string> stamps;
+        // Every 7 minutes and 13 seconds of two years, and every quarter of an hour of days
+        // written out field by field, the skipped and repeated hours among them.
+        for (std::int64_t t = LocalEpoch(2025, 1, 1, 0, 0, 0); t < LocalEpoch(2027, 1, 1, 0, 0, 0);
+             t += 433)
+            stamps.push_back(BuildFrameId(LocalTime(t)));
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 31; ++day)
+                for (int minute = 0; minute < 24 * 60; minute += 15) {
+                    std::tm fields{};
+                    fields.tm_year = 126;
+                    fields.tm_mon = month - 1;
+                    fields.tm_mday = day;
+                    fields.tm_hour = minute / 60;
+                    fields.tm_min = minute % 60;
+                    stamps.push_back(BuildFrameId(fields));
+                }
+        std::string odd = BuildFrameId(LocalTime(Base));
+        for (const int field : {1, 2, 3, 4, 5})
+            for (const int value : {0, 99, 160, 255}) {
+                std::string stamp = odd;
+                stamp[10 + field] = static_cast<char>(value);
+                stamps.push_back(stamp);
+            }
+        int wrong = 0;
+        for (const std::string& stamp : stamps)
+            if (reader.Time(stamp) != FrameIdTime(stamp) && ++wrong <= 3)
+                ADD_FAILURE() << "stamp " << testing::PrintToString(stamp) << " read as "
+                              << reader.Time(stamp) << " instead of " << FrameIdTime(stamp);
+        EXPECT_EQ(wrong, 0);
+    }
+    if (previous)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(AnimationFrame, CreatesTheAnimationWithItsHeadByteForByte) {
