@@ -93,8 +93,7 @@ int RunStep(const std::vector<std::string>& words) {
     exporter.exportName = settings.animation;
     exporter.comment = settings.animationComment;
     exporter.colorDepth = AnimationColorDepth(settings.animationDepth, census.colors.size());
-    ok = exporter.AddFrame(census.colors, frameCounts) && ok;
-    ok = exporter.UpdateAnimation(settings.cutoff, settings.rate, settings.pause, settings.skip) &&
-         ok;
-    return ok ? BenchSuccess : BenchFailure;
+    const CGifExporter::FrameAndUpdate animation = exporter.AddFrameAndUpdate(
+        census.colors, frameCounts, settings.cutoff, settings.rate, settings.pause, settings.skip);
+    return ok && animation.frameAdded && animation.updated ? BenchSuccess : BenchFailure;
 }

@@ -19,6 +19,8 @@
 inline constexpr std::string_view ProgramComment = "Created with Vellicor for Korvane";
 
 class CaptureRows;
+class ReadStop;
+struct FrameSource;
 
 // Writes the program's GIF files: the single image, each frame of the animation, and the
 // rewritten animation. One exporter serves one update: the caller sets the fields before each
@@ -44,6 +46,18 @@ public:
     // `frameDelay` (1/100 s).
     bool UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
                          std::uint16_t skipMinutes);
+
+    struct FrameAndUpdate {
+        bool frameAdded = false; // what AddFrame reports
+        bool updated = false;    // what UpdateAnimation then reports
+    };
+    // AddFrame and then UpdateAnimation, with the results and the file the two calls in a row
+    // give, but the animation written once: the new frame is added in the pass that chooses
+    // the frames. Where that pass fails, the two calls are made one after the other.
+    FrameAndUpdate AddFrameAndUpdate(const std::vector<std::uint32_t>& colors,
+                                     std::vector<std::uint32_t>& counts, std::int64_t cutoff,
+                                     std::int32_t rate, std::uint16_t frameDelay,
+                                     std::uint16_t skipMinutes);
 
     std::string captureFile;          // the screen capture bitmap
     std::string exportName;           // the GIF file to write
@@ -106,6 +120,14 @@ private:
     void WriteAnimationHead(const CaptureHeader& header);
     // The frame stamp, graphic control, image descriptor and colour table of a frame.
     void WriteFrameHead(const CaptureHeader& header);
+    // Chooses the frame's colour table and finds what its image data come from.
+    bool OpenFrameSource(const std::vector<std::uint32_t>& colors,
+                         std::vector<std::uint32_t>& counts, FrameSource& source);
+    // The head of a new animation when `withHead`, then the frame.
+    bool WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop);
+    bool AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
+                          std::vector<std::uint32_t>& counts, std::int64_t cutoff,
+                          std::int32_t rate, std::uint16_t frameDelay, std::uint16_t skipMinutes);
 
     // The image data of the last image written, which a frame of the same capture, depth and
     // colour table takes over instead of encoding the picture again.

@@ -4,6 +4,7 @@
 #include "BlockReader.h"
 #include "CaptureRows.h"
 #include "FrameId.h"
+#include "FrameSource.h"
 #include "GifExporter.h"
 #include "ReadStop.h"
 #include "RegularFile.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 namespace {
 
@@ -36,38 +36,45 @@ bool CopyAnimationBody(const std::string& path, ReplacementFile& copy, ReadStop&
 
 bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
                             std::vector<std::uint32_t>& counts) {
-    palette.fill(-1);
-    if (!HasValidDepth() || frameId.size() != FrameIdLength)
-        return false;
-    ChoosePalette(colors, counts);
-    // Where the image of this update has the frame's depth and colour table, its data are the
-    // frame's: they are copied, not encoded again.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> imageData(OpenSameImageData(),
-                                                                    std::fclose);
     ReadStop stop(stopRequested);
-    CaptureRows rows(stop);
-    if (!imageData && !rows.Open(captureFile, captureFileSize))
+    FrameSource source(stop);
+    if (!OpenFrameSource(colors, counts, source))
         return false;
-    const CaptureHeader& header = imageData ? lastImage->header : rows.Header();
     ReplacementFile rewritten(exportName);
     std::int64_t length = 0;
     if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten, stop, length))
         return false;
     // The new frame takes the place of the trailer.
     output.Attach(rewritten.File(), length > 0 ? length - 1 : 0);
-    if (length == 0)
-        WriteAnimationHead(header);
-    WriteFrameHead(header);
-    bool encoded = false;
-    if (imageData) {
-        BlockReader image(imageData.get(), stop);
-        encoded = image.CopyTo(output,
-                               static_cast<std::size_t>(lastImage->dataEnd - lastImage->dataStart));
-    } else {
-        encoded = WriteImageData(rows);
-    }
+    const bool encoded = WriteNewFrame(source, length == 0, stop);
     output.Put(0x3B);
     return output.Detach() && encoded && rewritten.Commit();
+}
+
+bool CGifExporter::OpenFrameSource(const std::vector<std::uint32_t>& colors,
+                                   std::vector<std::uint32_t>& counts, FrameSource& source) {
+    palette.fill(-1);
+    if (!HasValidDepth() || frameId.size() != FrameIdLength)
+        return false;
+    ChoosePalette(colors, counts);
+    // Where the image of this update has the frame's depth and colour table, its data are the
+    // frame's: they are copied, not encoded again.
+    source.imageData.reset(OpenSameImageData());
+    if (!source.imageData && !source.rows.Open(captureFile, captureFileSize))
+        return false;
+    source.header = source.imageData ? &lastImage->header : &source.rows.Header();
+    return true;
+}
+
+bool CGifExporter::WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop) {
+    if (withHead)
+        WriteAnimationHead(*source.header);
+    WriteFrameHead(*source.header);
+    if (!source.imageData)
+        return WriteImageData(source.rows);
+    BlockReader image(source.imageData.get(), stop);
+    return image.CopyTo(output,
+                        static_cast<std::size_t>(lastImage->dataEnd - lastImage->dataStart));
 }
 
 void CGifExporter::WriteAnimationHead(const CaptureHeader& header) {
