@@ -35,6 +35,7 @@ bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
                                std::vector<std::uint32_t>& counts) {
     palette.fill(-1);
     lastImage.reset();
+    const std::optional<FileState> captureBefore = StateOf(captureFile);
     ReadStop stop(stopRequested);
     CaptureRows rows(stop);
     if (!HasValidDepth() || !rows.Open(captureFile, captureFileSize))
@@ -51,40 +52,57 @@ bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
     WriteComment(ProgramComment);
     ResetEncoder();
     WriteImageDescriptor(rows.Header(), static_cast<std::uint8_t>(colorDepth - 1));
-    EncodedImage written{rows.Header(),   colorDepth, palette,          captureFile,
-                         captureFileSize, exportName, output.Position()};
+    EncodedImage written;
+    written.header = rows.Header();
+    written.dataStart = output.Position();
     const bool encoded = WriteImageData(rows);
     written.dataEnd = output.Position();
     output.Put(0x3B);
     if (!output.Detach() || !encoded || !image.Commit())
         return false;
-    RememberImage(std::move(written));
+    // Only a capture that stayed as it was while it was read can give a frame the same data.
+    if (captureBefore && StateOf(captureFile) == captureBefore) {
+        written.capture = *captureBefore;
+        RememberImage(std::move(written));
+    }
     return true;
 }
 
-void CGifExporter::RememberImage(EncodedImage&& written) {
+std::optional<CGifExporter::FileState> CGifExporter::StateOf(const std::string& path) {
     std::error_code error;
-    written.fileSize = std::filesystem::file_size(written.path, error);
+    FileState state;
+    state.size = std::filesystem::file_size(path, error);
     if (!error)
-        written.modified = std::filesystem::last_write_time(written.path, error);
-    if (!error)
-        lastImage = std::move(written);
+        state.modified = std::filesystem::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    return state;
+}
+
+void CGifExporter::RememberImage(EncodedImage&& written) {
+    const std::optional<FileState> image = StateOf(exportName);
+    if (!image)
+        return;
+    written.depth = colorDepth;
+    written.palette = palette;
+    written.captureFile = captureFile;
+    written.captureFileSize = captureFileSize;
+    written.path = exportName;
+    written.image = *image;
+    lastImage = std::move(written);
 }
 
 std::FILE* CGifExporter::OpenSameImageData() const {
     if (!lastImage || lastImage->depth != colorDepth || lastImage->palette != palette ||
-        lastImage->captureFile != captureFile || lastImage->captureFileSize != captureFileSize)
+        lastImage->captureFile != captureFile || lastImage->captureFileSize != captureFileSize ||
+        StateOf(captureFile) != lastImage->capture)
         return nullptr;
     std::FILE* image = OpenRegularFile(lastImage->path);
     if (!image)
         return nullptr;
     // Still the file written: it is the one at the path once it is open.
-    std::error_code error;
-    const bool same =
-        std::filesystem::file_size(lastImage->path, error) == lastImage->fileSize && !error &&
-        std::filesystem::last_write_time(lastImage->path, error) == lastImage->modified && !error &&
-        std::fseek(image, static_cast<long>(lastImage->dataStart), SEEK_SET) == 0;
-    if (!same) {
+    if (StateOf(lastImage->path) != lastImage->image ||
+        std::fseek(image, static_cast<long>(lastImage->dataStart), SEEK_SET) != 0) {
         std::fclose(image);
         return nullptr;
     }

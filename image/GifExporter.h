@@ -131,7 +131,15 @@ private:
 
     // The image data of the last image written, which a frame of the same capture, depth and
     // colour table takes over instead of encoding the picture again.
+    // The size and modification time of a file, to tell that it has not changed.
+    struct FileState {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified{};
+        bool operator==(const FileState&) const = default;
+    };
+    static std::optional<FileState> StateOf(const std::string& path);
     struct EncodedImage {
+        FileState capture; // as it was throughout the image's reading
         CaptureHeader header;
         std::int32_t depth = 0;
         std::array<std::int32_t, 256> palette{};
@@ -140,12 +148,12 @@ private:
         std::string path;
         std::int64_t dataStart = 0; // the LZW minimum code size byte
         std::int64_t dataEnd = 0;   // just after the block terminator
-        std::uintmax_t fileSize = 0;
-        std::filesystem::file_time_type modified{};
+        FileState image;
     };
     void RememberImage(EncodedImage&& written);
     // The last image's file, positioned at its image data, when this frame's data would be
-    // the same and the file is still the one written; null otherwise.
+    // the same (the capture unchanged since, the same depth and colour table) and the file is
+    // still the one written; null otherwise.
     std::FILE* OpenSameImageData() const;
 
     GifOutput output; // the GIF file being written

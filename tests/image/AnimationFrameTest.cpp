@@ -268,29 +268,34 @@ TEST(AnimationFrame, RefusesACaptureThatDoesNotHoldItsPictureOrABadStamp) {
 }
 
 // One update's image and frame of one depth and colour table share their image data: the
-// frame takes it from the image just written, byte for byte what encoding would give. The
-// capture is removed after the image, so that only a frame that took the data over succeeds.
+// frame takes it from the image just written, byte for byte what encoding would give, as long
+// as the capture keeps its size and time. Here its pixels change behind an unchanged size and
+// time after the image, so that a frame that took the data over shows the first pixels.
 TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSame) {
-    const TestBitmap picture{.width = 61, .height = 37, .bits = 24, .pixel = [](int x, int y) {
-                                 return static_cast<std::uint32_t>(x * 0x0A0B0C + y * 0x050301) &
-                                        0xFFFFFFu;
-                             }};
+    const auto picture = [](std::uint32_t factor) {
+        return TestBitmap{
+            .width = 61, .height = 37, .bits = 24, .pixel = [factor](int x, int y) {
+                return static_cast<std::uint32_t>(x * 0x0A0B0C + y * 0x050301) * factor & 0xFFFFFFu;
+            }};
+    };
     struct Case {
         const char* name;
         int frameDepth;
         bool imageRewritten;
+        bool captureTimeChanged;
         bool takenOver;
     };
     const Case cases[] = {
-        {"same depth", 8, false, true},
-        {"another depth", 6, false, false},
-        {"the image rewritten since", 8, true, false},
+        {"same depth", 8, false, false, true},
+        {"another depth", 6, false, false, false},
+        {"the image rewritten since", 8, true, false, false},
+        {"the capture's time changed", 8, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string capture = dir.Path("capture.bmp");
-        WriteFile(capture, MakeBitmap(picture));
+        WriteFile(capture, MakeBitmap(picture(1)));
         std::vector<std::uint32_t> colors, counts;
         {
             std::FILE* file = std::fopen(capture.c_str(), "rb");
@@ -303,7 +308,7 @@ TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSam
             exporter.captureFile = capture;
             exporter.exportName = dir.Path(name);
             exporter.colorDepth = depth;
-            exporter.captureFileSize = static_cast<std::int64_t>(MakeBitmap(picture).size());
+            exporter.captureFileSize = static_cast<std::int64_t>(MakeBitmap(picture(1)).size());
             exporter.frameId = BuildFrameId(LocalTime(Base));
         };
         CGifExporter encoding;
@@ -315,21 +320,26 @@ TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSam
         setUp(update, "image.gif", 8);
         std::vector<std::uint32_t> imageCounts = counts;
         ASSERT_TRUE(update.ExportImage(colors, imageCounts));
+        const auto later = [](const std::string& path) {
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
+                                                       std::chrono::seconds(5));
+        };
         if (c.imageRewritten) {
             const Bytes image = ReadFile(dir.Path("image.gif"));
             std::filesystem::remove(dir.Path("image.gif"));
             WriteFile(dir.Path("image.gif"), image);
-            std::filesystem::last_write_time(dir.Path("image.gif"),
-                                             std::filesystem::file_time_type::clock::now() +
-                                                 std::chrono::seconds(5));
+            later(dir.Path("image.gif"));
         }
-        std::filesystem::remove(capture);
+        const auto captureTime = std::filesystem::last_write_time(capture);
+        WriteFile(capture, MakeBitmap(picture(3)));
+        std::filesystem::last_write_time(capture, captureTime);
+        if (c.captureTimeChanged)
+            later(capture);
         setUp(update, "animation.gif", c.frameDepth);
         std::vector<std::uint32_t> frameCounts = counts;
-        EXPECT_EQ(update.AddFrame(colors, frameCounts), c.takenOver);
-        if (c.takenOver) {
-            EXPECT_EQ(ReadFile(dir.Path("animation.gif")), ReadFile(dir.Path("encoded.gif")));
-        }
+        ASSERT_TRUE(update.AddFrame(colors, frameCounts));
+        EXPECT_EQ(ReadFile(dir.Path("animation.gif")) == ReadFile(dir.Path("encoded.gif")),
+                  c.takenOver);
     }
 }
 
