@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // What the GIF writers read of a capture bitmap: a 54-byte header and uncompressed pixels
 // from offset 54, rows from the bottom of the picture up, or from the top down when the
@@ -63,8 +64,7 @@ inline constexpr ChannelTables ReducedChannels = MakeChannelTables();
 // bytes make equal colour words.
 template <int BytesPerPixel> inline std::uint32_t RawPixel(const std::uint8_t* pixel) {
     std::uint32_t raw = 0;
-    for (int i = 0; i < BytesPerPixel; ++i)
-        raw |= static_cast<std::uint32_t>(pixel[i]) << (8 * i);
+    std::memcpy(&raw, pixel, BytesPerPixel); // one load
     return raw;
 }
 
