@@ -2,6 +2,7 @@
 
 #include "ExportJob.h"
 #include "FrameId.h"
+#include "RegularFile.h"
 #include "StatusLog.h"
 #include "TextControl.h"
 
@@ -35,7 +36,7 @@ private:
 } // namespace
 
 int TakeCensus(const std::string& path, ColorCensus& census, std::string& rejection) {
-    std::FILE* capture = std::fopen(path.c_str(), "rb");
+    std::FILE* capture = OpenRegularFile(path);
     if (!capture) {
         rejection.clear();
         return -1;

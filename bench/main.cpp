@@ -4,6 +4,7 @@
 #include "ImageCommands.h"
 #include "ModuleCommand.h"
 #include "PipelineCommand.h"
+#include "StepCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,11 @@ const BenchCommand Commands[] = {
     {"image", "CAPTURE OUT --depth BITS|auto [--comment TEXT]", RunImage},
     {"frame", "CAPTURE ANIM --depth BITS|auto [--comment TEXT]", RunFrame},
     {"update", "ANIM --cutoff EPOCH_SECONDS --rate R --pause P --skip S", RunUpdate},
+    {"step",
+     "CAPTURE [--image OUT] --animation ANIM [--image-depth INDEX] [--animation-depth INDEX] "
+     "[--image-comment T] [--animation-comment T] --cutoff EPOCH_SECONDS --rate R --pause P "
+     "--skip S",
+     RunStep},
     {"pipeline",
      "CAPTURE --image OUT --animation ANIM [--image-depth INDEX] [--animation-depth INDEX] "
      "[--span M] [--rate R] [--pause P] [--skip S] [--repeat N]",

@@ -2,7 +2,10 @@
 """Writes the benchmark captures: 32-bit bitmaps like a desktop screenshot (a few dozen
 colours) and like a photo (about ten thousand colours at 5 bits per channel).
 
-usage: make-captures.py screenshot|photo WIDTH HEIGHT OUT.bmp [SEED]
+usage: make-captures.py [--rgb] screenshot|photo WIDTH HEIGHT OUT.bmp [SEED]
+
+With --rgb, OUT.rgb beside it holds the same picture as raw RGB, top row first, as giflib's
+gif2rgb -1 reads it.
 """
 import math
 import random
@@ -62,12 +65,32 @@ def photo(width, height, seed):
     return rows
 
 
+def raw_rgb(pixels, width, height):
+    """The bottom-up BGRx rows as top-down RGB."""
+    out = bytearray(width * height * 3)
+    stride = width * 4
+    for y in range(height):
+        row = pixels[(height - 1 - y) * stride:(height - y) * stride]
+        at = y * width * 3
+        out[at:at + width * 3:3] = row[2::4]
+        out[at + 1:at + width * 3:3] = row[1::4]
+        out[at + 2:at + width * 3:3] = row[0::4]
+    return out
+
+
 def main():
-    kind, width, height, out = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-    seed = int(sys.argv[5]) if len(sys.argv) > 5 else 1
+    args = sys.argv[1:]
+    rgb = "--rgb" in args
+    if rgb:
+        args.remove("--rgb")
+    kind, width, height, out = args[0], int(args[1]), int(args[2]), args[3]
+    seed = int(args[4]) if len(args) > 4 else 1
     pixels = (screenshot if kind == "screenshot" else photo)(width, height, seed)
     with open(out, "wb") as f:
         f.write(header(width, height) + pixels)
+    if rgb:
+        with open(out[:-4] + ".rgb" if out.endswith(".bmp") else out + ".rgb", "wb") as f:
+            f.write(raw_rgb(pixels, width, height))
 
 
 main()

@@ -11,6 +11,7 @@
 #include "TextControl.h"
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -125,7 +126,12 @@ void ExportRun::HandleUpdate() {
         return;
     }
     ColorCensus census;
-    const int found = CountColors(capture.get(), census.counts, census.colors, statusLog);
+    // A capture of gigabytes takes seconds to read: a stop request ends the reads early.
+    const std::function<bool()> stopRequested = [this] {
+        return job.routineState == RoutineStopRequested;
+    };
+    const int found =
+        CountColors(capture.get(), census.counts, census.colors, statusLog, stopRequested);
     std::vector<std::uint32_t> countsCopy = census.counts;
     // The status of the file just read, even should another have been renamed over it since.
     FileStatus readStatus = captureStatus;
@@ -148,6 +154,7 @@ void ExportRun::HandleUpdate() {
     exporter->colorDepth = ImageColorDepth(job.imageDepth, colorCount);
     exporter->captureFileSize = readStatus.size;
     exporter->frameId = BuildFrameId(clock.LocalTime(readStatus.modificationTime));
+    exporter->stopRequested = stopRequested;
     if (!job.imageFile.empty())
         ExportImage(*exporter, census);
     exporter->exportName = job.animationFile;

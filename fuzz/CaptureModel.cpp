@@ -29,13 +29,22 @@ std::optional<CaptureModel> CaptureModel::Parse(const Bytes& file) {
         (file[1] != 'M' && file[1] != 'm'))
         return std::nullopt;
     CaptureModel model;
-    model.width = Word16(file, 18);
-    model.height = Word16(file, 22);
-    if (model.width > 1024 || model.height > 1024)
+    // Whole fields: the width unsigned, the height signed, negative for a top-down file.
+    const std::uint32_t width = static_cast<std::uint32_t>(Word16(file, 18)) |
+                                static_cast<std::uint32_t>(Word16(file, 20)) << 16;
+    const auto height =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(Word16(file, 22)) |
+                                  static_cast<std::uint32_t>(Word16(file, 24)) << 16);
+    const std::int64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
+    if (width > 65535 || rows > 65535)
         return std::nullopt;
-    if (file[28] != 16 && file[28] != 24 && file[28] != 32)
+    const int bits = Word16(file, 28);
+    if (bits != 16 && bits != 24 && bits != 32)
         return std::nullopt;
-    model.bytesPerPixel = file[28] / 8;
+    model.width = static_cast<int>(width);
+    model.height = static_cast<int>(rows);
+    model.topDown = height < 0;
+    model.bytesPerPixel = bits / 8;
     model.file = file;
     return model;
 }
@@ -78,12 +87,13 @@ CaptureModel::PictureWords(std::int64_t statedSize) const {
         else if (statedSize == withPaddingPixel)
             stride += static_cast<std::size_t>(bytesPerPixel);
     }
+    // Every row must be there, the last one without its padding.
+    if (height > 0 && 54 + (height - 1) * stride + RowBytes() > file.size())
+        return std::nullopt;
     std::vector<std::uint16_t> picture(static_cast<std::size_t>(width) * height);
     for (int row = 0; row < height; ++row) {
         const std::size_t start = 54 + row * stride;
-        if (start + RowBytes() > file.size())
-            return std::nullopt;
-        const int y = height - 1 - row;
+        const int y = topDown ? row : height - 1 - row;
         for (int x = 0; x < width; ++x)
             picture[static_cast<std::size_t>(y) * width + x] = WordAt(start + x * bytesPerPixel);
     }

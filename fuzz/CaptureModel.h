@@ -20,7 +20,8 @@ public:
     std::optional<std::vector<std::uint16_t>> PictureWords(std::int64_t statedSize) const;
 
     int width = 0;
-    int height = 0;
+    int height = 0;       // the number of rows
+    bool topDown = false; // the file stores the top row first
 
 private:
     std::uint16_t WordAt(std::size_t offset) const;

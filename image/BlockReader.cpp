@@ -1,16 +1,40 @@
 #include "BlockReader.h"
 
 #include "GifOutput.h"
+#include "ReadStop.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-BlockReader::BlockReader(std::FILE* file, std::size_t capacity) : file(file), block(capacity) {}
+BlockReader::BlockReader(std::vector<Part> parts, ReadStop& stop, std::size_t capacity)
+    : parts(std::move(parts)), stop(stop), block(capacity) {}
 
 bool BlockReader::Refill() {
     next = 0;
-    filled = std::fread(block.data(), 1, block.size(), file);
-    return filled > 0;
+    filled = 0;
+    for (; part < parts.size(); ++part) {
+        Part& current = parts[part];
+        const std::size_t wanted =
+            current.size < 0 ? block.size()
+                             : static_cast<std::size_t>(std::min<std::int64_t>(
+                                   current.size, static_cast<std::int64_t>(block.size())));
+        if (wanted == 0)
+            continue;
+        if (!stop.MayRead(wanted))
+            return false;
+        filled = std::fread(block.data(), 1, wanted, current.file);
+        if (filled > 0) {
+            if (current.size >= 0)
+                current.size -= static_cast<std::int64_t>(filled);
+            return true;
+        }
+        if (current.size > 0) {
+            part = parts.size(); // shorter than it was: nothing after it belongs to the stream
+            return false;
+        }
+    }
+    return false;
 }
 
 bool BlockReader::Read(void* data, std::size_t size) {

@@ -5,14 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class GifOutput;
+class ReadStop;
 
-// Sequential reads from an open file in large blocks. Every read reports whether the file
-// held all the bytes asked for; nothing is ever read beyond its end.
+// Sequential reads from an open file, or from parts of several one after the other, in large
+// blocks. Every read reports whether the files held all the bytes asked for, and a stop
+// request ends the reads as the end of the files would; nothing is ever read beyond a part.
 class BlockReader {
 public:
-    explicit BlockReader(std::FILE* file, std::size_t capacity = DefaultCapacity);
+    // `size` bytes from the file's position on; -1 for all up to its end.
+    struct Part {
+        std::FILE* file;
+        std::int64_t size;
+    };
+    BlockReader(std::FILE* file, ReadStop& stop, std::size_t capacity = DefaultCapacity)
+        : BlockReader({{file, -1}}, stop, capacity) {}
+    // The parts read as one stream. One that ends short of its size ends the stream.
+    BlockReader(std::vector<Part> parts, ReadStop& stop, std::size_t capacity = DefaultCapacity);
 
     bool Byte(std::uint8_t& byte) {
         if (next == filled && !Refill())
@@ -29,7 +40,9 @@ public:
 private:
     bool Refill();
 
-    std::FILE* file;
+    std::vector<Part> parts;
+    std::size_t part = 0; // the part being read
+    ReadStop& stop;
     AlignedBuffer block;
     std::size_t next = 0;
     std::size_t filled = 0;

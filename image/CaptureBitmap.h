@@ -3,17 +3,21 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // What the GIF writers read of a capture bitmap: a 54-byte header and uncompressed pixels
-// from offset 54, rows from the bottom of the picture up.
+// from offset 54, rows from the bottom of the picture up, or from the top down when the
+// height is negative.
 inline constexpr std::size_t CaptureHeaderSize = 54;
-inline constexpr int MaxCaptureSide = 1024;
+// The largest width and height a GIF can hold.
+inline constexpr int MaxCaptureSide = 65535;
 
 enum class CaptureCheck { Accepted, NotABitmap, TooLarge, UnsupportedDepth };
 
 struct CaptureHeader {
-    int width = 0;  // low 16 bits of the width field, unsigned
-    int height = 0; // low 16 bits of the height field, unsigned
+    int width = 0;        // the width field, unsigned
+    int height = 0;       // the number of rows: the height field without its sign
+    bool topDown = false; // the height field was negative: the top row comes first
     int bytesPerPixel = 0;
 
     std::size_t PixelBytesPerRow() const {
@@ -25,8 +29,10 @@ struct CaptureHeader {
     // The file length of the picture without any row padding.
     std::int64_t UnpaddedFileSize() const {
         return static_cast<std::int64_t>(CaptureHeaderSize) +
-               static_cast<std::int64_t>(PixelBytesPerRow()) * height;
+               static_cast<std::int64_t>(PixelBytesPerRow()) * static_cast<std::int64_t>(height);
     }
+    // Bytes from one row's start to the next, for a file said to be `fileSize` bytes long.
+    std::size_t RowStride(std::int64_t fileSize) const;
 };
 
 // Checks the signature, the size and the depth, in this order, of the first
@@ -58,8 +64,7 @@ inline constexpr ChannelTables ReducedChannels = MakeChannelTables();
 // bytes make equal colour words.
 template <int BytesPerPixel> inline std::uint32_t RawPixel(const std::uint8_t* pixel) {
     std::uint32_t raw = 0;
-    for (int i = 0; i < BytesPerPixel; ++i)
-        raw |= static_cast<std::uint32_t>(pixel[i]) << (8 * i);
+    std::memcpy(&raw, pixel, BytesPerPixel); // one load
     return raw;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AlignedBuffer.h"
 #include "CaptureBitmap.h"
+#include "ReadStop.h"
 #include "StatusLog.h"
 
 #include <algorithm>
@@ -173,7 +174,11 @@ PixelTally MakeTally(const CaptureHeader& header, std::int64_t fileLength) {
 } // namespace
 
 int CountColors(std::FILE* captureFile, std::vector<std::uint32_t>& counts,
-                std::vector<std::uint32_t>& colors, StatusLog& statusLog) {
+                std::vector<std::uint32_t>& colors, StatusLog& statusLog,
+                const std::function<bool()>& stopRequested) {
+    ReadStop stop(stopRequested);
+    if (!stop.MayRead(BlockSize))
+        return -1;
     AlignedBuffer buffer(CarryRoom + BlockSize);
     std::uint8_t* const block = buffer.data() + CarryRoom;
     std::size_t got = std::fread(block, 1, BlockSize, captureFile);
@@ -198,6 +203,8 @@ int CountColors(std::FILE* captureFile, std::vector<std::uint32_t>& counts,
             break;
         const std::size_t carry = size - taken;
         std::memmove(block - carry, data + taken, carry);
+        if (!stop.MayRead(BlockSize))
+            return -1;
         got = std::fread(block, 1, BlockSize, captureFile);
         ended = got < BlockSize;
         data = block - carry;

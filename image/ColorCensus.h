@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 class StatusLog;
@@ -18,13 +19,16 @@ struct ColorCensus {
 inline constexpr const char* NotABitmapMessage =
     "The screen capture file is not a bitmap (*.BMP) file.";
 inline constexpr const char* TooLargeMessage =
-    "Bitmap is too large for this program to handle (maximum is 1024x1024 pixels).";
+    "Bitmap is too large for this program to handle (maximum is 65535x65535 pixels).";
 inline constexpr const char* UnsupportedDepthMessage = "Bitmap file is not 16, 24 or 32 bit.";
 
 // Checks the capture bitmap in `captureFile` (open for reading, positioned at its start; the
 // caller closes it) and fills the empty `counts` and `colors` with its colour census. Returns
 // the number of distinct colours, or -1 when the file is rejected: then the last line of
 // `statusLog` (the caller's progress line) is replaced by the reason and both arrays stay
-// empty. Nothing is logged on success.
+// empty. Nothing is logged on success. `stopRequested`, when given, is asked between reads, at
+// least every 64 MB; when it answers true the census ends there and gives -1, logs nothing and
+// leaves both arrays empty.
 int CountColors(std::FILE* captureFile, std::vector<std::uint32_t>& counts,
-                std::vector<std::uint32_t>& colors, StatusLog& statusLog);
+                std::vector<std::uint32_t>& colors, StatusLog& statusLog,
+                const std::function<bool()>& stopRequested = {});

@@ -3,6 +3,7 @@
 namespace {
 
 constexpr std::string_view StampPrefix = "Frame_ID: ";
+constexpr std::int64_t Day = 86400;
 
 char FieldByte(int value) {
     return static_cast<char>(static_cast<unsigned char>(value & 0xFF));
@@ -10,6 +11,42 @@ char FieldByte(int value) {
 
 int ByteAt(std::string_view frameId, std::size_t index) {
     return static_cast<unsigned char>(frameId[index]);
+}
+
+// The six fields of a stamp as a broken-down local time, daylight saving time left open.
+std::tm StampFields(std::string_view frameId) {
+    const std::size_t fields = StampPrefix.size();
+    std::tm local{};
+    local.tm_year = ByteAt(frameId, fields);
+    local.tm_mon = ByteAt(frameId, fields + 1) - 100 - 1;
+    local.tm_mday = ByteAt(frameId, fields + 2) - 100;
+    local.tm_hour = ByteAt(frameId, fields + 3) - 100;
+    local.tm_min = ByteAt(frameId, fields + 4) - 100;
+    local.tm_sec = ByteAt(frameId, fields + 5) - 100;
+    local.tm_isdst = -1;
+    return local;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, month 1 to 12.
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool SameFields(const std::tm& a, const std::tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+           a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+std::tm Local(std::int64_t time) {
+    const auto t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
 }
 
 } // namespace
@@ -26,14 +63,39 @@ std::string BuildFrameId(const std::tm& localTime) {
 }
 
 std::int64_t FrameIdTime(std::string_view frameId) {
-    const std::size_t fields = StampPrefix.size();
-    std::tm local{};
-    local.tm_year = ByteAt(frameId, fields);
-    local.tm_mon = ByteAt(frameId, fields + 1) - 100 - 1;
-    local.tm_mday = ByteAt(frameId, fields + 2) - 100;
-    local.tm_hour = ByteAt(frameId, fields + 3) - 100;
-    local.tm_min = ByteAt(frameId, fields + 4) - 100;
-    local.tm_sec = ByteAt(frameId, fields + 5) - 100;
-    local.tm_isdst = -1;
+    std::tm local = StampFields(frameId);
     return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+FrameTimeReader::FrameTimeReader() {
+    // mktime looks the zone's rules up afresh; the conversions below use them as they are.
+    std::tm now = Local(static_cast<std::int64_t>(std::time(nullptr)));
+    now.tm_isdst = -1;
+    std::mktime(&now);
+    offset = Local(static_cast<std::int64_t>(std::time(nullptr))).tm_gmtoff;
+}
+
+std::int64_t FrameTimeReader::Time(std::string_view frameId) {
+    const std::tm fields = StampFields(frameId);
+    const std::int64_t wallClock =
+        DaysFromCivil(std::int64_t{fields.tm_year} + 1900, fields.tm_mon + 1, fields.tm_mday) *
+            Day +
+        fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+    // The offset of the frame before, then the one found at that guess.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::int64_t time = wallClock - offset;
+        const std::tm local = Local(time);
+        if (!SameFields(local, fields)) {
+            offset = local.tm_gmtoff;
+            continue;
+        }
+        // Unless the offset changes within a day either side, no other moment has this wall
+        // clock time and none is skipped near it: the time is the one mktime gives.
+        if (Local(time - Day).tm_gmtoff == local.tm_gmtoff &&
+            Local(time + Day).tm_gmtoff == local.tm_gmtoff)
+            return time;
+        break;
+    }
+    // Fields out of their ranges, and times next to a change of the offset.
+    return FrameIdTime(frameId);
 }

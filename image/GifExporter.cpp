@@ -1,16 +1,18 @@
 #include "GifExporter.h"
 
-#include "AlignedBuffer.h"
 #include "CaptureBitmap.h"
+#include "CaptureRows.h"
+#include "ReadStop.h"
+#include "RegularFile.h"
 #include "ReplacementFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 namespace {
 
 constexpr std::size_t MaxCommentLength = 255;
-constexpr std::size_t ReadBlockSize = std::size_t{1} << 18;
 
 int Expand(std::uint32_t channel5) {
     return static_cast<int>(channel5 * 255 / 31);
@@ -19,52 +21,6 @@ int Expand(std::uint32_t channel5) {
 // 0x00RRGGBB of a colour word; bit 15 plays no part.
 std::int32_t ColorOfWord(std::uint32_t word) {
     return (Expand((word >> 10) & 31) << 16) | (Expand((word >> 5) & 31) << 8) | Expand(word & 31);
-}
-
-// Bytes from one row's start to the next. Without padding the file size tells whether each
-// row carries one more pixel that is dropped; with padding the rows are as the bitmap format
-// lays them out, unless the file is exactly as long as the rows without padding.
-std::size_t RowStride(const CaptureHeader& header, std::int64_t fileSize) {
-    const std::size_t rowBytes = header.PixelBytesPerRow();
-    if (fileSize == header.UnpaddedFileSize())
-        return rowBytes;
-    if (header.HasRowPadding())
-        return header.PaddedStride();
-    const std::int64_t withPaddingPixel =
-        static_cast<std::int64_t>(CaptureHeaderSize) +
-        static_cast<std::int64_t>(rowBytes + static_cast<std::size_t>(header.bytesPerPixel)) *
-            header.height;
-    return fileSize == withPaddingPixel ? rowBytes + static_cast<std::size_t>(header.bytesPerPixel)
-                                        : rowBytes;
-}
-
-template <int BytesPerPixel>
-void ConvertRow(const std::uint8_t* pixels, std::uint16_t* words, int width) {
-    for (int x = 0; x < width; ++x, pixels += BytesPerPixel)
-        words[x] = PixelWord<BytesPerPixel>(pixels);
-}
-
-// Converts `rows` rows of the file, starting at file row `firstRow`, into the picture.
-void ConvertRows(const CaptureHeader& header, const std::uint8_t* rows, std::size_t stride,
-                 int firstRow, int rowCount, CapturePicture& picture) {
-    const int width = header.width;
-    for (int i = 0; i < rowCount; ++i) {
-        const std::uint8_t* pixels = rows + static_cast<std::size_t>(i) * stride;
-        // The file's rows run from the bottom of the picture upwards.
-        const int y = header.height - 1 - (firstRow + i);
-        std::uint16_t* words = picture.words.data() + static_cast<std::size_t>(y) * width;
-        switch (header.bytesPerPixel) {
-        case 2:
-            ConvertRow<2>(pixels, words, width);
-            break;
-        case 3:
-            ConvertRow<3>(pixels, words, width);
-            break;
-        default:
-            ConvertRow<4>(pixels, words, width);
-            break;
-        }
-    }
 }
 
 } // namespace
@@ -78,67 +34,83 @@ CGifExporter::~CGifExporter() = default;
 bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
                                std::vector<std::uint32_t>& counts) {
     palette.fill(-1);
-    CapturePicture picture;
-    if (!HasValidDepth() || !ReadCapture(picture))
+    lastImage.reset();
+    const std::optional<FileState> captureBefore = StateOf(captureFile);
+    ReadStop stop(stopRequested);
+    CaptureRows rows(stop);
+    if (!HasValidDepth() || !rows.Open(captureFile, captureFileSize))
         return false;
     ReplacementFile image(exportName);
     if (!image.Create())
         return false;
     output.Attach(image.File(), 0);
-    WriteScreenDescriptor(picture, static_cast<std::uint8_t>(0xD0 + colorDepth - 1));
-    BuildPalette(colors, counts);
+    WriteScreenDescriptor(rows.Header(), static_cast<std::uint8_t>(0xD0 + colorDepth - 1));
+    ChoosePalette(colors, counts);
+    WritePalette();
     if (!comment.empty())
         WriteComment(comment);
     WriteComment(ProgramComment);
     ResetEncoder();
-    WriteImageDescriptor(picture, static_cast<std::uint8_t>(colorDepth - 1));
-    WriteImageData(picture);
+    WriteImageDescriptor(rows.Header(), static_cast<std::uint8_t>(colorDepth - 1));
+    EncodedImage written;
+    written.header = rows.Header();
+    written.dataStart = output.Position();
+    const bool encoded = WriteImageData(rows);
+    written.dataEnd = output.Position();
     output.Put(0x3B);
-    return output.Detach() && image.Commit();
-}
-
-bool CGifExporter::ReadCapture(CapturePicture& picture) const {
-    std::FILE* capture = std::fopen(captureFile.c_str(), "rb");
-    if (!capture)
+    if (!output.Detach() || !encoded || !image.Commit())
         return false;
-    // Reads go straight into aligned buffers, in one piece.
-    std::setvbuf(capture, nullptr, _IONBF, 0);
-    const bool loaded = LoadCapturePixels(capture, picture);
-    std::fclose(capture);
-    return loaded;
-}
-
-bool CGifExporter::LoadCapturePixels(std::FILE* capture, CapturePicture& picture) const {
-    std::uint8_t head[CaptureHeaderSize];
-    if (std::fread(head, 1, sizeof head, capture) != sizeof head)
-        return false;
-    CaptureHeader header;
-    if (ReadCaptureHeader(head, header) != CaptureCheck::Accepted)
-        return false;
-    if (header.width == 0 || header.height == 0)
-        return false;
-    const std::size_t stride = RowStride(header, captureFileSize);
-    picture.width = header.width;
-    picture.height = header.height;
-    picture.words.resize(static_cast<std::size_t>(header.width) * header.height);
-    // Rows are read a block at a time; the last row needs no padding after it, since padding
-    // carries no pixel.
-    const int rowsPerBlock = static_cast<int>(std::max<std::size_t>(1, ReadBlockSize / stride));
-    AlignedBuffer block(static_cast<std::size_t>(rowsPerBlock) * stride);
-    for (int row = 0; row < header.height; row += rowsPerBlock) {
-        const int rows = std::min(rowsPerBlock, header.height - row);
-        const bool last = row + rows == header.height;
-        const std::size_t bytes = static_cast<std::size_t>(rows - 1) * stride +
-                                  (last ? header.PixelBytesPerRow() : stride);
-        if (std::fread(block.data(), 1, bytes, capture) != bytes)
-            return false;
-        ConvertRows(header, block.data(), stride, row, rows, picture);
+    // Only a capture that stayed as it was while it was read can give a frame the same data.
+    if (captureBefore && StateOf(captureFile) == captureBefore) {
+        written.capture = *captureBefore;
+        RememberImage(std::move(written));
     }
     return true;
 }
 
-void CGifExporter::BuildPalette(const std::vector<std::uint32_t>& colors,
-                                std::vector<std::uint32_t>& counts) {
+std::optional<CGifExporter::FileState> CGifExporter::StateOf(const std::string& path) {
+    std::error_code error;
+    FileState state;
+    state.size = std::filesystem::file_size(path, error);
+    if (!error)
+        state.modified = std::filesystem::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    return state;
+}
+
+void CGifExporter::RememberImage(EncodedImage&& written) {
+    const std::optional<FileState> image = StateOf(exportName);
+    if (!image)
+        return;
+    written.depth = colorDepth;
+    written.palette = palette;
+    written.captureFile = captureFile;
+    written.captureFileSize = captureFileSize;
+    written.path = exportName;
+    written.image = *image;
+    lastImage = std::move(written);
+}
+
+std::FILE* CGifExporter::OpenSameImageData() const {
+    if (!lastImage || lastImage->depth != colorDepth || lastImage->palette != palette ||
+        lastImage->captureFile != captureFile || lastImage->captureFileSize != captureFileSize ||
+        StateOf(captureFile) != lastImage->capture)
+        return nullptr;
+    std::FILE* image = OpenRegularFile(lastImage->path);
+    if (!image)
+        return nullptr;
+    // Still the file written: it is the one at the path once it is open.
+    if (StateOf(lastImage->path) != lastImage->image ||
+        std::fseek(image, static_cast<long>(lastImage->dataStart), SEEK_SET) != 0) {
+        std::fclose(image);
+        return nullptr;
+    }
+    return image;
+}
+
+void CGifExporter::ChoosePalette(const std::vector<std::uint32_t>& colors,
+                                 std::vector<std::uint32_t>& counts) {
     const std::size_t tableEntries = std::size_t{1} << colorDepth;
     const std::size_t censusColors = std::min(colors.size(), counts.size());
     std::vector<std::uint32_t> chosen;
@@ -166,14 +138,18 @@ void CGifExporter::BuildPalette(const std::vector<std::uint32_t>& colors,
                           colors[static_cast<std::size_t>(firstZero - counts.begin())]);
         }
     }
-    for (std::size_t i = 0; i < tableEntries; ++i) {
-        const std::int32_t color = i < chosen.size() ? ColorOfWord(chosen[i]) : 0;
-        palette[i] = color;
-        output.Put(static_cast<std::uint8_t>(color >> 16));
-        output.Put(static_cast<std::uint8_t>(color >> 8));
-        output.Put(static_cast<std::uint8_t>(color));
-    }
+    for (std::size_t i = 0; i < tableEntries; ++i)
+        palette[i] = i < chosen.size() ? ColorOfWord(chosen[i]) : 0;
     RecordPalette();
+}
+
+void CGifExporter::WritePalette() {
+    const std::size_t tableEntries = std::size_t{1} << colorDepth;
+    for (std::size_t i = 0; i < tableEntries; ++i) {
+        output.Put(static_cast<std::uint8_t>(palette[i] >> 16));
+        output.Put(static_cast<std::uint8_t>(palette[i] >> 8));
+        output.Put(static_cast<std::uint8_t>(palette[i]));
+    }
 }
 
 int CGifExporter::SearchPalette(std::uint32_t colorWord) {
@@ -187,10 +163,42 @@ void CGifExporter::RecordPalette() {
     nearest.Reset(palette);
 }
 
-void CGifExporter::WriteScreenDescriptor(const CapturePicture& picture, std::uint8_t packed) {
+template <int BytesPerPixel>
+void CGifExporter::MapRowOf(const std::uint8_t* pixels, int width, std::uint8_t* indexes) {
+    // Neighbours with the same stored bytes, most of a screenshot, take the index before.
+    std::uint32_t raw = RawPixel<BytesPerPixel>(pixels);
+    auto index = static_cast<std::uint8_t>(MapColor(PixelWord<BytesPerPixel>(pixels)));
+    indexes[0] = index;
+    for (int x = 1; x < width; ++x) {
+        pixels += BytesPerPixel;
+        const std::uint32_t next = RawPixel<BytesPerPixel>(pixels);
+        if (next != raw) {
+            raw = next;
+            index = static_cast<std::uint8_t>(MapColor(PixelWord<BytesPerPixel>(pixels)));
+        }
+        indexes[x] = index;
+    }
+}
+
+void CGifExporter::MapRow(const std::uint8_t* pixels, int bytesPerPixel, int width,
+                          std::uint8_t* indexes) {
+    switch (bytesPerPixel) {
+    case 2:
+        MapRowOf<2>(pixels, width, indexes);
+        break;
+    case 3:
+        MapRowOf<3>(pixels, width, indexes);
+        break;
+    default:
+        MapRowOf<4>(pixels, width, indexes);
+        break;
+    }
+}
+
+void CGifExporter::WriteScreenDescriptor(const CaptureHeader& header, std::uint8_t packed) {
     output.Write("GIF89a", 6);
-    output.PutWord(static_cast<std::uint16_t>(picture.width));
-    output.PutWord(static_cast<std::uint16_t>(picture.height));
+    output.PutWord(static_cast<std::uint16_t>(header.width));
+    output.PutWord(static_cast<std::uint16_t>(header.height));
     output.Put(packed);
     output.Put(0); // background colour index
     output.Put(0); // pixel aspect ratio
@@ -206,17 +214,27 @@ void CGifExporter::WriteComment(std::string_view text) {
     output.Put(0x00);
 }
 
-void CGifExporter::WriteImageDescriptor(const CapturePicture& picture, std::uint8_t packed) {
+void CGifExporter::WriteImageDescriptor(const CaptureHeader& header, std::uint8_t packed) {
     output.Put(0x2C);
     output.PutWord(0); // left
     output.PutWord(0); // top
-    output.PutWord(static_cast<std::uint16_t>(picture.width));
-    output.PutWord(static_cast<std::uint16_t>(picture.height));
+    output.PutWord(static_cast<std::uint16_t>(header.width));
+    output.PutWord(static_cast<std::uint16_t>(header.height));
     output.Put(packed);
 }
 
-void CGifExporter::WriteImageData(CapturePicture& picture) {
+bool CGifExporter::WriteImageData(CaptureRows& rows) {
+    const CaptureHeader& header = rows.Header();
     output.Put(static_cast<std::uint8_t>(colorDepth)); // LZW minimum code size
-    EncodePixels(picture);
-    CorrectLastBlockLength();
+    BeginPixels();
+    std::vector<std::uint8_t> indexes(static_cast<std::size_t>(header.width));
+    for (int y = 0; y < header.height; ++y) {
+        const std::uint8_t* pixels = rows.NextRow();
+        if (!pixels)
+            return false;
+        MapRow(pixels, header.bytesPerPixel, header.width, indexes.data());
+        EncodeRow(indexes.data(), indexes.size());
+    }
+    EndPixels();
+    return true;
 }

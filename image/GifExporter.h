@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureBitmap.h"
 #include "GifOutput.h"
 #include "NearestColor.h"
 
@@ -7,6 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +18,9 @@
 // The comment both GIF files always carry, after the user's comment.
 inline constexpr std::string_view ProgramComment = "Created with Vellicor for Korvane";
 
-// The capture picture as colour words, row 0 at the top.
-struct CapturePicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint16_t> words; // width * height, row by row
-};
+class CaptureRows;
+class ReadStop;
+struct FrameSource;
 
 // Writes the program's GIF files: the single image, each frame of the animation, and the
 // rewritten animation. One exporter serves one update: the caller sets the fields before each
@@ -46,20 +47,36 @@ public:
     bool UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
                          std::uint16_t skipMinutes);
 
+    struct FrameAndUpdate {
+        bool frameAdded = false; // what AddFrame reports
+        bool updated = false;    // what UpdateAnimation then reports
+    };
+    // AddFrame and then UpdateAnimation, with the results and the file the two calls in a row
+    // give, but the animation written once: the new frame is added in the pass that chooses
+    // the frames. Where that pass fails, the two calls are made one after the other.
+    FrameAndUpdate AddFrameAndUpdate(const std::vector<std::uint32_t>& colors,
+                                     std::vector<std::uint32_t>& counts, std::int64_t cutoff,
+                                     std::int32_t rate, std::uint16_t frameDelay,
+                                     std::uint16_t skipMinutes);
+
     std::string captureFile;          // the screen capture bitmap
     std::string exportName;           // the GIF file to write
     std::int32_t colorDepth = 0;      // 2 to 8 bits per pixel
     std::string comment;              // at most 255 characters; may be empty
     std::int64_t captureFileSize = 0; // in bytes, taken by the caller after the census
     std::string frameId;              // FrameIdLength bytes; used only by AddFrame
+    // Asked between large reads, at least every 64 MB; when it answers true, the operation
+    // ends there and returns false. May be left empty.
+    std::function<bool()> stopRequested;
 
 private:
     static constexpr int TableSize = 7177; // a prime, at most 57 percent full
 
     bool HasValidDepth() const { return colorDepth >= 2 && colorDepth <= 8; }
-    bool ReadCapture(CapturePicture& picture) const;
-    bool LoadCapturePixels(std::FILE* capture, CapturePicture& picture) const;
-    void BuildPalette(const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
+    // Chooses the 2^colorDepth colours of the table into `palette`; WritePalette writes them.
+    void ChoosePalette(const std::vector<std::uint32_t>& colors,
+                       std::vector<std::uint32_t>& counts);
+    void WritePalette();
     int MapColor(std::uint32_t colorWord) {
         const std::int16_t known = mappedIndex[colorWord & 0x7FFF];
         return known >= 0 ? known : SearchPalette(colorWord);
@@ -67,36 +84,88 @@ private:
     int SearchPalette(std::uint32_t colorWord);
     void RecordPalette();
 
+    // Maps one row of stored pixels to palette indexes.
+    void MapRow(const std::uint8_t* pixels, int bytesPerPixel, int width, std::uint8_t* indexes);
+    template <int BytesPerPixel>
+    void MapRowOf(const std::uint8_t* pixels, int width, std::uint8_t* indexes);
+
     void ResetEncoder();
     void ClearStringTable();
-    bool FindString(int prefix, int suffixIndex);
-    void WriteCode(int code);
-    void WriteDataByte(std::uint8_t byte);
-    // Maps the picture's colour words to palette indexes, in place, and encodes them.
-    void EncodePixels(CapturePicture& picture);
+    // The bits of the codes on their way into data sub-blocks. The encoding loop works on a
+    // copy of its own, which the compiler keeps in registers.
+    struct CodeBits {
+        std::uint32_t accumulator = 0; // bits not yet written, lowest bit first
+        std::int32_t pendingBits = 0;  // valid bits in accumulator; 0..7 between codes
+        std::int32_t codeWidth = 0;    // current code width, colorDepth + 1 up to 12
+        std::size_t subBlockBytes = 0; // bytes in the data sub-block being filled
+    };
+    // Where the string of `prefix` and `suffixIndex` is, or the free slot it would take.
+    bool FindString(int prefix, int suffixIndex, int& slot) const;
+    void WriteCode(CodeBits& bits, int code);
+    void WriteDataByte(CodeBits& bits, std::uint8_t byte);
+    // The image data are encoded a row at a time: BeginPixels, EncodeRow for every row,
+    // EndPixels.
+    void BeginPixels();
+    void EncodeRow(const std::uint8_t* indexes, std::size_t count);
+    void EndPixels();
     void FlushBits();
-    void WriteBlockTerminator();
-    void CorrectLastBlockLength();
+    void WriteSubBlock(std::size_t size);
 
-    void WriteScreenDescriptor(const CapturePicture& picture, std::uint8_t packed);
+    void WriteScreenDescriptor(const CaptureHeader& header, std::uint8_t packed);
     void WriteComment(std::string_view text);
-    void WriteImageDescriptor(const CapturePicture& picture, std::uint8_t packed);
-    void WriteImageData(CapturePicture& picture);
-    void WriteAnimationHead(const CapturePicture& picture);
-    void WriteFrame(CapturePicture& picture, const std::vector<std::uint32_t>& colors,
-                    std::vector<std::uint32_t>& counts);
-    bool AppendFrame(std::FILE* animation, std::int64_t length, CapturePicture& picture,
-                     const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts);
+    void WriteImageDescriptor(const CaptureHeader& header, std::uint8_t packed);
+    // The LZW minimum code size and the image data of every row; false when a row could not
+    // be read.
+    bool WriteImageData(CaptureRows& rows);
+    void WriteAnimationHead(const CaptureHeader& header);
+    // The frame stamp, graphic control, image descriptor and colour table of a frame.
+    void WriteFrameHead(const CaptureHeader& header);
+    // Chooses the frame's colour table and finds what its image data come from.
+    bool OpenFrameSource(const std::vector<std::uint32_t>& colors,
+                         std::vector<std::uint32_t>& counts, FrameSource& source);
+    // The head of a new animation when `withHead`, then the frame.
+    bool WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop);
+    bool AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
+                          std::vector<std::uint32_t>& counts, std::int64_t cutoff,
+                          std::int32_t rate, std::uint16_t frameDelay, std::uint16_t skipMinutes);
+
+    // The image data of the last image written, which a frame of the same capture, depth and
+    // colour table takes over instead of encoding the picture again.
+    // The size and modification time of a file, to tell that it has not changed.
+    struct FileState {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified{};
+        bool operator==(const FileState&) const = default;
+    };
+    static std::optional<FileState> StateOf(const std::string& path);
+    struct EncodedImage {
+        FileState capture; // as it was throughout the image's reading
+        CaptureHeader header;
+        std::int32_t depth = 0;
+        std::array<std::int32_t, 256> palette{};
+        std::string captureFile;
+        std::int64_t captureFileSize = 0;
+        std::string path;
+        std::int64_t dataStart = 0; // the LZW minimum code size byte
+        std::int64_t dataEnd = 0;   // just after the block terminator
+        FileState image;
+    };
+    void RememberImage(EncodedImage&& written);
+    // The last image's file, positioned at its image data, when this frame's data would be
+    // the same (the capture unchanged since, the same depth and colour table) and the file is
+    // still the one written; null otherwise.
+    std::FILE* OpenSameImageData() const;
 
     GifOutput output; // the GIF file being written
+    std::optional<EncodedImage> lastImage;
 
     // Encoder state.
-    std::int32_t accumulator = 0;        // bits not yet written, lowest bit first
-    std::int32_t pendingBits = 0;        // valid bits in accumulator; 0..7 between codes
-    std::int32_t codeWidth = 0;          // current code width, colorDepth + 1 up to 12
-    std::int32_t blockBytesLeft = 0;     // countdown of the current data sub-block
-    std::int64_t lengthBytePosition = 0; // file offset of the current sub-block's length byte
-    std::int32_t slot = 0;               // where the last FindString stopped
+    CodeBits codeBits;
+    std::int32_t codeLimit = 0; // the first code that needs a wider code
+    std::int32_t nextCode = 0;  // the code the next new string is stored with
+    std::int32_t prefix = -1;   // code of the string matched so far; -1 before the first pixel
+    // The data sub-block being filled; written out when full, so that its length is known.
+    std::array<std::uint8_t, 255> subBlock{};
 
     std::array<std::int32_t, 256> palette{}; // 0x00RRGGBB of the colour table; -1 is free
     NearestColor nearest;                    // for colours without an exact match in the palette

@@ -5,9 +5,14 @@
 // always ends.
 #include "BlockReader.h"
 #include "FrameId.h"
+#include "FrameSource.h"
 #include "GifExporter.h"
+#include "ReadStop.h"
+#include "RegularFile.h"
 #include "ReplacementFile.h"
 
+#include <cerrno>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -102,7 +107,7 @@ private:
         if (!input.Skip(1) || !input.Read(stamp, sizeof stamp))
             return false;
         const std::int64_t time =
-            FrameIdTime(std::string_view(reinterpret_cast<const char*>(stamp) + 1, 16));
+            frameTimes.Time(std::string_view(reinterpret_cast<const char*>(stamp) + 1, 16));
         const bool keep = time >= cutoff && time != lastKeptTime && time >= nextAllowedTime;
         if (keep) {
             output.Put(0x21);
@@ -157,6 +162,7 @@ private:
 
     BlockReader& input;
     GifOutput& output;
+    FrameTimeReader frameTimes;
     const std::int64_t cutoff;
     const std::int32_t rate;
     const std::uint16_t skipMinutes;
@@ -173,23 +179,85 @@ bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::
     // Delays divide by the rate.
     if (rate < 1)
         return false;
-    std::FILE* animation = std::fopen(exportName.c_str(), "rb");
+    std::FILE* animation = OpenRegularFile(exportName);
     if (!animation)
         return false;
-    std::setvbuf(animation, nullptr, _IONBF, 0);
     ReplacementFile rewritten(exportName);
     if (!rewritten.Create()) {
         std::fclose(animation);
         return false;
     }
     output.Attach(rewritten.File(), 0);
-    BlockReader input(animation);
+    ReadStop stop(stopRequested);
+    BlockReader input(animation, stop);
     AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes);
     // A head without a frame is no picture a reader can show (when this update's frame could
     // not be added and every older one lies before the span): the frames stay until a new one
     // comes.
     const bool walked = rewriter.CopyHead() && rewriter.CopyFrames() && rewriter.KeptAnyFrame();
     std::fclose(animation);
+    if (walked)
+        rewriter.Finish(frameDelay);
+    const bool written = output.Detach();
+    return walked && written && rewritten.Commit();
+}
+
+CGifExporter::FrameAndUpdate CGifExporter::AddFrameAndUpdate(
+    const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts,
+    std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay, std::uint16_t skipMinutes) {
+    const std::vector<std::uint32_t> givenCounts = counts;
+    if (AddFrameInUpdate(colors, counts, cutoff, rate, frameDelay, skipMinutes))
+        return {true, true};
+    counts = givenCounts;
+    FrameAndUpdate result;
+    result.frameAdded = AddFrame(colors, counts);
+    result.updated = UpdateAnimation(cutoff, rate, frameDelay, skipMinutes);
+    return result;
+}
+
+bool CGifExporter::AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
+                                    std::vector<std::uint32_t>& counts, std::int64_t cutoff,
+                                    std::int32_t rate, std::uint16_t frameDelay,
+                                    std::uint16_t skipMinutes) {
+    if (rate < 1)
+        return false;
+    ReadStop stop(stopRequested);
+    FrameSource source(stop);
+    if (!OpenFrameSource(colors, counts, source))
+        return false;
+    // The animation as it is; a missing one is one of length 0, as for the frame export.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> animation(OpenRegularFile(exportName),
+                                                                    std::fclose);
+    if (!animation && errno != ENOENT)
+        return false;
+    std::int64_t length = 0;
+    if (animation && (std::fseek(animation.get(), 0, SEEK_END) != 0 ||
+                      (length = std::ftell(animation.get())) < 0 ||
+                      std::fseek(animation.get(), 0, SEEK_SET) != 0))
+        return false;
+    // The new frame (behind the head of a new animation) and the trailer, in a file of their
+    // own that is never named: together with the animation less its last byte, it is what the
+    // frame export would write.
+    ReplacementFile frame(exportName);
+    if (!frame.Create())
+        return false;
+    output.Attach(frame.File(), 0);
+    const bool encoded = WriteNewFrame(source, length == 0, stop);
+    output.Put(0x3B);
+    if (!output.Detach() || !encoded || std::fseek(frame.File(), 0, SEEK_SET) != 0)
+        return false;
+
+    ReplacementFile rewritten(exportName);
+    if (!rewritten.Create())
+        return false;
+    output.Attach(rewritten.File(), 0);
+    std::vector<BlockReader::Part> parts;
+    if (length > 0)
+        parts.push_back({animation.get(), length - 1});
+    parts.push_back({frame.File(), -1});
+    BlockReader input(std::move(parts), stop);
+    AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes);
+    const bool walked = rewriter.CopyHead() && rewriter.CopyFrames() && rewriter.KeptAnyFrame();
     if (walked)
         rewriter.Finish(frameDelay);
     const bool written = output.Detach();

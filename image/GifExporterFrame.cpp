@@ -1,8 +1,13 @@
 // The frame export: copies the animation without its trailer into a replacement file, adds the
 // frame and a new trailer there, and renames it over the animation. A process killed on the
 // way, or a disk that fills up, so leaves the animation as it was, never half-appended.
+#include "BlockReader.h"
+#include "CaptureRows.h"
 #include "FrameId.h"
+#include "FrameSource.h"
 #include "GifExporter.h"
+#include "ReadStop.h"
+#include "RegularFile.h"
 #include "ReplacementFile.h"
 
 #include <algorithm>
@@ -11,17 +16,18 @@
 namespace {
 
 // Copies all but the last byte (the trailer) of the animation at `path` into `copy`, and
-// gives its length; a missing animation is one of length 0.
-bool CopyAnimationBody(const std::string& path, ReplacementFile& copy, std::int64_t& length) {
-    std::FILE* animation = std::fopen(path.c_str(), "rb");
+// gives its length; a missing animation is one of length 0, anything but a regular file fails.
+bool CopyAnimationBody(const std::string& path, ReplacementFile& copy, ReadStop& stop,
+                       std::int64_t& length) {
+    std::FILE* animation = OpenRegularFile(path);
     if (!animation) {
         length = 0;
         return errno == ENOENT;
     }
-    std::setvbuf(animation, nullptr, _IONBF, 0);
     length = std::fseek(animation, 0, SEEK_END) == 0 ? std::ftell(animation) : -1;
-    const bool copied =
-        length >= 0 && copy.CopyFrom(animation, std::max<std::int64_t>(length - 1, 0));
+    const std::int64_t body = std::max<std::int64_t>(length - 1, 0);
+    const bool copied = length >= 0 && stop.MayRead(static_cast<std::size_t>(body)) &&
+                        copy.CopyFrom(animation, body);
     std::fclose(animation);
     return copied;
 }
@@ -30,31 +36,49 @@ bool CopyAnimationBody(const std::string& path, ReplacementFile& copy, std::int6
 
 bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
                             std::vector<std::uint32_t>& counts) {
-    palette.fill(-1);
-    CapturePicture picture;
-    if (!HasValidDepth() || frameId.size() != FrameIdLength || !ReadCapture(picture))
+    ReadStop stop(stopRequested);
+    FrameSource source(stop);
+    if (!OpenFrameSource(colors, counts, source))
         return false;
     ReplacementFile rewritten(exportName);
     std::int64_t length = 0;
-    if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten, length))
+    if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten, stop, length))
         return false;
-    return AppendFrame(rewritten.File(), length, picture, colors, counts) && rewritten.Commit();
-}
-
-bool CGifExporter::AppendFrame(std::FILE* animation, std::int64_t length, CapturePicture& picture,
-                               const std::vector<std::uint32_t>& colors,
-                               std::vector<std::uint32_t>& counts) {
     // The new frame takes the place of the trailer.
-    output.Attach(animation, length > 0 ? length - 1 : 0);
-    if (length == 0)
-        WriteAnimationHead(picture);
-    WriteFrame(picture, colors, counts);
+    output.Attach(rewritten.File(), length > 0 ? length - 1 : 0);
+    const bool encoded = WriteNewFrame(source, length == 0, stop);
     output.Put(0x3B);
-    return output.Detach();
+    return output.Detach() && encoded && rewritten.Commit();
 }
 
-void CGifExporter::WriteAnimationHead(const CapturePicture& picture) {
-    WriteScreenDescriptor(picture, static_cast<std::uint8_t>(0x50 + colorDepth - 1));
+bool CGifExporter::OpenFrameSource(const std::vector<std::uint32_t>& colors,
+                                   std::vector<std::uint32_t>& counts, FrameSource& source) {
+    palette.fill(-1);
+    if (!HasValidDepth() || frameId.size() != FrameIdLength)
+        return false;
+    ChoosePalette(colors, counts);
+    // Where the image of this update has the frame's depth and colour table, its data are the
+    // frame's: they are copied, not encoded again.
+    source.imageData.reset(OpenSameImageData());
+    if (!source.imageData && !source.rows.Open(captureFile, captureFileSize))
+        return false;
+    source.header = source.imageData ? &lastImage->header : &source.rows.Header();
+    return true;
+}
+
+bool CGifExporter::WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop) {
+    if (withHead)
+        WriteAnimationHead(*source.header);
+    WriteFrameHead(*source.header);
+    if (!source.imageData)
+        return WriteImageData(source.rows);
+    BlockReader image(source.imageData.get(), stop);
+    return image.CopyTo(output,
+                        static_cast<std::size_t>(lastImage->dataEnd - lastImage->dataStart));
+}
+
+void CGifExporter::WriteAnimationHead(const CaptureHeader& header) {
+    WriteScreenDescriptor(header, static_cast<std::uint8_t>(0x50 + colorDepth - 1));
     if (!comment.empty())
         WriteComment(comment);
     WriteComment(ProgramComment);
@@ -62,8 +86,7 @@ void CGifExporter::WriteAnimationHead(const CapturePicture& picture) {
     output.Write("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
 }
 
-void CGifExporter::WriteFrame(CapturePicture& picture, const std::vector<std::uint32_t>& colors,
-                              std::vector<std::uint32_t>& counts) {
+void CGifExporter::WriteFrameHead(const CaptureHeader& header) {
     ResetEncoder();
     output.Put(0x21);
     output.Put(0xFE);
@@ -72,7 +95,6 @@ void CGifExporter::WriteFrame(CapturePicture& picture, const std::vector<std::ui
     output.Put(0x00);
     // Graphic control: no disposal, no transparency, delay 0 until the animation update.
     output.Write("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
-    WriteImageDescriptor(picture, static_cast<std::uint8_t>(0x80 + colorDepth - 1));
-    BuildPalette(colors, counts);
-    WriteImageData(picture);
+    WriteImageDescriptor(header, static_cast<std::uint8_t>(0x80 + colorDepth - 1));
+    WritePalette();
 }

@@ -8,28 +8,25 @@
 // percent full and probe chains stay short. Every pixel costs a lookup whose result the next
 // one waits for, so the lookup's latency is the encoder's speed; a memo of the string last
 // found after each code answers most of them without probing, in runs of one colour above
-// all. The output is streamed: each sub-block's length byte is written in advance as 255 and
-// only the last one is corrected at the end.
+// all. The picture comes a row at a time; the strings run on across rows. Each data sub-block
+// is filled in a buffer of its own and written when full, so that its length is known.
 #include "GifExporter.h"
 
 // The steps of the inner loop are inline: a call for each of them costs a tenth of the time.
 
 void CGifExporter::ResetEncoder() {
-    pendingBits = 0;
-    accumulator = 0;
-    blockBytesLeft = 0;
-    slot = 0;
-    codeWidth = 0;
+    codeBits = CodeBits{};
+    prefix = -1;
 }
 
 void CGifExporter::ClearStringTable() {
     stringTable.fill(EmptySlot);
 }
 
-inline bool CGifExporter::FindString(int prefix, int suffixIndex) {
+inline bool CGifExporter::FindString(int prefixCode, int suffixIndex, int& slot) const {
     // The suffix XOR the prefix times 256 is the key; the constant table size lets the
     // modulo go without a division.
-    const std::uint32_t key = StringKey(prefix, suffixIndex);
+    const std::uint32_t key = StringKey(prefixCode, suffixIndex);
     slot = static_cast<int>(key % TableSize);
     const int step = slot == 0 ? 1 : TableSize - slot;
     while (stringTable[slot] != EmptySlot) {
@@ -42,111 +39,114 @@ inline bool CGifExporter::FindString(int prefix, int suffixIndex) {
     return false;
 }
 
-inline void CGifExporter::WriteCode(int code) {
-    accumulator += code << pendingBits;
-    pendingBits += codeWidth;
-    while (pendingBits >= 8) {
-        WriteDataByte(static_cast<std::uint8_t>(accumulator & 0xFF));
-        accumulator /= 256;
-        pendingBits -= 8;
+inline void CGifExporter::WriteCode(CodeBits& bits, int code) {
+    bits.accumulator |= static_cast<std::uint32_t>(code) << bits.pendingBits;
+    bits.pendingBits += bits.codeWidth;
+    while (bits.pendingBits >= 8) {
+        WriteDataByte(bits, static_cast<std::uint8_t>(bits.accumulator & 0xFF));
+        bits.accumulator >>= 8;
+        bits.pendingBits -= 8;
     }
 }
 
-inline void CGifExporter::WriteDataByte(std::uint8_t byte) {
-    if (--blockBytesLeft <= 0) {
-        blockBytesLeft = 255;
-        lengthBytePosition = output.Position();
-        output.Put(255);
+inline void CGifExporter::WriteDataByte(CodeBits& bits, std::uint8_t byte) {
+    subBlock[bits.subBlockBytes++] = byte;
+    if (bits.subBlockBytes == subBlock.size()) {
+        WriteSubBlock(subBlock.size());
+        bits.subBlockBytes = 0;
     }
-    output.Put(byte);
 }
 
-void CGifExporter::EncodePixels(CapturePicture& picture) {
+void CGifExporter::WriteSubBlock(std::size_t size) {
+    output.Put(static_cast<std::uint8_t>(size));
+    output.Write(subBlock.data(), size);
+}
+
+void CGifExporter::BeginPixels() {
     const int clearCode = 1 << colorDepth;
-    const int endCode = clearCode + 1;
-    const int firstFreeCode = clearCode + 2;
-    codeWidth = colorDepth + 1;
-    int codeLimit = 1 << codeWidth;
-    int nextCode = firstFreeCode;
-    accumulator = 0;
-    pendingBits = 0;
-
+    codeBits = CodeBits{};
+    codeBits.codeWidth = colorDepth + 1;
+    codeLimit = 1 << codeBits.codeWidth;
+    nextCode = clearCode + 2;
+    prefix = -1;
     ClearStringTable();
     ForgetExtensions(clearCode);
-    WriteCode(clearCode);
-    // Every pixel is mapped first, in place and in a pass of its own, which keeps the
-    // mapping's lookups out of the chain of string lookups, each waiting for the one before.
-    for (std::uint16_t& word : picture.words)
-        word = static_cast<std::uint16_t>(MapColor(word));
-    const std::uint16_t* pixel = picture.words.data();
-    const std::uint16_t* const end = pixel + picture.words.size();
-    int index = *pixel++;
-    int prefix = index;
+    WriteCode(codeBits, clearCode);
+}
+
+void CGifExporter::EncodeRow(const std::uint8_t* pixel, std::size_t count) {
+    const std::uint8_t* const end = pixel + count;
+    if (pixel == end)
+        return;
+    const int clearCode = 1 << colorDepth;
+    const int firstFreeCode = clearCode + 2;
+    // The state lives in locals for the loop, which keeps it in registers.
+    CodeBits bits = codeBits;
+    int matched = prefix >= 0 ? prefix : *pixel++;
+    int next = nextCode;
+    int limit = codeLimit;
+    int slot = 0;
     for (; pixel != end; ++pixel) {
-        index = *pixel;
-        if (const int known = KnownExtension(prefix, index); known >= 0) {
-            prefix = known;
+        const int index = *pixel;
+        if (const int known = KnownExtension(matched, index); known >= 0) {
+            matched = known;
             continue;
         }
-        if (FindString(prefix, index)) {
+        if (FindString(matched, index, slot)) {
             const int found = StringCode(slot);
-            RememberExtension(prefix, index, found);
-            prefix = found;
+            RememberExtension(matched, index, found);
+            matched = found;
             continue;
         }
-        WriteCode(prefix);
-        const int storedCode = nextCode++;
-        if (storedCode == codeLimit && codeWidth == 12) {
+        WriteCode(bits, matched);
+        const int storedCode = next++;
+        if (storedCode == limit && bits.codeWidth == 12) {
             // The table is full: it is cleared, and the string that would take code 4096 goes
             // with it.
-            WriteCode(clearCode);
+            WriteCode(bits, clearCode);
             ClearStringTable();
             ForgetExtensions(clearCode);
-            codeWidth = colorDepth + 1;
-            codeLimit = 1 << codeWidth;
-            nextCode = firstFreeCode;
-            prefix = index;
+            bits.codeWidth = colorDepth + 1;
+            limit = 1 << bits.codeWidth;
+            next = firstFreeCode;
+            matched = index;
             continue;
         }
-        stringTable[slot] = static_cast<std::uint32_t>(storedCode) << 20 | StringKey(prefix, index);
+        stringTable[slot] =
+            static_cast<std::uint32_t>(storedCode) << 20 | StringKey(matched, index);
         lastExtension[static_cast<std::size_t>(storedCode)] = NoExtension;
-        RememberExtension(prefix, index, storedCode);
-        prefix = index;
-        if (storedCode == codeLimit) {
-            ++codeWidth;
-            codeLimit *= 2;
+        RememberExtension(matched, index, storedCode);
+        matched = index;
+        if (storedCode == limit) {
+            ++bits.codeWidth;
+            limit *= 2;
         }
     }
+    codeBits = bits;
+    prefix = matched;
+    nextCode = next;
+    codeLimit = limit;
+}
+
+void CGifExporter::EndPixels() {
     // Both at the width of the last data code, also when the limit has just been reached.
-    WriteCode(prefix);
-    WriteCode(endCode);
+    WriteCode(codeBits, prefix);
+    WriteCode(codeBits, (1 << colorDepth) + 1); // end code
     FlushBits();
-    WriteBlockTerminator();
+    // The last sub-block, unless the one before it was full, then the block terminator.
+    if (codeBits.subBlockBytes > 0)
+        WriteSubBlock(codeBits.subBlockBytes);
+    output.Put(0x00);
 }
 
 void CGifExporter::FlushBits() {
-    if (pendingBits == 0)
+    if (codeBits.pendingBits == 0)
         return;
-    const int bitsBefore = pendingBits;
-    WriteCode(0);
-    if (bitsBefore + codeWidth < 8) {
-        WriteDataByte(static_cast<std::uint8_t>(accumulator & 0xFF));
-        accumulator = 0;
-        pendingBits = 0;
+    const int bitsBefore = codeBits.pendingBits;
+    WriteCode(codeBits, 0);
+    if (bitsBefore + codeBits.codeWidth < 8) {
+        WriteDataByte(codeBits, static_cast<std::uint8_t>(codeBits.accumulator & 0xFF));
+        codeBits.accumulator = 0;
+        codeBits.pendingBits = 0;
     }
-}
-
-void CGifExporter::WriteBlockTerminator() {
-    if (blockBytesLeft == 1) {
-        // The last sub-block is full: the terminator follows it and its length stays 255.
-        output.Put(0x00);
-        blockBytesLeft = 0;
-        return;
-    }
-    WriteDataByte(0x00);
-}
-
-void CGifExporter::CorrectLastBlockLength() {
-    const auto length = static_cast<std::uint8_t>(255 - blockBytesLeft);
-    output.Patch(lengthBytePosition, &length, 1);
 }

@@ -178,6 +178,81 @@ QByteArray FileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The single image of a GIF file as giflib decodes it: its size and every pixel's colour as
+// 0x00RRGGBB, row by row.
+struct DecodedImage {
+    QSize size;
+    std::vector<std::uint32_t> pixels;
+};
+
+std::optional<DecodedImage> DecodeSingleImage(const QString& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.toLocal8Bit().constData(), &error);
+    if (gif == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<DecodedImage> result;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1 && gif->SColorMap != nullptr) {
+        const SavedImage& image = gif->SavedImages[0];
+        result.emplace();
+        result->size = QSize(image.ImageDesc.Width, image.ImageDesc.Height);
+        const std::size_t count = static_cast<std::size_t>(image.ImageDesc.Width) *
+                                  static_cast<std::size_t>(image.ImageDesc.Height);
+        result->pixels.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const GifColorType& c = gif->SColorMap->Colors[image.RasterBits[i]];
+            result->pixels.push_back(std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 |
+                                     c.Blue);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return result;
+}
+
+// The pixels of a 32-bit bottom-up capture bitmap at 5 bits per channel, as the GIF writers
+// give them back, row by row from the top; and the number of distinct colours among them.
+struct CapturePixels {
+    QSize size;
+    std::vector<std::uint32_t> pixels;
+    std::size_t colours = 0;
+};
+
+CapturePixels ReadCapturePixels(const QString& path) {
+    const QByteArray file = FileBytes(path);
+    CapturePixels capture;
+    if (file.size() < 54 || file[28] != 32) {
+        return capture;
+    }
+    const auto field = [&file](int offset) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            value |= std::uint32_t{static_cast<std::uint8_t>(file[offset + i])} << (8 * i);
+        }
+        return static_cast<std::int32_t>(value);
+    };
+    const int width = field(18);
+    const int height = field(22);
+    if (width <= 0 || height <= 0 || file.size() < 54 + qint64{width} * height * 4) {
+        return capture;
+    }
+    const auto fiveBits = [](int c) { return (c * 31 / 255) * 255 / 31; };
+    std::vector<bool> seen(1 << 24);
+    capture.size = QSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        const char* row = file.constData() + 54 + qint64{height - 1 - y} * width * 4;
+        for (int x = 0; x < width; ++x) {
+            const auto* pixel = reinterpret_cast<const std::uint8_t*>(row + x * 4);
+            const std::uint32_t colour = std::uint32_t(fiveBits(pixel[2])) << 16 |
+                                         std::uint32_t(fiveBits(pixel[1])) << 8 |
+                                         std::uint32_t(fiveBits(pixel[0]));
+            capture.colours += seen[colour] ? 0 : 1;
+            seen[colour] = true;
+            capture.pixels.push_back(colour);
+        }
+    }
+    return capture;
+}
+
 QString Xdotool(const QStringList& arguments) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("/usr/bin/xdotool"), arguments);
@@ -409,6 +484,46 @@ private slots:
 
         CompareSettings(ReadSettings(), settings);
         QCOMPARE(GifImageCount(animation), std::optional<int>(3));
+    }
+
+    // Run on its own on screens of today's sizes (see CMakeLists.txt): the program's own
+    // capture of the whole screen, published by the update that follows it.
+    void ownCaptureOfTheWholeScreenIsPublished() {
+        if (qEnvironmentVariableIsEmpty("VELLICOR_E2E_SCREEN")) {
+            QSKIP("run on a screen of its own size");
+        }
+        FtpTestServer server;
+        QVERIFY(server.Started());
+        const QString remote = QString::fromStdString(server.Root().string()) + "/pub";
+        QVERIFY(QDir().mkpath(remote));
+        StoredSettings settings = Settings(server.Address() + "/pub");
+        settings.values.autoStart = 1;
+        settings.values.captureEnabled = 1;
+        settings.values.captureInterval = 1;
+        settings.values.activateBeforeCapture = 0;
+        settings.values.beepBeforeCapture = 0;
+        settings.imageDepth = 7;
+        WriteSettings(settings);
+        StartProgram(QStringLiteral(VELLICOR_EXECUTABLE));
+
+        // The first capture comes in the first minute after the start.
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QCOMPARE(QString::number(screen.width()) + "x" + QString::number(screen.height()),
+                 qEnvironmentVariable("VELLICOR_E2E_SCREEN"));
+        const QString image = folder.filePath("out/screen.gif");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(remote + "/screen.gif"), 150000);
+        QTRY_COMPARE_WITH_TIMEOUT(FileBytes(remote + "/screen.gif"), FileBytes(image), Timeout);
+        const std::optional<DecodedImage> published = DecodeSingleImage(remote + "/screen.gif");
+        QVERIFY(published.has_value());
+        QCOMPARE(published->size, screen);
+        const CapturePixels capture = ReadCapturePixels(folder.filePath("capture.bmp"));
+        QCOMPARE(capture.size, screen);
+        // A screen of no more colours than the table holds is published exactly.
+        if (capture.colours <= 256) {
+            QVERIFY(published->pixels == capture.pixels);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(GifImageCount(remote + "/timelapse.gif"), std::optional<int>(1),
+                                  Timeout);
     }
 
     void idleProgramLivesInTheTrayUntilItsMenuSaysExit() {

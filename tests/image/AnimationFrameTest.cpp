@@ -2,9 +2,14 @@
 #include "ColorCensus.h"
 #include "FrameId.h"
 #include "GifExporter.h"
+#include "MemoryTextControl.h"
+#include "StatusLog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +44,55 @@ TEST(FrameId, ReadsTheStampBackAsLocalTimeBeyond2038) {
          {Base, LocalEpoch(2004, 3, 3, 14, 5, 9), LocalEpoch(2040, 6, 1, 12, 30, 59)})
         EXPECT_EQ(FrameIdTime(BuildFrameId(LocalTime(time))), time);
     EXPECT_GT(LocalEpoch(2040, 6, 1, 12, 30, 59), std::int64_t{INT32_MAX});
+}
+
+// The stamps of one animation are read with the zone's rules looked up once; the times are
+// those mktime gives, also across changes to and from daylight saving time, in the hour that
+// a change skips or repeats, and for fields out of their ranges.
+TEST(FrameId, ReadsEveryStampOfAnAnimationAsMktimeDoes) {
+    const char* const previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "America/Santiago", "UTC"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        FrameTimeReader reader;
+        std::vector<std::string> stamps;
+        // Every 7 minutes and 13 seconds of two years, and every quarter of an hour of days
+        // written out field by field, the skipped and repeated hours among them.
+        for (std::int64_t t = LocalEpoch(2025, 1, 1, 0, 0, 0); t < LocalEpoch(2027, 1, 1, 0, 0, 0);
+             t += 433)
+            stamps.push_back(BuildFrameId(LocalTime(t)));
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 31; ++day)
+                for (int minute = 0; minute < 24 * 60; minute += 15) {
+                    std::tm fields{};
+                    fields.tm_year = 126;
+                    fields.tm_mon = month - 1;
+                    fields.tm_mday = day;
+                    fields.tm_hour = minute / 60;
+                    fields.tm_min = minute % 60;
+                    stamps.push_back(BuildFrameId(fields));
+                }
+        std::string odd = BuildFrameId(LocalTime(Base));
+        for (const int field : {1, 2, 3, 4, 5})
+            for (const int value : {0, 99, 160, 255}) {
+                std::string stamp = odd;
+                stamp[10 + field] = static_cast<char>(value);
+                stamps.push_back(stamp);
+            }
+        int wrong = 0;
+        for (const std::string& stamp : stamps)
+            if (reader.Time(stamp) != FrameIdTime(stamp) && ++wrong <= 3)
+                ADD_FAILURE() << "stamp " << testing::PrintToString(stamp) << " read as "
+                              << reader.Time(stamp) << " instead of " << FrameIdTime(stamp);
+        EXPECT_EQ(wrong, 0);
+    }
+    if (previous)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(AnimationFrame, CreatesTheAnimationWithItsHeadByteForByte) {
@@ -211,6 +265,82 @@ TEST(AnimationFrame, RefusesACaptureThatDoesNotHoldItsPictureOrABadStamp) {
     exporter.frameId = BuildFrameId(LocalTime(Base + 60));
     EXPECT_FALSE(exporter.AddFrame(colors, counts)) << "capture missing";
     EXPECT_EQ(ReadFile(animation.Path()), before);
+}
+
+// One update's image and frame of one depth and colour table share their image data: the
+// frame takes it from the image just written, byte for byte what encoding would give, as long
+// as the capture keeps its size and time. Here its pixels change behind an unchanged size and
+// time after the image, so that a frame that took the data over shows the first pixels.
+TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSame) {
+    const auto picture = [](std::uint32_t factor) {
+        return TestBitmap{
+            .width = 61, .height = 37, .bits = 24, .pixel = [factor](int x, int y) {
+                return static_cast<std::uint32_t>(x * 0x0A0B0C + y * 0x050301) * factor & 0xFFFFFFu;
+            }};
+    };
+    struct Case {
+        const char* name;
+        int frameDepth;
+        bool imageRewritten;
+        bool captureTimeChanged;
+        bool takenOver;
+    };
+    const Case cases[] = {
+        {"same depth", 8, false, false, true},
+        {"another depth", 6, false, false, false},
+        {"the image rewritten since", 8, true, false, false},
+        {"the capture's time changed", 8, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string capture = dir.Path("capture.bmp");
+        WriteFile(capture, MakeBitmap(picture(1)));
+        std::vector<std::uint32_t> colors, counts;
+        {
+            std::FILE* file = std::fopen(capture.c_str(), "rb");
+            MemoryTextControl control;
+            StatusLog log(control);
+            ASSERT_GT(CountColors(file, counts, colors, log), 256);
+            std::fclose(file);
+        }
+        const auto setUp = [&](CGifExporter& exporter, const std::string& name, int depth) {
+            exporter.captureFile = capture;
+            exporter.exportName = dir.Path(name);
+            exporter.colorDepth = depth;
+            exporter.captureFileSize = static_cast<std::int64_t>(MakeBitmap(picture(1)).size());
+            exporter.frameId = BuildFrameId(LocalTime(Base));
+        };
+        CGifExporter encoding;
+        setUp(encoding, "encoded.gif", c.frameDepth);
+        std::vector<std::uint32_t> encodingCounts = counts;
+        ASSERT_TRUE(encoding.AddFrame(colors, encodingCounts));
+
+        CGifExporter update;
+        setUp(update, "image.gif", 8);
+        std::vector<std::uint32_t> imageCounts = counts;
+        ASSERT_TRUE(update.ExportImage(colors, imageCounts));
+        const auto later = [](const std::string& path) {
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
+                                                       std::chrono::seconds(5));
+        };
+        if (c.imageRewritten) {
+            const Bytes image = ReadFile(dir.Path("image.gif"));
+            std::filesystem::remove(dir.Path("image.gif"));
+            WriteFile(dir.Path("image.gif"), image);
+            later(dir.Path("image.gif"));
+        }
+        const auto captureTime = std::filesystem::last_write_time(capture);
+        WriteFile(capture, MakeBitmap(picture(3)));
+        std::filesystem::last_write_time(capture, captureTime);
+        if (c.captureTimeChanged)
+            later(capture);
+        setUp(update, "animation.gif", c.frameDepth);
+        std::vector<std::uint32_t> frameCounts = counts;
+        ASSERT_TRUE(update.AddFrame(colors, frameCounts));
+        EXPECT_EQ(ReadFile(dir.Path("animation.gif")) == ReadFile(dir.Path("encoded.gif")),
+                  c.takenOver);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -261,6 +262,97 @@ TEST(AnimationUpdate, ComparesTimesBeyond2038) {
     const DecodedGif gif = DecodeGif(animation.Path());
     ASSERT_TRUE(gif.ok);
     EXPECT_EQ(FrameTimes(gif), std::vector<std::int64_t>{later});
+}
+
+} // namespace
+
+namespace {
+
+struct UpdateRun {
+    CGifExporter::FrameAndUpdate result;
+    std::optional<Bytes> animation;
+    std::vector<std::string> entries;
+};
+
+// One update's frame and animation update on `animation` (none when missing), made either
+// by the two calls in a row or by the one that writes the animation once.
+UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool captureReadable,
+                    std::int64_t time, std::int64_t cutoff, std::int32_t rate,
+                    std::uint16_t skipMinutes) {
+    TempDir dir;
+    const std::string capture = dir.Path("capture.bmp");
+    const Bytes file = MakeBitmap(AnimationBuilder::SmallPicture(time));
+    WriteFile(capture, captureReadable ? file : Bytes(file.begin(), file.end() - 5));
+    const std::string path = dir.Path("anim.gif");
+    if (animation)
+        WriteFile(path, *animation);
+    std::vector<std::uint32_t> colors = {0x7FFF, 0x001F, 0x03E0, 0x7C00};
+    std::vector<std::uint32_t> counts = {1, 1, 1, 1};
+    CGifExporter exporter;
+    exporter.captureFile = capture;
+    exporter.exportName = path;
+    exporter.colorDepth = 3;
+    exporter.comment = "kept";
+    exporter.captureFileSize = static_cast<std::int64_t>(file.size());
+    exporter.frameId = BuildFrameId(LocalTime(time));
+    UpdateRun run;
+    if (combined) {
+        run.result = exporter.AddFrameAndUpdate(colors, counts, cutoff, rate, 150, skipMinutes);
+    } else {
+        run.result.frameAdded = exporter.AddFrame(colors, counts);
+        run.result.updated = exporter.UpdateAnimation(cutoff, rate, 150, skipMinutes);
+    }
+    if (FileExists(path))
+        run.animation = ReadFile(path);
+    run.entries = dir.Entries();
+    std::sort(run.entries.begin(), run.entries.end());
+    return run;
+}
+
+TEST(AnimationUpdate, WritesTheAnimationOnceWithTheResultsOfFrameAndUpdateInARow) {
+    const std::int64_t start = LocalEpoch(2026, 3, 1, 12, 0, 0);
+    TempDir dir;
+    AnimationBuilder builder(dir);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(builder.AddFrame(start + i * 300));
+    const Bytes six = ReadFile(builder.Path());
+    Bytes strayBytes = six;
+    strayBytes.insert(strayBytes.end() - 1, {0x00, 0x17});
+    const Bytes noTrailer(six.begin(), six.end() - 1);
+    const Bytes foreign = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0x3B};
+    struct Case {
+        const char* name;
+        std::optional<Bytes> animation;
+        bool captureReadable;
+        std::int64_t time;
+        std::int64_t cutoff;
+        std::int32_t rate;
+        std::uint16_t skip;
+    };
+    const std::int64_t next = start + 6 * 300;
+    const Case cases[] = {
+        {"no animation yet", std::nullopt, true, next, 0, 1, 0},
+        {"an empty file", Bytes{}, true, next, 0, 1, 0},
+        {"every frame kept", six, true, next, 0, 1, 0},
+        {"old frames dropped, others skipped", six, true, next, start + 700, 3, 10},
+        {"the new frame at the time of the last", six, true, next - 300, 0, 1, 0},
+        {"stray bytes between the frames", strayBytes, true, next, 0, 1, 0},
+        {"no trailer: the frame takes the last frame's terminator", noTrailer, true, next, 0, 1, 0},
+        {"a foreign file", foreign, true, next, 0, 1, 0},
+        {"a capture shorter than its header says", six, false, next, 0, 1, 0},
+        {"rate 0", six, true, next, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UpdateRun inARow =
+            RunUpdate(c.animation, false, c.captureReadable, c.time, c.cutoff, c.rate, c.skip);
+        const UpdateRun once =
+            RunUpdate(c.animation, true, c.captureReadable, c.time, c.cutoff, c.rate, c.skip);
+        EXPECT_EQ(once.result.frameAdded, inARow.result.frameAdded);
+        EXPECT_EQ(once.result.updated, inARow.result.updated);
+        EXPECT_EQ(once.animation, inARow.animation);
+        EXPECT_EQ(once.entries, inARow.entries) << "no temporary file left";
+    }
 }
 
 } // namespace

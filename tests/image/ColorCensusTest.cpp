@@ -78,14 +78,18 @@ TEST(CountColors, RejectsWhatTheExportersCannotReadWithTheFirstFailedCheck) {
         {"signature", notBitmap, NotABitmapMessage},
         {"second signature byte", badSecond, NotABitmapMessage},
         {"signature before size", WithHeaderField(notBitmap, 18, 5000, 4), NotABitmapMessage},
-        {"width 1025", WithHeaderField(good, 18, 1025, 4), TooLargeMessage},
-        {"height 1025", WithHeaderField(good, 22, 1025, 4), TooLargeMessage},
-        {"top-down bitmap", WithHeaderField(good, 22, static_cast<std::uint32_t>(-480), 4),
+        {"width 65536", WithHeaderField(good, 18, 65536, 4), TooLargeMessage},
+        {"height 65536", WithHeaderField(good, 22, 65536, 4), TooLargeMessage},
+        {"top-down height 65536", WithHeaderField(good, 22, static_cast<std::uint32_t>(-65536), 4),
          TooLargeMessage},
-        {"size before depth", WithHeaderField(WithHeaderField(good, 28, 8, 2), 18, 2000, 4),
+        {"negative width", WithHeaderField(good, 18, static_cast<std::uint32_t>(-2), 4),
+         TooLargeMessage},
+        {"height -2147483648", WithHeaderField(good, 22, 0x80000000u, 4), TooLargeMessage},
+        {"size before depth", WithHeaderField(WithHeaderField(good, 28, 8, 2), 18, 200000, 4),
          TooLargeMessage},
         {"8 bits", WithHeaderField(good, 28, 8, 2), UnsupportedDepthMessage},
         {"15 bits", WithHeaderField(good, 28, 15, 2), UnsupportedDepthMessage},
+        {"bit count read whole", WithHeaderField(good, 28, 0x0118, 2), UnsupportedDepthMessage},
     };
     for (const RejectionCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,41 +23,78 @@ std::uint32_t Reduce(std::uint32_t c) {
 
 } // namespace
 
-Bytes MakeBitmap(const TestBitmap& bitmap) {
-    const int bytesPerPixel = bitmap.bits / 8;
-    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * bytesPerPixel;
-    const std::size_t stride = bitmap.padRows ? (rowBytes + 3) / 4 * 4 : rowBytes;
+namespace {
+
+std::size_t RowStride(const TestBitmap& bitmap) {
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * (bitmap.bits / 8);
+    return bitmap.padRows ? (rowBytes + 3) / 4 * 4 : rowBytes;
+}
+
+std::size_t FileSize(const TestBitmap& bitmap) {
+    return 54 + RowStride(bitmap) * bitmap.height + bitmap.trailing.size();
+}
+
+Bytes BitmapHeader(const TestBitmap& bitmap) {
     Bytes out(54, 0);
     out[0] = static_cast<std::uint8_t>(bitmap.signature[0]);
     out[1] = static_cast<std::uint8_t>(bitmap.signature[1]);
-    const std::size_t total = 54 + stride * bitmap.height + bitmap.trailing.size();
-    PutLittle(out, 2, static_cast<std::uint32_t>(total), 4);
+    PutLittle(out, 2, static_cast<std::uint32_t>(FileSize(bitmap)), 4);
     PutLittle(out, 10, 54, 4);
     PutLittle(out, 14, 40, 4);
     PutLittle(out, 18, static_cast<std::uint32_t>(bitmap.width), 4);
-    PutLittle(out, 22, static_cast<std::uint32_t>(bitmap.height), 4);
+    PutLittle(out, 22, static_cast<std::uint32_t>(bitmap.topDown ? -bitmap.height : bitmap.height),
+              4);
     PutLittle(out, 26, 1, 2);
     PutLittle(out, 28, static_cast<std::uint32_t>(bitmap.bits), 2);
-    out.reserve(total);
-    for (int fileRow = 0; fileRow < bitmap.height; ++fileRow) {
-        const int y = bitmap.height - 1 - fileRow;
-        for (int x = 0; x < bitmap.width; ++x) {
-            const std::uint32_t value = bitmap.pixel(x, y);
-            if (bitmap.bits == 16) {
-                out.push_back(static_cast<std::uint8_t>(value));
-                out.push_back(static_cast<std::uint8_t>(value >> 8));
-                continue;
-            }
-            out.push_back(static_cast<std::uint8_t>(value));       // blue
-            out.push_back(static_cast<std::uint8_t>(value >> 8));  // green
-            out.push_back(static_cast<std::uint8_t>(value >> 16)); // red
-            if (bitmap.bits == 32)
-                out.push_back(0xA5); // plays no part
+    return out;
+}
+
+// Appends the row stored `fileRow`-th in the file.
+void AppendRow(const TestBitmap& bitmap, int fileRow, Bytes& out) {
+    const std::size_t start = out.size();
+    const int y = bitmap.topDown ? fileRow : bitmap.height - 1 - fileRow;
+    for (int x = 0; x < bitmap.width; ++x) {
+        const std::uint32_t value = bitmap.pixel(x, y);
+        if (bitmap.bits == 16) {
+            out.push_back(static_cast<std::uint8_t>(value));
+            out.push_back(static_cast<std::uint8_t>(value >> 8));
+            continue;
         }
-        out.resize(out.size() + (stride - rowBytes), 0xEE);
+        out.push_back(static_cast<std::uint8_t>(value));       // blue
+        out.push_back(static_cast<std::uint8_t>(value >> 8));  // green
+        out.push_back(static_cast<std::uint8_t>(value >> 16)); // red
+        if (bitmap.bits == 32)
+            out.push_back(0xA5); // plays no part
     }
+    out.resize(start + RowStride(bitmap), 0xEE);
+}
+
+} // namespace
+
+Bytes MakeBitmap(const TestBitmap& bitmap) {
+    Bytes out = BitmapHeader(bitmap);
+    out.reserve(FileSize(bitmap));
+    for (int fileRow = 0; fileRow < bitmap.height; ++fileRow)
+        AppendRow(bitmap, fileRow, out);
     out.insert(out.end(), bitmap.trailing.begin(), bitmap.trailing.end());
     return out;
+}
+
+void WriteBitmap(const std::string& path, const TestBitmap& bitmap) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    Bytes bytes = BitmapHeader(bitmap);
+    for (int fileRow = 0; fileRow < bitmap.height; ++fileRow) {
+        AppendRow(bitmap, fileRow, bytes);
+        if (bytes.size() >= (std::size_t{1} << 20) || fileRow + 1 == bitmap.height) {
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            bytes.clear();
+        }
+    }
+    file.write(reinterpret_cast<const char*>(bitmap.trailing.data()),
+               static_cast<std::streamsize>(bitmap.trailing.size()));
+    if (!file.flush())
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::uint16_t WordOf(const TestBitmap& bitmap, int x, int y) {

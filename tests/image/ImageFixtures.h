@@ -8,7 +8,8 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A capture bitmap made in code: 54-byte header, rows from the bottom up.
+// A capture bitmap made in code: 54-byte header, rows from the bottom up, or from the top
+// down with a negative height.
 struct TestBitmap {
     int width = 0;
     int height = 0;
@@ -19,8 +20,11 @@ struct TestBitmap {
     bool padRows = true; // pad each row to a multiple of 4 bytes as the format does
     Bytes trailing{};    // bytes after the last row
     char signature[2] = {'B', 'M'};
+    bool topDown = false;
 };
 Bytes MakeBitmap(const TestBitmap& bitmap);
+// The same file written a row at a time, for pictures too large to make in memory.
+void WriteBitmap(const std::string& path, const TestBitmap& bitmap);
 
 // The colour word a capture pixel of `bitmap` stands for, as the census forms it.
 std::uint16_t WordOf(const TestBitmap& bitmap, int x, int y);

@@ -35,6 +35,17 @@ cutoff=$(date -d '2026-01-15 09:01:00' +%s)
 frames=$(/usr/bin/python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d.count(b"Frame_ID: "))' "$dir/anim.gif")
 [ "$frames" = 1 ] || fail "the update kept $frames frames instead of 1"
 
+"$bench" step "$dir/shot.bmp" --image "$dir/step.gif" --animation "$dir/step-anim.gif" \
+  --image-depth 7 --animation-depth 7 --cutoff 0 --rate 1 --pause 100 --skip 0 || fail "step"
+"$bench" image "$dir/shot.bmp" "$dir/alone.gif" --depth auto
+cmp -s "$dir/step.gif" "$dir/alone.gif" || fail "step wrote another image than image does"
+# The animation alone; the span ends the first frame, which is months older.
+"$bench" step "$dir/photo.bmp" --animation "$dir/step-anim.gif" \
+  --cutoff $(( $(stat -c %Y "$dir/photo.bmp") - 60 )) --rate 1 --pause 100 --skip 0 ||
+  fail "step without an image"
+[ "$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1],"rb").read().count(b"Frame_ID: "))' \
+  "$dir/step-anim.gif")" = 1 ] || fail "step did not update the animation"
+
 out=$("$bench" pipeline "$dir/photo.bmp" --image "$dir/p.gif" --animation "$dir/p-anim.gif" --repeat 2)
 for step in census image frame update "peak resident memory"; do
   grep -q "^$step" <<<"$out" || fail "pipeline printed no $step line"
