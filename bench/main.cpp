@@ -18,6 +18,10 @@ int RunWatchModule(const std::vector<std::string>& words) {
     return RunModuleCommand("watch", words);
 }
 
+int RunLogModule(const std::vector<std::string>& words) {
+    return RunModuleCommand("log", words);
+}
+
 const BenchCommand Commands[] = {
     {"census", "CAPTURE", RunCensus},
     {"image", "CAPTURE OUT --depth BITS|auto [--comment TEXT]", RunImage},
@@ -37,6 +41,7 @@ const BenchCommand Commands[] = {
      "[--remote LOCATION] [--login L] [--password-file F] [--passive] [--temp] "
      "[--upload-list FILE] [--capture-interval N] [--beep] --seconds S",
      RunWatchModule},
+    {"log", "[--updates N] [--missing FILES]", RunLogModule},
 };
 
 void PrintUsage(const BenchCommand& command) {
