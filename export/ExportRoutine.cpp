@@ -8,6 +8,7 @@
 #include "FtpUploader.h"
 #include "GifExporter.h"
 #include "OwnCapture.h"
+#include "ReplacementFile.h"
 #include "StatusLog.h"
 #include "TextControl.h"
 
@@ -49,6 +50,15 @@ bool WrittenSince(const FileStatus& status, const FileStatus& last) {
     if (status.modificationNanoseconds != last.modificationNanoseconds)
         return status.modificationNanoseconds > last.modificationNanoseconds;
     return status.size != last.size;
+}
+
+// The failure line of an export, with the reason where it is a folder that takes no new file:
+// the GIF files are written beside their targets.
+std::string ExportFailedLine(const std::string& file, const char* end) {
+    const std::string folder = ReplacementFile::UnwritableFolder(file);
+    if (folder.empty())
+        return ExportFailedStart + file + end;
+    return ExportFailedStart + file + ": the folder " + folder + " is not writable.\r\n";
 }
 
 std::string TrimRight(std::string text) {
@@ -246,7 +256,7 @@ void ExportRun::ExportImage(CGifExporter& exporter, ColorCensus& census) {
         statusLog.ReplaceLastLine(job.imageFile + " (image) created.\r\n");
         uploader.uploadFiles.push_back(job.imageFile);
     } else {
-        statusLog.ReplaceLastLine(ExportFailedStart + job.imageFile + " (image). \r\n");
+        statusLog.ReplaceLastLine(ExportFailedLine(job.imageFile, " (image). \r\n"));
     }
 }
 
@@ -257,7 +267,7 @@ void ExportRun::AddFrame(CGifExporter& exporter, const ColorCensus& census,
         statusLog.ReplaceLastLine(job.animationFile + " (animation) created.\r\n");
         uploader.uploadFiles.push_back(job.animationFile);
     } else {
-        statusLog.ReplaceLastLine(ExportFailedStart + job.animationFile + " (animation).\r\n");
+        statusLog.ReplaceLastLine(ExportFailedLine(job.animationFile, " (animation).\r\n"));
     }
 }
 
