@@ -3,7 +3,9 @@
 // set), with a clock whose pauses take no time and rewrite the capture file, so that every
 // poll is an update, and an FTP server in memory that every listed file fails to reach,
 // since none exists. Prints the median milliseconds of the first and of the last updates and
-// their ratio.
+// their ratio. `--log-lines N` starts with a log of N lines of that kind, as long as the one
+// that N / 1200 updates with 300 such files leave, to measure the end of a long run at once.
+// The log kept on disk goes to the run's temporary folder.
 #include "BenchCommand.h"
 #include "ExportJob.h"
 #include "ExportRoutine.h"
@@ -47,7 +49,7 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (polls++ > 0)
             costs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        if (costs.size() % 100 == 0 && !costs.empty())
+        if (!costs.empty() && (costs.size() == Sample || costs.size() % 100 == 0))
             PrintProgress();
         if (static_cast<int>(costs.size()) == updates)
             job.routineState = RoutineStopRequested;
@@ -127,6 +129,17 @@ void UpdateClock::PrintProgress() const {
     std::fflush(stdout);
 }
 
+// `lines` lines of the kind a failed store writes.
+std::string EarlierLog(long long lines) {
+    const std::string rule = std::string(87, '-') + "\r\n";
+    std::string text;
+    for (long long i = 0; i < lines; ++i)
+        text += i % 2 ? rule
+                      : "ZIDUREZ: Failed to store missing-" + std::to_string(i % 300) +
+                            ".gif on server. [2: The system cannot find the file specified.]\r\n";
+    return text;
+}
+
 bool WriteSmallCapture(const std::string& path) {
     ScreenBitmap screen;
     screen.width = 16;
@@ -140,11 +153,13 @@ bool WriteSmallCapture(const std::string& path) {
 
 int RunLog(const std::vector<std::string>& words) {
     BenchArguments arguments;
-    if (!arguments.Parse(words, {"updates", "missing"}) || !arguments.Positional().empty())
+    if (!arguments.Parse(words, {"updates", "missing", "log-lines"}) ||
+        !arguments.Positional().empty())
         return BenchUsage;
     const auto updates = arguments.Number("updates", 2000);
     const auto missing = arguments.Number("missing", 300);
-    if (!updates || !missing || *updates < 2 * Sample || *missing < 0)
+    const auto logLines = arguments.Number("log-lines", 0);
+    if (!updates || !missing || !logLines || *updates < 2 * Sample || *missing < 0 || *logLines < 0)
         return BenchUsage;
 
     const std::filesystem::path folder =
@@ -157,6 +172,7 @@ int RunLog(const std::vector<std::string>& words) {
     for (long long i = 0; i < *missing; ++i)
         list += (folder / ("missing-" + std::to_string(i) + ".gif")).string() + "\r\n";
 
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int argc = 1;
@@ -173,6 +189,7 @@ int RunLog(const std::vector<std::string>& words) {
     QtTextControl statusLog(logEdit);
     QtTextControl uploadList(listEdit);
     uploadList.SetText(list);
+    statusLog.SetText(EarlierLog(*logLines));
 
     ExportJob job;
     job.captureFile = capture;
