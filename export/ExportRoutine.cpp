@@ -10,6 +10,7 @@
 #include "OwnCapture.h"
 #include "ReplacementFile.h"
 #include "StatusLog.h"
+#include "StatusLogFile.h"
 #include "TextControl.h"
 
 #include <cstdio>
@@ -70,7 +71,9 @@ std::string TrimRight(std::string text) {
 class ExportRun {
 public:
     ExportRun(ExportJob& job, const ExportPlatform& platform)
-        : job(job), clock(platform.clock), statusLog(*job.statusLog), uploader(platform.internet) {
+        : job(job), clock(platform.clock),
+          logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
+          statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
         if (job.captureEnabled == 1 && platform.desktop)
             ownCapture.emplace(job, clock, *platform.desktop, statusLog);
     }
@@ -98,6 +101,8 @@ private:
 
     ExportJob& job;
     Clock& clock;
+    // Everything the log narrates, kept beyond the run.
+    StatusLogFile logFile;
     StatusLog statusLog;
     CFtpUploader uploader;
     std::optional<OwnCapture> ownCapture;

@@ -1,10 +1,12 @@
 #include "StatusLog.h"
 
+#include "StatusLogFile.h"
 #include "TextControl.h"
 
 void StatusLog::Append(std::string text) {
     // The count is taken of the text before the addition; at most one line goes per call.
     const bool full = control.GetLineCount() > LineLimit;
+    Record(text);
     control.AppendText(text);
     if (full)
         control.RemoveFirstLine();
@@ -12,6 +14,7 @@ void StatusLog::Append(std::string text) {
 }
 
 void StatusLog::AppendPlain(std::string text) {
+    Record(text);
     control.AppendText(text);
     ShowEnd();
 }
@@ -35,4 +38,9 @@ void StatusLog::ShowEnd() {
     // Beyond the end, as the control clamps it: the caret at the end, nothing selected.
     control.SetSelection(TextControl::EndOfText, TextControl::EndOfText);
     control.ScrollCaretIntoView();
+}
+
+void StatusLog::Record(const std::string& text) {
+    if (file)
+        file->Write(text);
 }

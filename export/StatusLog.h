@@ -2,6 +2,7 @@
 
 #include <string>
 
+class StatusLogFile;
 class TextControl;
 
 // The status log: the narrating multi-line control of the main dialog, which holds the log's
@@ -12,7 +13,9 @@ class StatusLog {
 public:
     static constexpr int LineLimit = 250;
 
-    explicit StatusLog(TextControl& control) : control(control) {}
+    // Every text appended also goes to `file`, when there is one.
+    explicit StatusLog(TextControl& control, StatusLogFile* file = nullptr)
+        : control(control), file(file) {}
 
     // Appends `text` and drops the oldest line when the log held more than LineLimit lines.
     void Append(std::string text);
@@ -25,7 +28,9 @@ public:
     void ReplaceLastLinePlain(std::string text);
 
 private:
+    void Record(const std::string& text);
     void ShowEnd();
 
     TextControl& control;
+    StatusLogFile* file;
 };

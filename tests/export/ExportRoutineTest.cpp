@@ -186,6 +186,32 @@ TEST(ExportRoutine, FullUpdateNarratesEveryStepThenUploadsImageAnimationAndListe
                                            ThreadPriority::BelowNormal, ThreadPriority::Normal}));
 }
 
+TEST(ExportRoutine, EveryLineOfTheLogIsKeptOnDiskStampedAndWithoutThePassword) {
+    RoutineRun run;
+    const std::string state = run.folder.File("state");
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    run.job.imageFile = run.folder.File("screen.gif");
+    run.job.remoteLocation = "ftp.example.org/pub";
+    run.job.ftpLogin = "ann";
+    run.job.ftpPassword = "s3cret-Pa55";
+    run.AfterPause(2, [&] { WriteCapture(run.job.captureFile, Stamped); });
+    run.StopAfterPause(4);
+
+    run.Run();
+    unsetenv("XDG_STATE_HOME");
+
+    const std::string kept = ReadWholeFile(state + "/Vellicor/status.log");
+    EXPECT_EQ(kept.find(run.job.ftpPassword), std::string::npos);
+    // The clock's time when each line was written: the second pause ended at 14:00:01.
+    EXPECT_NE(kept.find("2004-03-03 14:00:01 " + UpdateLine("14:05:09").substr(0, 60)),
+              std::string::npos)
+        << kept;
+    for (std::string line : Lines(run.log.GetText())) {
+        line.resize(line.size() - 2);
+        EXPECT_NE(kept.find(" " + line + "\n"), std::string::npos) << line;
+    }
+}
+
 TEST(ExportRoutine, RejectedBitmapLeavesTheReadersLineAndIsNotReadAgain) {
     RoutineRun run;
     run.job.imageFile = run.folder.File("screen.gif");
