@@ -2,10 +2,7 @@
 // slow program does: the routine on the real clock and file system waits until the file is
 // whole and exports every capture once, never half of one.
 #include "CaptureFiles.h"
-#include "ExportJob.h"
 #include "ExportRoutine.h"
-#include "FakeInternet.h"
-#include "MemoryTextControl.h"
 #include "PosixClock.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
@@ -40,17 +37,12 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 TEST(SlowWriter, EveryCaptureWrittenInPiecesIsExportedOnceWhole) {
     TempFolder folder;
-    ExportJob job;
-    MemoryTextControl log;
-    MemoryTextControl uploadList;
+    // The harness's job, log and FTP server, on the real clock and a thread of their own.
+    RoutineHarness run;
+    ExportJob& job = run.job;
     job.captureFile = folder.File("screen.bmp");
     job.imageFile = folder.File("screen.gif");
     job.animationFile = folder.File("movie.gif");
-    job.statusLog = &log;
-    job.uploadList = &uploadList;
-    job.rate = 1;
-    job.span = 60;
-    job.frameDelay = 300;
     const int captures = 3;
     std::vector<std::string> pictures;
     for (int variant = 0; variant < captures; ++variant) {
@@ -62,9 +54,8 @@ TEST(SlowWriter, EveryCaptureWrittenInPiecesIsExportedOnceWhole) {
     ASSERT_GT(pictures.front().size(), 9 * Piece);
 
     PosixClock clock;
-    FakeInternet internet;
     job.routineState = RoutineStarting;
-    std::thread routine([&] { ExportRoutine(&job, {clock, internet, nullptr}); });
+    std::thread routine([&] { ExportRoutine(&job, {clock, run.internet, nullptr}); });
     for (const std::string& picture : pictures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         WriteSlowly(job.captureFile, picture);
@@ -73,7 +64,7 @@ TEST(SlowWriter, EveryCaptureWrittenInPiecesIsExportedOnceWhole) {
     job.routineState = RoutineStopRequested;
     routine.join();
 
-    const std::string text = log.GetText();
+    const std::string text = run.log.GetText();
     EXPECT_EQ(Count(text, "Creating GIF failed"), 0u) << text;
     EXPECT_EQ(Count(text, job.imageFile + " (image) created."), 3u) << text;
     EXPECT_EQ(Count(text, "Animation updated successfully."), 3u) << text;
