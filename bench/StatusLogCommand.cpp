@@ -5,7 +5,8 @@
 // since none exists. Prints the median milliseconds of the first and of the last updates and
 // their ratio. `--log-lines N` starts with a log of N lines of that kind, as long as the one
 // that N / 1200 updates with 300 such files leave, to measure the end of a long run at once.
-// The log kept on disk goes to the run's temporary folder.
+// The log kept on disk goes to the run's temporary folder. `--whole-text` edits the log as
+// before it changed in place, reading and setting the whole text at every line, to compare.
 #include "BenchCommand.h"
 #include "ExportJob.h"
 #include "ExportRoutine.h"
@@ -140,6 +141,24 @@ std::string EarlierLog(long long lines) {
     return text;
 }
 
+// The Qt control with the log's edits of the interface itself, which read and set the whole
+// text.
+class WholeTextControl : public TextControl {
+public:
+    explicit WholeTextControl(TextControl& control) : control(control) {}
+    std::string GetText() const override { return control.GetText(); }
+    void SetText(const std::string& text) override { control.SetText(text); }
+    int GetLineCount() const override { return control.GetLineCount(); }
+    std::string GetLine(int index, int maxLength) const override {
+        return control.GetLine(index, maxLength);
+    }
+    void SetSelection(int start, int end) override { control.SetSelection(start, end); }
+    void ScrollCaretIntoView() override { control.ScrollCaretIntoView(); }
+
+private:
+    TextControl& control;
+};
+
 bool WriteSmallCapture(const std::string& path) {
     ScreenBitmap screen;
     screen.width = 16;
@@ -152,8 +171,13 @@ bool WriteSmallCapture(const std::string& path) {
 }
 
 int RunLog(const std::vector<std::string>& words) {
+    std::vector<std::string> rest = words;
+    const auto flag = std::find(rest.begin(), rest.end(), "--whole-text");
+    const bool wholeText = flag != rest.end();
+    if (wholeText)
+        rest.erase(flag);
     BenchArguments arguments;
-    if (!arguments.Parse(words, {"updates", "missing", "log-lines"}) ||
+    if (!arguments.Parse(rest, {"updates", "missing", "log-lines"}) ||
         !arguments.Positional().empty())
         return BenchUsage;
     const auto updates = arguments.Number("updates", 2000);
@@ -194,7 +218,8 @@ int RunLog(const std::vector<std::string>& words) {
     ExportJob job;
     job.captureFile = capture;
     job.remoteLocation = "ftp.example.org/www";
-    job.statusLog = &statusLog;
+    WholeTextControl wholeTextLog(statusLog);
+    job.statusLog = wholeText ? static_cast<TextControl*>(&wholeTextLog) : &statusLog;
     job.uploadList = &uploadList;
     job.routineState = RoutineStarting;
     UpdateClock clock(capture, static_cast<int>(*updates), job);

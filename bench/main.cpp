@@ -41,7 +41,7 @@ const BenchCommand Commands[] = {
      "[--remote LOCATION] [--login L] [--password-file F] [--passive] [--temp] "
      "[--upload-list FILE] [--capture-interval N] [--beep] --seconds S",
      RunWatchModule},
-    {"log", "[--updates N] [--missing FILES] [--log-lines N]", RunLogModule},
+    {"log", "[--updates N] [--missing FILES] [--log-lines N] [--whole-text]", RunLogModule},
 };
 
 void PrintUsage(const BenchCommand& command) {
