@@ -19,6 +19,10 @@ int RunWatchModule(const std::vector<std::string>& words) {
     return RunModuleCommand("watch", words);
 }
 
+int RunLogModule(const std::vector<std::string>& words) {
+    return RunModuleCommand("log", words);
+}
+
 const BenchCommand Commands[] = {
     {"census", "CAPTURE", RunCensus},
     {"image", "CAPTURE OUT --depth BITS|auto [--comment TEXT]", RunImage},
@@ -43,6 +47,7 @@ const BenchCommand Commands[] = {
      "[--remote LOCATION] [--login L] [--password-file F] [--passive] [--temp] "
      "[--upload-list FILE] [--capture-interval N] [--beep] --seconds S",
      RunWatchModule},
+    {"log", "[--updates N] [--missing FILES] [--log-lines N] [--whole-text]", RunLogModule},
 };
 
 void PrintUsage(const BenchCommand& command) {

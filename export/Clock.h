@@ -9,6 +9,10 @@
 struct FileStatus {
     std::int64_t modificationTime = 0; // seconds since the epoch, whole seconds
     std::int64_t size = 0;             // bytes
+    // Within the second, so that a file rewritten within one second tells its writes apart.
+    std::int64_t modificationNanoseconds = 0;
+
+    bool operator==(const FileStatus&) const = default;
 };
 
 enum class ThreadPriority { BelowNormal, Normal };
@@ -22,6 +26,8 @@ public:
     virtual void Sleep(int milliseconds) = 0;
     // Seconds since the epoch.
     virtual std::int64_t Now() = 0;
+    // A time that only moves forward, whatever is done to the calendar clock: for waits.
+    virtual std::int64_t SteadyMilliseconds() = 0;
     // `time` broken down in local time, as localtime_r gives it.
     virtual std::tm LocalTime(std::int64_t time) = 0;
     // False when the file cannot be found; `status` is then left as it was.

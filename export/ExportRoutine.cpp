@@ -1,5 +1,6 @@
 #include "ExportRoutine.h"
 
+#include "CaptureLength.h"
 #include "Clock.h"
 #include "ColorCensus.h"
 #include "ExportJob.h"
@@ -7,7 +8,9 @@
 #include "FtpUploader.h"
 #include "GifExporter.h"
 #include "OwnCapture.h"
+#include "ReplacementFile.h"
 #include "StatusLog.h"
+#include "StatusLogFile.h"
 #include "TextControl.h"
 
 #include <cstdio>
@@ -22,6 +25,9 @@ constexpr int PollPause = 500; // ms
 // A capture file that cannot be opened is tried again this often, for at most this long.
 constexpr int OpenRetryPause = 100; // ms
 constexpr int OpenRetries = 100;    // 10 s
+// A capture still being written is tried again at every poll for this long; then its update
+// goes on with the file as it is.
+constexpr std::int64_t SettleLimit = 10000; // ms
 constexpr int UploadLineLength = 1023;
 
 constexpr const char* AbortedLine = "Export routine aborted by user.\r\n";
@@ -38,6 +44,25 @@ constexpr const char* ExportFailedStart = "Creating GIF failed: An error occured
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+// A later modification time, to the nanosecond, or the same time with another size (where the
+// file system's times are coarser than the writes).
+bool WrittenSince(const FileStatus& status, const FileStatus& last) {
+    if (status.modificationTime != last.modificationTime)
+        return status.modificationTime > last.modificationTime;
+    if (status.modificationNanoseconds != last.modificationNanoseconds)
+        return status.modificationNanoseconds > last.modificationNanoseconds;
+    return status.size != last.size;
+}
+
+// The failure line of an export, with the reason where it is a folder that takes no new file:
+// the GIF files are written beside their targets.
+std::string ExportFailedLine(const std::string& file, const char* end) {
+    const std::string folder = ReplacementFile::UnwritableFolder(file);
+    if (folder.empty())
+        return ExportFailedStart + file + end;
+    return ExportFailedStart + file + ": the folder " + folder + " is not writable.\r\n";
+}
+
 std::string TrimRight(std::string text) {
     const auto end = text.find_last_not_of(" \t\r\n\v\f");
     text.erase(end == std::string::npos ? 0 : end + 1);
@@ -47,7 +72,9 @@ std::string TrimRight(std::string text) {
 class ExportRun {
 public:
     ExportRun(ExportJob& job, const ExportPlatform& platform)
-        : job(job), clock(platform.clock), statusLog(*job.statusLog), uploader(platform.internet) {
+        : job(job), clock(platform.clock),
+          logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
+          statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
         if (job.captureEnabled == 1 && platform.desktop)
             ownCapture.emplace(job, clock, *platform.desktop, statusLog);
     }
@@ -57,23 +84,34 @@ public:
 private:
     void Start();
     bool ChangeDetected();
-    void HandleUpdate();
+    // False when the capture turned out to be still being written: the update is tried again
+    // at the next poll.
+    bool HandleUpdate();
     FileHandle OpenCaptureFile();
+    // Whether the capture is still being written (not `settled`) and there is time left to
+    // wait for it; the update's lines after its first are then taken back.
+    bool AwaitSettling(bool settled, int updateLines);
+    bool Unchanged(const FileStatus& before);
     void ExportImage(CGifExporter& exporter, ColorCensus& census);
-    void ExportAnimation(CGifExporter& exporter, const ColorCensus& census,
-                         std::vector<std::uint32_t>& counts, std::int64_t modificationTime);
+    void AddFrame(CGifExporter& exporter, const ColorCensus& census,
+                  std::vector<std::uint32_t>& counts);
+    void UpdateAnimation(CGifExporter& exporter, std::int64_t modificationTime);
     void CollectUploadList();
     void Upload();
     std::string UpdateLine(std::int64_t modificationTime);
 
     ExportJob& job;
     Clock& clock;
+    // Everything the log narrates, kept beyond the run.
+    StatusLogFile logFile;
     StatusLog statusLog;
     CFtpUploader uploader;
     std::optional<OwnCapture> ownCapture;
     // The capture file's status as last read; a missing file leaves it as it was.
     FileStatus captureStatus{std::numeric_limits<std::int64_t>::min(), 0};
-    std::int64_t lastUpdateTime = std::numeric_limits<std::int64_t>::min();
+    FileStatus lastUpdate = captureStatus;
+    // When the update now waiting for its capture to be written whole was first tried.
+    std::optional<std::int64_t> settlingSince;
 };
 
 int ExportRun::Run() {
@@ -88,9 +126,11 @@ int ExportRun::Run() {
         clock.Sleep(PollPause);
         if (ownCapture)
             ownCapture->Step();
-        if (!ChangeDetected())
+        if (!ChangeDetected() && !settlingSince)
             continue;
-        HandleUpdate();
+        if (!HandleUpdate())
+            continue;
+        settlingSince.reset();
         statusLog.Append(std::string(WaitingLine));
         clock.SetThreadPriority(ThreadPriority::BelowNormal);
     }
@@ -101,7 +141,7 @@ void ExportRun::Start() {
     // A file missing at the start keeps the earliest time, so that its first appearance counts
     // as an update.
     clock.GetFileStatus(job.captureFile, captureStatus);
-    lastUpdateTime = captureStatus.modificationTime;
+    lastUpdate = captureStatus;
     if (ownCapture)
         ownCapture->Start();
     statusLog.Append(std::string(WaitingLine));
@@ -110,21 +150,25 @@ void ExportRun::Start() {
 
 bool ExportRun::ChangeDetected() {
     clock.GetFileStatus(job.captureFile, captureStatus);
-    return captureStatus.modificationTime > lastUpdateTime;
+    return WrittenSince(captureStatus, lastUpdate);
 }
 
-void ExportRun::HandleUpdate() {
+bool ExportRun::HandleUpdate() {
     clock.SetThreadPriority(ThreadPriority::Normal);
-    lastUpdateTime = captureStatus.modificationTime;
-    statusLog.ReplaceLastLine(UpdateLine(lastUpdateTime));
+    lastUpdate = captureStatus;
+    if (settlingSince)
+        statusLog.RemoveLastLine(); // the progress line the try before left
+    statusLog.ReplaceLastLine(UpdateLine(lastUpdate.modificationTime));
     uploader.uploadFiles.clear();
     statusLog.Append(DetectingColorsLine);
 
     FileHandle capture = OpenCaptureFile();
     if (!capture) {
         statusLog.ReplaceLastLine(NotOpenedLine);
-        return;
+        return true;
     }
+    FileStatus before = captureStatus;
+    clock.GetFileStatus(capture.get(), before);
     ColorCensus census;
     // A capture of gigabytes takes seconds to read: a stop request ends the reads early.
     const std::function<bool()> stopRequested = [this] {
@@ -136,9 +180,12 @@ void ExportRun::HandleUpdate() {
     // The status of the file just read, even should another have been renamed over it since.
     FileStatus readStatus = captureStatus;
     clock.GetFileStatus(capture.get(), readStatus);
+    const bool complete = !CaptureIsShort(capture.get(), before.size);
     capture.reset();
+    if (AwaitSettling(complete && Unchanged(before), 1))
+        return false;
     if (found == -1)
-        return;
+        return true;
 
     const std::size_t colorCount = census.colors.size();
     char line[80];
@@ -155,17 +202,31 @@ void ExportRun::HandleUpdate() {
     exporter->captureFileSize = readStatus.size;
     exporter->frameId = BuildFrameId(clock.LocalTime(readStatus.modificationTime));
     exporter->stopRequested = stopRequested;
-    if (!job.imageFile.empty())
+    // The writers read the capture again, by its name: a file changed since the count is
+    // still being written, and a frame is added only of the capture that was counted.
+    int updateLines = 1;
+    if (!job.imageFile.empty()) {
         ExportImage(*exporter, census);
+        ++updateLines;
+    }
+    if (AwaitSettling(Unchanged(before), updateLines))
+        return false;
     exporter->exportName = job.animationFile;
     exporter->comment = job.animationComment;
     exporter->colorDepth = AnimationColorDepth(job.animationDepth, colorCount);
+    if (!job.animationFile.empty()) {
+        AddFrame(*exporter, census, countsCopy);
+        ++updateLines;
+    }
+    if (AwaitSettling(Unchanged(before), updateLines))
+        return false;
     if (!job.animationFile.empty())
-        ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
+        UpdateAnimation(*exporter, readStatus.modificationTime);
     exporter.reset();
 
     CollectUploadList();
     Upload();
+    return true;
 }
 
 FileHandle ExportRun::OpenCaptureFile() {
@@ -180,25 +241,49 @@ FileHandle ExportRun::OpenCaptureFile() {
     }
 }
 
+bool ExportRun::AwaitSettling(bool settled, int updateLines) {
+    if (settled)
+        return false;
+    const std::int64_t now = clock.SteadyMilliseconds();
+    if (!settlingSince)
+        settlingSince = now;
+    if (now - *settlingSince >= SettleLimit)
+        return false;
+    // While it waits, the log shows the update line, renewed at every try, and the colour
+    // count's progress line.
+    for (int i = 0; i < updateLines; ++i)
+        statusLog.RemoveLastLine();
+    statusLog.Append(DetectingColorsLine);
+    return true;
+}
+
+bool ExportRun::Unchanged(const FileStatus& before) {
+    FileStatus now;
+    return clock.GetFileStatus(job.captureFile, now) && now == before;
+}
+
 void ExportRun::ExportImage(CGifExporter& exporter, ColorCensus& census) {
     statusLog.Append(ExportingLine);
     if (exporter.ExportImage(census.colors, census.counts)) {
         statusLog.ReplaceLastLine(job.imageFile + " (image) created.\r\n");
         uploader.uploadFiles.push_back(job.imageFile);
     } else {
-        statusLog.ReplaceLastLine(ExportFailedStart + job.imageFile + " (image). \r\n");
+        statusLog.ReplaceLastLine(ExportFailedLine(job.imageFile, " (image). \r\n"));
     }
 }
 
-void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& census,
-                                std::vector<std::uint32_t>& counts, std::int64_t modificationTime) {
+void ExportRun::AddFrame(CGifExporter& exporter, const ColorCensus& census,
+                         std::vector<std::uint32_t>& counts) {
     statusLog.Append(AddingFrameLine);
     if (exporter.AddFrame(census.colors, counts)) {
         statusLog.ReplaceLastLine(job.animationFile + " (animation) created.\r\n");
         uploader.uploadFiles.push_back(job.animationFile);
     } else {
-        statusLog.ReplaceLastLine(ExportFailedStart + job.animationFile + " (animation).\r\n");
+        statusLog.ReplaceLastLine(ExportFailedLine(job.animationFile, " (animation).\r\n"));
     }
+}
+
+void ExportRun::UpdateAnimation(CGifExporter& exporter, std::int64_t modificationTime) {
     statusLog.Append(UpdatingAnimationLine);
     const std::int64_t cutoff = modificationTime - std::int64_t{job.span} * 60;
     const bool updated =

@@ -6,11 +6,13 @@
 
 // A new file written beside `target` and renamed over it only when complete, so that readers
 // (a web server, the uploader) see the old file or the new one, never half of either. The
-// new file takes the permissions of the one it replaces. Unless committed, it is removed.
-// The file system calls this needs are the platform's (platform/posix).
+// new file takes the permissions of the one it replaces, without its set-user-id, set-group-id
+// and sticky bits. A symbolic link at `target` is followed: the file it leads to is replaced,
+// in that file's folder, and a link that leads nowhere makes that file. Unless committed, the
+// new file is removed. The file system calls this needs are the platform's (platform/posix).
 class ReplacementFile {
 public:
-    explicit ReplacementFile(std::string target) : target(std::move(target)) {}
+    explicit ReplacementFile(const std::string& target);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -23,6 +25,10 @@ public:
     bool CopyFrom(std::FILE* source, std::int64_t size);
     // Closes the temporary file and renames it over the target; false when either fails.
     bool Commit();
+
+    // The folder a replacement of `target` is made in, when this process may not create files
+    // there; empty when it may, or when that cannot be told (the folder is missing).
+    static std::string UnwritableFolder(const std::string& target);
 
 private:
     bool CommitUnnamed();

@@ -1,31 +1,27 @@
 #include "StatusLog.h"
 
+#include "StatusLogFile.h"
 #include "TextControl.h"
 
-#include <climits>
-
 void StatusLog::Append(std::string text) {
-    std::string combined = control.GetText() + text;
     // The count is taken of the text before the addition; at most one line goes per call.
-    if (control.GetLineCount() > LineLimit) {
-        const auto end = combined.find("\r\n");
-        if (end != std::string::npos)
-            combined.erase(0, end + 2);
-    }
-    Show(combined);
+    const bool full = control.GetLineCount() > LineLimit;
+    Record(text);
+    control.AppendText(text);
+    if (full)
+        control.RemoveFirstLine();
+    ShowEnd();
 }
 
 void StatusLog::AppendPlain(std::string text) {
-    Show(control.GetText() + text);
+    Record(text);
+    control.AppendText(text);
+    ShowEnd();
 }
 
 void StatusLog::RemoveLastLine() {
-    std::string text = control.GetText();
-    if (!text.empty())
-        text.pop_back();
-    const auto lastFeed = text.rfind('\n');
-    text.resize(lastFeed == std::string::npos ? 0 : lastFeed + 1);
-    Show(text);
+    control.RemoveLastLine();
+    ShowEnd();
 }
 
 void StatusLog::ReplaceLastLine(std::string text) {
@@ -38,10 +34,13 @@ void StatusLog::ReplaceLastLinePlain(std::string text) {
     AppendPlain(std::move(text));
 }
 
-void StatusLog::Show(const std::string& text) {
-    control.SetText(text);
-    // One past the end, as the control clamps it: the caret at the end, nothing selected.
-    const int caret = text.size() < INT_MAX ? static_cast<int>(text.size()) + 1 : INT_MAX;
-    control.SetSelection(caret, caret);
+void StatusLog::ShowEnd() {
+    // Beyond the end, as the control clamps it: the caret at the end, nothing selected.
+    control.SetSelection(TextControl::EndOfText, TextControl::EndOfText);
     control.ScrollCaretIntoView();
+}
+
+void StatusLog::Record(const std::string& text) {
+    if (file)
+        file->Write(text);
 }

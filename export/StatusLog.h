@@ -2,15 +2,20 @@
 
 #include <string>
 
+class StatusLogFile;
 class TextControl;
 
-// The status log: the narrating multi-line control of the main dialog. Every call reads and
-// rewrites the whole text of the control, which keeps the log's state in one place.
+// The status log: the narrating multi-line control of the main dialog, which holds the log's
+// only state, its text. Every call changes the text at its end or drops its first line, so
+// that a control which edits in place keeps the cost of a line independent of the log's
+// length.
 class StatusLog {
 public:
     static constexpr int LineLimit = 250;
 
-    explicit StatusLog(TextControl& control) : control(control) {}
+    // Every text appended also goes to `file`, when there is one.
+    explicit StatusLog(TextControl& control, StatusLogFile* file = nullptr)
+        : control(control), file(file) {}
 
     // Appends `text` and drops the oldest line when the log held more than LineLimit lines.
     void Append(std::string text);
@@ -23,7 +28,9 @@ public:
     void ReplaceLastLinePlain(std::string text);
 
 private:
-    void Show(const std::string& text);
+    void Record(const std::string& text);
+    void ShowEnd();
 
     TextControl& control;
+    StatusLogFile* file;
 };

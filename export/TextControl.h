@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <string>
 
 // A multi-line text control as the export routine sees it: the status log and the upload
@@ -10,6 +11,9 @@
 // that a later call sees the effect of an earlier one.
 class TextControl {
 public:
+    // A position beyond any text: selects the text's end.
+    static constexpr int EndOfText = INT_MAX;
+
     virtual ~TextControl() = default;
 
     virtual std::string GetText() const = 0;
@@ -21,4 +25,15 @@ public:
     // Selects [start, end); positions beyond the text are clamped to its end.
     virtual void SetSelection(int start, int end) = 0;
     virtual void ScrollCaretIntoView() = 0;
+
+    // The edits of a narrating log. These read and set the whole text; a control that can
+    // change its ends in place does so, at a cost that does not grow with the text.
+
+    // Adds `text` at the end.
+    virtual void AppendText(const std::string& text);
+    // Removes everything up to and including the first "\r\n"; nothing when there is none.
+    virtual void RemoveFirstLine();
+    // Drops the final character (the line feed that ends the last line), then everything
+    // after the last line feed that remains, or everything when none does.
+    virtual void RemoveLastLine();
 };

@@ -22,3 +22,18 @@ std::string TextLine(const std::string& text, int index, int maxLength) {
     const auto end = std::min(text.find("\r\n", begin), text.size());
     return text.substr(begin, std::min<std::size_t>(end - begin, std::max(maxLength, 0)));
 }
+
+std::string WithoutFirstLine(std::string text) {
+    const auto end = text.find("\r\n");
+    if (end != std::string::npos)
+        text.erase(0, end + 2);
+    return text;
+}
+
+std::string WithoutLastLine(std::string text) {
+    if (!text.empty())
+        text.pop_back();
+    const auto lastFeed = text.rfind('\n');
+    text.resize(lastFeed == std::string::npos ? 0 : lastFeed + 1);
+    return text;
+}

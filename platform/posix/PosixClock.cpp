@@ -12,8 +12,8 @@
 namespace {
 
 FileStatus StatusOf(const struct stat& info) {
-    return {static_cast<std::int64_t>(info.st_mtim.tv_sec),
-            static_cast<std::int64_t>(info.st_size)};
+    return {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
 } // namespace
@@ -24,6 +24,12 @@ void PosixClock::Sleep(int milliseconds) {
 
 std::int64_t PosixClock::Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::int64_t PosixClock::SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::tm PosixClock::LocalTime(std::int64_t time) {

@@ -11,6 +11,7 @@ class PosixClock final : public Clock {
 public:
     void Sleep(int milliseconds) override;
     std::int64_t Now() override;
+    std::int64_t SteadyMilliseconds() override;
     std::tm LocalTime(std::int64_t time) override;
     bool GetFileStatus(const std::string& path, FileStatus& status) override;
     std::FILE* OpenDenyingWriters(const std::string& path) override;

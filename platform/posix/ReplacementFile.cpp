@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int CreateAttempts = 16;
+constexpr int MaxLinksFollowed = 40; // as the kernel follows them
 constexpr std::size_t CopyBlockSize = std::size_t{1} << 18;
 
 std::uint32_t Seed() {
@@ -38,15 +40,18 @@ std::string RandomSuffix() {
     return suffix + ".tmp";
 }
 
+std::string FolderOf(const std::string& file) {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
 // A file without a name in the folder of `target`, so that a process killed while writing
 // leaves nothing behind; null where the file system cannot make one. It is named only when
 // complete, through its /proc entry.
 std::FILE* CreateUnnamedFile(const std::string& target) {
     if (access("/proc/self/fd", X_OK) != 0)
         return nullptr;
-    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    const int descriptor =
-        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int descriptor = open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return nullptr;
     std::FILE* file = fdopen(descriptor, "wb+");
@@ -60,14 +65,37 @@ bool LinkUnnamedFile(std::FILE* file, const std::string& name) {
     return linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Gives the new file the permissions of the one it replaces, if any.
-bool KeepPermissions(const std::string& target, int descriptor) {
+// The file that a write of `path` replaces: where the symbolic links at `path` lead, the last
+// one possibly to nothing yet; `path` itself when it is no link, or a link in a loop.
+std::string FollowLinks(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path followed(path);
+    for (int link = 0; link < MaxLinksFollowed; ++link) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(followed, error)))
+            return followed.string();
+        const fs::path next = fs::read_symlink(followed, error);
+        if (error)
+            return followed.string();
+        followed = next.is_absolute() ? next : followed.parent_path() / next;
+    }
+    return path;
+}
+
+// The permissions of the file that `target` replaces, if any, less the set-user-id,
+// set-group-id and sticky bits, which a new file of this program's must not gain.
+std::optional<std::filesystem::perms> PermissionsToKeep(const std::string& target) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status previous = fs::status(target, error);
     if (error || !fs::exists(previous))
-        return true;
-    return fchmod(descriptor, static_cast<mode_t>(previous.permissions() & fs::perms::mask)) == 0;
+        return std::nullopt;
+    return previous.permissions() & fs::perms::all;
+}
+
+bool KeepPermissions(const std::string& target, int descriptor) {
+    const auto permissions = PermissionsToKeep(target);
+    return !permissions || fchmod(descriptor, static_cast<mode_t>(*permissions)) == 0;
 }
 
 // `<target name>.` + eight hexadecimal digits + `.tmp`, as RandomSuffix makes them.
@@ -87,7 +115,7 @@ void RemoveLeftovers(const std::string& target) {
     const std::string targetName = path.filename().string();
     std::error_code error;
     std::error_code ignored;
-    for (fs::directory_iterator entry(path.parent_path().empty() ? "." : path.parent_path(), error);
+    for (fs::directory_iterator entry(FolderOf(target), error);
          !error && entry != fs::directory_iterator(); entry.increment(error))
         if (IsTemporaryName(entry->path().filename().string(), targetName) &&
             entry->is_regular_file(ignored))
@@ -95,6 +123,15 @@ void RemoveLeftovers(const std::string& target) {
 }
 
 } // namespace
+
+ReplacementFile::ReplacementFile(const std::string& target) : target(FollowLinks(target)) {}
+
+std::string ReplacementFile::UnwritableFolder(const std::string& target) {
+    const std::string folder = FolderOf(FollowLinks(target));
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return {};
+    return errno == EACCES || errno == EROFS || errno == EPERM ? folder : std::string();
+}
 
 ReplacementFile::~ReplacementFile() {
     Discard();
@@ -130,9 +167,8 @@ bool ReplacementFile::Commit() {
         return false;
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::file_status previous = fs::status(target, error);
-    if (!error && fs::exists(previous)) {
-        fs::permissions(temporaryName, previous.permissions(), error);
+    if (const auto permissions = PermissionsToKeep(target)) {
+        fs::permissions(temporaryName, *permissions, error);
         if (error)
             return false;
     }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -63,6 +64,17 @@ QString FromCore(const std::string& text) {
 
 std::string ToCore(const QString& text) {
     return text.toStdString();
+}
+
+// The core's text as the editor's paragraphs. A lone carriage return or line feed becomes a
+// line break as well, the editor having no way to show it otherwise, and so does a line
+// separator: every line this control writes is a paragraph of its own.
+QString EditorText(const std::string& text) {
+    QString plain = FromCore(text);
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return plain;
 }
 
 // The logical lines: one per paragraph, and a line break inside a paragraph (Shift+Enter)
@@ -192,20 +204,18 @@ std::string QtTextControl::GetText() const {
     return text;
 }
 
-// A lone carriage return or line feed becomes a line break as well; the editor has no way
-// to show it otherwise.
 void QtTextControl::SetText(const std::string& text) {
-    OnEditorThread([&](QPlainTextEdit& edit) {
-        QString plain = FromCore(text);
-        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        edit.setPlainText(plain);
-    });
+    OnEditorThread([&](QPlainTextEdit& edit) { edit.setPlainText(EditorText(text)); });
 }
 
 int QtTextControl::GetLineCount() const {
     int count = 0;
-    OnEditorThread([&](QPlainTextEdit& edit) { count = static_cast<int>(Lines(edit).size()); });
+    // A read-only editor holds only what this control wrote, a paragraph a line; one the user
+    // types in may also break a line inside a paragraph (Shift+Enter).
+    OnEditorThread([&](QPlainTextEdit& edit) {
+        count = edit.isReadOnly() ? edit.document()->blockCount()
+                                  : static_cast<int>(Lines(edit).size());
+    });
     return count;
 }
 
@@ -222,14 +232,58 @@ std::string QtTextControl::GetLine(int index, int maxLength) const {
 
 void QtTextControl::SetSelection(int start, int end) {
     OnEditorThread([&](QPlainTextEdit& edit) {
-        const std::string text = ToCore(Lines(edit).join(QStringLiteral("\r\n")));
+        // The text is read only for a position inside it.
+        std::optional<std::string> text;
+        const auto position = [&](int offset) {
+            if (offset == EndOfText)
+                return edit.document()->characterCount() - 1;
+            if (!text)
+                text = ToCore(Lines(edit).join(QStringLiteral("\r\n")));
+            return EditorPosition(*text, offset);
+        };
         QTextCursor cursor(edit.document());
-        cursor.setPosition(EditorPosition(text, start));
-        cursor.setPosition(EditorPosition(text, end), QTextCursor::KeepAnchor);
+        cursor.setPosition(position(start));
+        cursor.setPosition(position(end), QTextCursor::KeepAnchor);
         edit.setTextCursor(cursor);
     });
 }
 
 void QtTextControl::ScrollCaretIntoView() {
     OnEditorThread([](QPlainTextEdit& edit) { edit.ensureCursorVisible(); });
+}
+
+// The edits below touch only the paragraphs at the ends of the document, whatever its length.
+
+void QtTextControl::AppendText(const std::string& text) {
+    OnEditorThread([&](QPlainTextEdit& edit) {
+        QTextCursor end(edit.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(EditorText(text));
+    });
+}
+
+void QtTextControl::RemoveFirstLine() {
+    OnEditorThread([](QPlainTextEdit& edit) {
+        if (edit.document()->blockCount() < 2) {
+            return;
+        }
+        QTextCursor first(edit.document());
+        first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        first.removeSelectedText();
+    });
+}
+
+void QtTextControl::RemoveLastLine() {
+    OnEditorThread([](QPlainTextEdit& edit) {
+        // A text that ends with a line break ends with an empty paragraph: the line before it
+        // goes, and the one it leaves empty ends the text.
+        QTextBlock last = edit.document()->lastBlock();
+        if (last.text().isEmpty() && last.previous().isValid()) {
+            last = last.previous();
+        }
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(last.position());
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    });
 }

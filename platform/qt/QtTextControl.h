@@ -9,7 +9,9 @@ class QPlainTextEdit;
 
 // A plain-text editor of the dialog as the export routine's text control. Its text is the
 // editor's logical lines (paragraphs, and the line breaks typed with Shift+Enter) joined by
-// "\r\n", in UTF-8; wrapping on screen never splits a line.
+// "\r\n", in UTF-8; wrapping on screen never splits a line. Appending and removing the first
+// or the last line edit the document in place, so that they cost the same in a long log as
+// in a short one.
 //
 // A call made on the editor's thread runs at once. A call from any other thread is carried
 // out on the editor's thread while the caller waits, so the editor's thread must keep
@@ -38,6 +40,9 @@ public:
     std::string GetLine(int index, int maxLength) const override;
     void SetSelection(int start, int end) override;
     void ScrollCaretIntoView() override;
+    void AppendText(const std::string& text) override;
+    void RemoveFirstLine() override;
+    void RemoveLastLine() override;
 
     struct Channel;
 

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -30,6 +31,8 @@ const auto* const utc = ::testing::AddGlobalTestEnvironment(new UtcEnvironment);
 const std::string Waiting = "Waiting for update of screen capture file...\r\n";
 const std::string Aborted = "Export routine aborted by user.\r\n";
 const std::string Colors3 = "Number of colours used in screen capture file: 3\r\n";
+const std::string DetectingColorsMessage =
+    "Detecting number of colours used in the screen capture file...\r\n";
 
 std::int64_t Time(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
@@ -49,8 +52,9 @@ std::string UpdateLine(const char* time) {
     return std::string("----- Update of screen capture file detected: ") + time + " -----\r\n";
 }
 
-void SetModificationTime(const std::string& path, std::int64_t time) {
-    const timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+void SetModificationTime(const std::string& path, std::int64_t time, long nanoseconds = 0) {
+    const timespec times[2] = {{static_cast<time_t>(time), nanoseconds},
+                               {static_cast<time_t>(time), nanoseconds}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
@@ -65,6 +69,15 @@ void WriteCapture(const std::string& path, std::int64_t time, std::uint32_t thir
     screen.blueMask = 0x0000FF;
     ASSERT_TRUE(WriteDibFile(path, BitmapToDib(screen, {})));
     SetModificationTime(path, time);
+}
+
+// The capture of WriteCapture as its writer leaves it when only `bytes` of it are written, at
+// `nanoseconds` into the second `time`.
+void WritePartOfCapture(const std::string& path, std::size_t bytes, std::int64_t time,
+                        long nanoseconds) {
+    WriteCapture(path, time);
+    std::filesystem::resize_file(path, bytes);
+    SetModificationTime(path, time, nanoseconds);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -171,6 +184,32 @@ TEST(ExportRoutine, FullUpdateNarratesEveryStepThenUploadsImageAnimationAndListe
     EXPECT_EQ(run.clock.priorities,
               (std::vector<ThreadPriority>{ThreadPriority::BelowNormal, ThreadPriority::Normal,
                                            ThreadPriority::BelowNormal, ThreadPriority::Normal}));
+}
+
+TEST(ExportRoutine, EveryLineOfTheLogIsKeptOnDiskStampedAndWithoutThePassword) {
+    RoutineRun run;
+    const std::string state = run.folder.File("state");
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    run.job.imageFile = run.folder.File("screen.gif");
+    run.job.remoteLocation = "ftp.example.org/pub";
+    run.job.ftpLogin = "ann";
+    run.job.ftpPassword = "s3cret-Pa55";
+    run.AfterPause(2, [&] { WriteCapture(run.job.captureFile, Stamped); });
+    run.StopAfterPause(4);
+
+    run.Run();
+    unsetenv("XDG_STATE_HOME");
+
+    const std::string kept = ReadWholeFile(state + "/Vellicor/status.log");
+    EXPECT_EQ(kept.find(run.job.ftpPassword), std::string::npos);
+    // The clock's time when each line was written: the second pause ended at 14:00:01.
+    EXPECT_NE(kept.find("2004-03-03 14:00:01 " + UpdateLine("14:05:09").substr(0, 60)),
+              std::string::npos)
+        << kept;
+    for (std::string line : Lines(run.log.GetText())) {
+        line.resize(line.size() - 2);
+        EXPECT_NE(kept.find(" " + line + "\n"), std::string::npos) << line;
+    }
 }
 
 TEST(ExportRoutine, RejectedBitmapLeavesTheReadersLineAndIsNotReadAgain) {
@@ -298,6 +337,77 @@ TEST(ExportRoutine, OnlyALaterSecondCountsAsAnUpdate) {
 
     EXPECT_EQ(run.log.GetText(),
               UpdateLine("14:05:10") + Colors3 + UpdateLine("14:05:11") + Colors3 + Aborted);
+}
+
+TEST(ExportRoutine, RewriteWithinTheSameSecondCountsByItsNanosecondsOrItsSize) {
+    struct Case {
+        long nanoseconds;
+        bool longer;
+        bool seen;
+    };
+    const Case cases[] = {{500000000, false, true}, {0, true, true}, {0, false, false}};
+    for (const Case& c : cases) {
+        RoutineRun run;
+        WriteCapture(run.job.captureFile, Stamped);
+        run.AfterPause(1, [&] {
+            WriteCapture(run.job.captureFile, Stamped, 0x00FFFF);
+            if (c.longer)
+                std::filesystem::resize_file(run.job.captureFile, 200);
+            SetModificationTime(run.job.captureFile, Stamped, c.nanoseconds);
+        });
+        run.StopAfterPause(3);
+
+        run.Run();
+
+        const auto lines = Lines(run.log.GetText());
+        EXPECT_EQ(lines.front() == UpdateLine("14:05:09"), c.seen) << c.nanoseconds << c.longer;
+        EXPECT_EQ(lines.size(), c.seen ? 3u : 1u) << run.log.GetText();
+    }
+}
+
+// A capture shorter than its header's picture needs, or one that changed while the routine
+// read it, is still being written: its update waits for it at every poll, for at most 10 s.
+TEST(ExportRoutine, CaptureStillBeingWrittenIsTriedAgainAtEveryPollForTenSeconds) {
+    const std::string failed = "Creating GIF failed: An error occured while exporting ";
+    const std::string progress = UpdateLine("14:05:09") + DetectingColorsMessage;
+    {
+        RoutineRun run;
+        run.job.imageFile = run.folder.File("screen.gif");
+        run.AfterPause(1, [&] { WritePartOfCapture(run.job.captureFile, 70, Stamped, 1); });
+        run.AfterPause(2, [&] { EXPECT_EQ(run.log.GetText(), progress); });
+        run.AfterPause(3, [&] { WriteCapture(run.job.captureFile, Stamped + 1); });
+        run.StopAfterPause(5);
+
+        run.Run();
+
+        EXPECT_EQ(run.log.GetText(), UpdateLine("14:05:10") + Colors3 + run.job.imageFile +
+                                         " (image) created.\r\n" + Aborted);
+    }
+    {
+        RoutineRun run;
+        run.job.imageFile = run.folder.File("screen.gif");
+        run.AfterPause(1, [&] { WritePartOfCapture(run.job.captureFile, 70, Stamped, 1); });
+        run.AfterPause(21, [&] { EXPECT_EQ(run.log.GetText(), progress); });
+        run.StopAfterPause(22);
+
+        run.Run();
+
+        const auto lines = Lines(run.log.GetText());
+        ASSERT_EQ(lines.size(), 4u) << run.log.GetText();
+        EXPECT_EQ(lines[0], UpdateLine("14:05:09"));
+        EXPECT_EQ(lines[1].rfind("Number of colours used in screen capture file: ", 0), 0u);
+        EXPECT_EQ(lines[2], failed + run.job.imageFile + " (image). \r\n");
+        EXPECT_EQ(lines[3], Aborted);
+    }
+    {
+        RoutineRun run;
+        run.AfterPause(1, [&] { WritePartOfCapture(run.job.captureFile, 70, Stamped, 1); });
+        run.StopAfterPause(3);
+
+        run.Run();
+
+        EXPECT_EQ(run.log.GetText(), UpdateLine("14:05:09") + Aborted);
+    }
 }
 
 TEST(ExportRoutine, CaptureFileMissingAtTheStartCountsAsAnUpdateWhenItAppears) {

@@ -20,6 +20,7 @@ public:
             onSleep();
     }
     std::int64_t Now() override { return milliseconds / 1000; }
+    std::int64_t SteadyMilliseconds() override { return milliseconds; }
     std::tm LocalTime(std::int64_t time) override {
         const std::time_t t = static_cast<std::time_t>(time);
         std::tm broken{};

@@ -32,13 +32,14 @@ void SetModificationTime(const std::string& path, std::int64_t seconds, long nan
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-TEST(PosixClock, FileStatusHasWholeSecondsAndTheSize) {
+TEST(PosixClock, FileStatusHasTheModificationTimeToTheNanosecondAndTheSize) {
     ScratchFile file;
     SetModificationTime(file.path, 1078322709, 999999999);
     PosixClock clock;
     FileStatus status;
     ASSERT_TRUE(clock.GetFileStatus(file.path, status));
     EXPECT_EQ(status.modificationTime, 1078322709);
+    EXPECT_EQ(status.modificationNanoseconds, 999999999);
     EXPECT_EQ(status.size, 10);
 
     FileStatus kept{42, 7};

@@ -1,5 +1,6 @@
 #include "QtTextControl.h"
 
+#include "MemoryTextControl.h"
 #include "StatusLog.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -37,6 +39,14 @@ void SitInMessageBoxUntil(const std::function<bool()>& done) {
 
 std::string LineText(int i) {
     return "Line " + std::to_string(i) + " of the narration";
+}
+
+std::string Lines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += LineText(i) + "\r\n";
+    }
+    return text;
 }
 
 TEST(QtTextControl, TextIsTheEditorsLinesJoinedByCrLf) {
@@ -144,6 +154,72 @@ TEST(QtTextControl, StatusLogKeepsItsCaretAtTheEndAndScrollsThere) {
     EXPECT_GT(edit.verticalScrollBar()->value(), 240);
     EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect()));
     EXPECT_EQ(edit.horizontalScrollBar()->value(), 0);
+}
+
+// The edits of the log give the texts that reading, changing and setting the whole text gives,
+// and change the document only at the line they touch, however long it is.
+TEST(QtTextControl, LogEditsChangeOnlyTheLineTheyTouch) {
+    enum class Edit { Append, RemoveFirst, RemoveLast };
+    struct Case {
+        std::string before;
+        Edit edit;
+        std::string text; // appended
+    };
+    const Case cases[] = {
+        {"", Edit::Append, "one\r\n"},
+        {"a\r\nb", Edit::Append, "c\r\nd\re\nf\r\n"},
+        {"a\r\n", Edit::Append, "L\u2028M\r\n"},
+        {"", Edit::RemoveFirst, ""},
+        {"one", Edit::RemoveFirst, ""},
+        {"one\r\ntwo\r\n", Edit::RemoveFirst, ""},
+        {"\r\n\r\n", Edit::RemoveFirst, ""},
+        {"", Edit::RemoveLast, ""},
+        {"one", Edit::RemoveLast, ""},
+        {"one\r\n", Edit::RemoveLast, ""},
+        {"one\r\ntwo\r\n", Edit::RemoveLast, ""},
+        {"one\r\ntwo", Edit::RemoveLast, ""},
+        {"\r\n\r\n", Edit::RemoveLast, ""},
+    };
+    QPlainTextEdit edit;
+    QPlainTextEdit wholeTextEdit;
+    for (QPlainTextEdit* editor : {&edit, &wholeTextEdit}) {
+        QtTextControl::SetUpStatusLog(*editor);
+    }
+    QtTextControl control(edit);
+    QtTextControl wholeText(wholeTextEdit);
+    const std::string longLog = Lines(5000);
+    for (const Case& c : cases) {
+        for (const std::string& head : {std::string(), longLog}) {
+            const std::string before =
+                c.edit == Edit::RemoveFirst ? c.before + head : head + c.before;
+            control.SetText(before);
+            wholeText.SetText(before);
+            int changed = 0;
+            const auto connection =
+                QObject::connect(edit.document(), &QTextDocument::contentsChange,
+                                 [&](int, int removed, int added) { changed += removed + added; });
+            switch (c.edit) {
+            case Edit::Append:
+                control.AppendText(c.text);
+                wholeText.TextControl::AppendText(c.text);
+                break;
+            case Edit::RemoveFirst:
+                control.RemoveFirstLine();
+                wholeText.TextControl::RemoveFirstLine();
+                break;
+            case Edit::RemoveLast:
+                control.RemoveLastLine();
+                wholeText.TextControl::RemoveLastLine();
+                break;
+            }
+            QObject::disconnect(connection);
+            const char* length = head.empty() ? "short" : "long";
+            EXPECT_TRUE(control.GetText() == wholeText.GetText()) << c.before << " " << length;
+            EXPECT_EQ(control.GetLineCount(), wholeText.GetLineCount())
+                << c.before << " " << length;
+            EXPECT_LE(changed, 40) << c.before << " " << length;
+        }
+    }
 }
 
 TEST(QtTextControl, WorkerAppendsArriveInOrderWhileTheUiSitsInAMessageBox) {

@@ -1,0 +1,98 @@
+#include "StatusLogFile.h"
+
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+std::tm Stamp() {
+    std::tm t{};
+    t.tm_year = 104;
+    t.tm_mon = 2;
+    t.tm_mday = 3;
+    t.tm_hour = 14;
+    t.tm_min = 5;
+    t.tm_sec = 9;
+    return t;
+}
+
+// Sets an environment variable, or unsets it, for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+TEST(StatusLogFile, LivesInTheUsersStateFolder) {
+    struct Case {
+        const char* state;
+        const char* home;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"/srv/state", "/home/ann", "/srv/state/Vellicor/status.log"},
+        {"", "/home/ann", "/home/ann/.local/state/Vellicor/status.log"},
+        {nullptr, "/home/ann", "/home/ann/.local/state/Vellicor/status.log"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        ScopedVariable state("XDG_STATE_HOME", c.state);
+        ScopedVariable home("HOME", c.home);
+        EXPECT_EQ(StatusLogFile::DefaultPath(), c.path);
+    }
+}
+
+TEST(StatusLogFile, EveryLineIsStampedAndOnDiskAtOnce) {
+    TempFolder folder;
+    const std::string path = folder.File("state/Vellicor/status.log");
+    StatusLogFile file(path, Stamp);
+    file.Write("first\r\nsecond\r\n");
+    file.Write("ZIDUREZ: partial");
+    EXPECT_EQ(ReadWholeFile(path), "2004-03-03 14:05:09 first\n2004-03-03 14:05:09 second\n"
+                                   "2004-03-03 14:05:09 ZIDUREZ: partial\n");
+}
+
+TEST(StatusLogFile, RotatesAtOneMebibyteKeepingThreeOlderFiles) {
+    TempFolder folder;
+    const std::string path = folder.File("status.log");
+    WriteWholeFile(path, "from an earlier run\n");
+    const std::string padding(80, '.');
+    int lines = 0;
+    {
+        StatusLogFile file(path, Stamp);
+        for (; lines < 60000; ++lines)
+            file.Write("line " + std::to_string(lines) + " " + padding + "\r\n");
+    }
+    const auto firstNumber = [](const std::string& text) {
+        return std::stoi(text.substr(text.find("line ") + 5));
+    };
+    const auto lastNumber = [](const std::string& text) {
+        return std::stoi(text.substr(text.rfind("line ") + 5));
+    };
+    std::vector<std::string> files;
+    for (const char* suffix : {"", ".1", ".2", ".3"}) {
+        files.push_back(ReadWholeFile(path + suffix));
+        EXPECT_LE(files.back().size(), static_cast<std::size_t>(StatusLogFile::RotationSize));
+        if (*suffix) {
+            EXPECT_GT(files.back().size(), StatusLogFile::RotationSize - 200) << suffix;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".4"));
+    EXPECT_EQ(lastNumber(files[0]), lines - 1);
+    for (std::size_t older = 1; older < files.size(); ++older)
+        EXPECT_EQ(lastNumber(files[older]) + 1, firstNumber(files[older - 1])) << older;
+}
+
+} // namespace
