@@ -12,6 +12,7 @@
 #include "StatusLog.h"
 #include "StatusLogFile.h"
 #include "TextControl.h"
+#include "UpdateOutcomeSink.h"
 
 #include <cstdio>
 #include <functional>
@@ -93,11 +94,12 @@ private:
     bool AwaitSettling(bool settled, int updateLines);
     bool Unchanged(const FileStatus& before);
     void ExportImage(CGifExporter& exporter, ColorCensus& census);
-    void AddFrame(CGifExporter& exporter, const ColorCensus& census,
-                  std::vector<std::uint32_t>& counts);
-    void UpdateAnimation(CGifExporter& exporter, std::int64_t modificationTime);
+    void ExportAnimation(CGifExporter& exporter, const ColorCensus& census,
+                         std::vector<std::uint32_t>& counts, std::int64_t modificationTime);
+    bool StopRequested() const;
     void CollectUploadList();
     void Upload();
+    void ReportOutcome();
     std::string UpdateLine(std::int64_t modificationTime);
 
     ExportJob& job;
@@ -112,12 +114,14 @@ private:
     FileStatus lastUpdate = captureStatus;
     // When the update now waiting for its capture to be written whole was first tried.
     std::optional<std::int64_t> settlingSince;
+    // A step of the update under way failed.
+    bool updateFailed = false;
 };
 
 int ExportRun::Run() {
     Start();
     for (;;) {
-        if (job.routineState == RoutineStopRequested) {
+        if (StopRequested()) {
             clock.SetThreadPriority(ThreadPriority::Normal);
             statusLog.ReplaceLastLine(AbortedLine);
             job.routineState = RoutineIdle;
@@ -130,6 +134,7 @@ int ExportRun::Run() {
             continue;
         if (!HandleUpdate())
             continue;
+        ReportOutcome();
         settlingSince.reset();
         statusLog.Append(std::string(WaitingLine));
         clock.SetThreadPriority(ThreadPriority::BelowNormal);
@@ -156,6 +161,7 @@ bool ExportRun::ChangeDetected() {
 bool ExportRun::HandleUpdate() {
     clock.SetThreadPriority(ThreadPriority::Normal);
     lastUpdate = captureStatus;
+    updateFailed = false;
     if (settlingSince)
         statusLog.RemoveLastLine(); // the progress line the try before left
     statusLog.ReplaceLastLine(UpdateLine(lastUpdate.modificationTime));
@@ -165,15 +171,14 @@ bool ExportRun::HandleUpdate() {
     FileHandle capture = OpenCaptureFile();
     if (!capture) {
         statusLog.ReplaceLastLine(NotOpenedLine);
+        updateFailed = true;
         return true;
     }
     FileStatus before = captureStatus;
     clock.GetFileStatus(capture.get(), before);
     ColorCensus census;
     // A capture of gigabytes takes seconds to read: a stop request ends the reads early.
-    const std::function<bool()> stopRequested = [this] {
-        return job.routineState == RoutineStopRequested;
-    };
+    const std::function<bool()> stopRequested = [this] { return StopRequested(); };
     const int found =
         CountColors(capture.get(), census.counts, census.colors, statusLog, stopRequested);
     std::vector<std::uint32_t> countsCopy = census.counts;
@@ -184,8 +189,10 @@ bool ExportRun::HandleUpdate() {
     capture.reset();
     if (AwaitSettling(complete && Unchanged(before), 1))
         return false;
-    if (found == -1)
+    if (found == -1) {
+        updateFailed = true;
         return true;
+    }
 
     const std::size_t colorCount = census.colors.size();
     char line[80];
@@ -209,19 +216,22 @@ bool ExportRun::HandleUpdate() {
         ExportImage(*exporter, census);
         ++updateLines;
     }
+    // A step cut short by a stop leaves its progress line for the abort line to replace.
+    if (StopRequested())
+        return true;
     if (AwaitSettling(Unchanged(before), updateLines))
         return false;
     exporter->exportName = job.animationFile;
     exporter->comment = job.animationComment;
     exporter->colorDepth = AnimationColorDepth(job.animationDepth, colorCount);
     if (!job.animationFile.empty()) {
-        AddFrame(*exporter, census, countsCopy);
-        ++updateLines;
+        ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
+        updateLines += 2;
     }
+    if (StopRequested())
+        return true;
     if (AwaitSettling(Unchanged(before), updateLines))
         return false;
-    if (!job.animationFile.empty())
-        UpdateAnimation(*exporter, readStatus.modificationTime);
     exporter.reset();
 
     CollectUploadList();
@@ -235,7 +245,7 @@ FileHandle ExportRun::OpenCaptureFile() {
     for (int retry = 0;; ++retry) {
         if (std::FILE* file = clock.OpenDenyingWriters(job.captureFile))
             return {file, std::fclose};
-        if (retry == OpenRetries || job.routineState == RoutineStopRequested)
+        if (retry == OpenRetries || StopRequested())
             return {nullptr, std::fclose};
         clock.Sleep(OpenRetryPause);
     }
@@ -267,29 +277,37 @@ void ExportRun::ExportImage(CGifExporter& exporter, ColorCensus& census) {
     if (exporter.ExportImage(census.colors, census.counts)) {
         statusLog.ReplaceLastLine(job.imageFile + " (image) created.\r\n");
         uploader.uploadFiles.push_back(job.imageFile);
-    } else {
+    } else if (!StopRequested()) {
         statusLog.ReplaceLastLine(ExportFailedLine(job.imageFile, " (image). \r\n"));
+        updateFailed = true;
     }
 }
 
-void ExportRun::AddFrame(CGifExporter& exporter, const ColorCensus& census,
-                         std::vector<std::uint32_t>& counts) {
+// The frame is added in the pass that updates the animation, so that the file is written once
+// per update; the log tells the two steps as before.
+void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& census,
+                                std::vector<std::uint32_t>& counts, std::int64_t modificationTime) {
     statusLog.Append(AddingFrameLine);
-    if (exporter.AddFrame(census.colors, counts)) {
+    const std::int64_t cutoff = modificationTime - std::int64_t{job.span} * 60;
+    const CGifExporter::FrameAndUpdate result = exporter.AddFrameAndUpdate(
+        census.colors, counts, cutoff, job.rate, static_cast<std::uint16_t>(job.frameDelay),
+        static_cast<std::uint16_t>(job.skipMinutes));
+    if (!result.updated && StopRequested())
+        return;
+    if (result.frameAdded) {
         statusLog.ReplaceLastLine(job.animationFile + " (animation) created.\r\n");
         uploader.uploadFiles.push_back(job.animationFile);
     } else {
         statusLog.ReplaceLastLine(ExportFailedLine(job.animationFile, " (animation).\r\n"));
+        updateFailed = true;
     }
+    statusLog.Append(UpdatingAnimationLine);
+    statusLog.ReplaceLastLine(result.updated ? AnimationUpdatedLine : AnimationFailedLine);
+    updateFailed = updateFailed || !result.updated;
 }
 
-void ExportRun::UpdateAnimation(CGifExporter& exporter, std::int64_t modificationTime) {
-    statusLog.Append(UpdatingAnimationLine);
-    const std::int64_t cutoff = modificationTime - std::int64_t{job.span} * 60;
-    const bool updated =
-        exporter.UpdateAnimation(cutoff, job.rate, static_cast<std::uint16_t>(job.frameDelay),
-                                 static_cast<std::uint16_t>(job.skipMinutes));
-    statusLog.ReplaceLastLine(updated ? AnimationUpdatedLine : AnimationFailedLine);
+bool ExportRun::StopRequested() const {
+    return job.routineState == RoutineStopRequested;
 }
 
 void ExportRun::CollectUploadList() {
@@ -309,11 +327,22 @@ void ExportRun::Upload() {
     uploader.remotePath = TrimRight(job.remoteLocation);
     uploader.disconnectAfterTransfer = job.disconnectAfterTransfer;
     uploader.passiveMode = job.passiveMode;
-    uploader.stopRequested = [this] { return job.routineState == RoutineStopRequested; };
+    uploader.stopRequested = [this] { return StopRequested(); };
     // With nothing to store, a connection would only log in and leave again.
     if (uploader.remotePath.empty() || uploader.uploadFiles.empty())
         return;
-    uploader.Upload(job.uploadViaTempFile, statusLog);
+    if (!uploader.Upload(job.uploadViaTempFile, statusLog) || uploader.failedFiles != 0)
+        updateFailed = true;
+}
+
+void ExportRun::ReportOutcome() {
+    // A failure while a stop is pending may be the stop cutting the update short.
+    if (!job.updateOutcomes || (updateFailed && StopRequested()))
+        return;
+    if (updateFailed)
+        job.updateOutcomes->UpdateFailed(clock.Now());
+    else
+        job.updateOutcomes->UpdateSucceeded(clock.Now());
 }
 
 std::string ExportRun::UpdateLine(std::int64_t modificationTime) {

@@ -28,6 +28,7 @@ std::string RemoteName(const std::string& localPath) {
 CFtpUploader::CFtpUploader(Internet& internet) : internet(internet) {}
 
 bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
+    failedFiles = 0;
     const std::string location = remotePath;
     RemoteLocation::Split(location, server, remotePath);
 
@@ -82,12 +83,16 @@ bool CFtpUploader::UploadFile(FtpSteps& steps, FtpConnection& connection, const 
     // published one.
     const StoreOutcome stored =
         steps.Store(connection, entry, useTempFile == 1 ? TempFileName : remoteName);
-    if (stored == StoreOutcome::Failed || stored == StoreOutcome::Short)
+    if (stored == StoreOutcome::Failed || stored == StoreOutcome::Short) {
+        ++failedFiles;
         return true;
+    }
     if (stored == StoreOutcome::Stopped)
         return false;
-    if (useTempFile == 1 && !steps.Rename(connection, TempFileName, remoteName))
+    if (useTempFile == 1 && !steps.Rename(connection, TempFileName, remoteName)) {
+        ++failedFiles;
         return !steps.StopRequested();
+    }
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + entry + " stored.\r\n");
     if (stored == StoreOutcome::Unverified && !unverifiedSaid) {
         statusLog.AppendPlain(FtpSteps::UnverifiedLine);

@@ -44,6 +44,8 @@ public:
     // no further file is tried, and the step under way stays as its "..." line. Upload then
     // returns false. Empty: the run always goes to its end.
     AbortCheck stopRequested;
+    // The files of the last Upload that the server does not hold whole under their names.
+    std::size_t failedFiles = 0;
 
 private:
     // False when the file was abandoned for a stop.

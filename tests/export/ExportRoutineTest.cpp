@@ -8,6 +8,7 @@
 #include "MemoryTextControl.h"
 #include "ScreenCapture.h"
 #include "TempFolder.h"
+#include "UpdateOutcomeSink.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -321,6 +322,55 @@ TEST(ExportRoutine, StopDuringAnUpdateEndsItsTransferAfterTheFileUnderWay) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2].rfind("ZIDUREZ: ", 0), 0u) << lines[lines.size() - 2];
     EXPECT_EQ(lines.back(), Aborted);
+}
+
+TEST(ExportRoutine, EveryUpdateThatRanToItsEndTellsWhetherItFailed) {
+    struct Outcomes : UpdateOutcomeSink {
+        void UpdateSucceeded(std::int64_t) override { told += 'S'; }
+        void UpdateFailed(std::int64_t) override { told += 'F'; }
+        std::string told;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RoutineRun&)> setUp;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"published", [](RoutineRun&) {}, "S"},
+        {"nothing to upload", [](RoutineRun& run) { run.job.imageFile.clear(); }, "S"},
+        {"no transfer", [](RoutineRun& run) { run.job.remoteLocation = " "; }, "S"},
+        {"image not written",
+         [](RoutineRun& run) { run.job.imageFile = run.folder.File("missing/screen.gif"); }, "F"},
+        {"animation not written",
+         [](RoutineRun& run) { run.job.animationFile = run.folder.File("missing/movie.gif"); },
+         "F"},
+        {"bitmap rejected",
+         [](RoutineRun& run) {
+             run.AfterPause(1, [&run] {
+                 WriteWholeFile(run.job.captureFile, "not a bitmap, but long enough to be read");
+                 SetModificationTime(run.job.captureFile, Stamped);
+             });
+         },
+         "F"},
+        {"file not stored", [](RoutineRun& run) { run.internet.storesFail = true; }, "F"},
+        {"stopped in the transfer",
+         [](RoutineRun& run) { run.internet.onPut = [&run] { run.RequestStop(); }; }, ""},
+    };
+    for (const Case& c : cases) {
+        RoutineRun run;
+        Outcomes outcomes;
+        run.job.updateOutcomes = &outcomes;
+        run.job.imageFile = run.folder.File("screen.gif");
+        run.job.remoteLocation = "ftp.example.org";
+        run.uploadList.SetText("listed.txt");
+        run.AfterPause(1, [&run] { WriteCapture(run.job.captureFile, Stamped); });
+        run.StopAfterPause(2);
+        c.setUp(run);
+
+        run.Run();
+
+        EXPECT_EQ(outcomes.told, c.told) << c.name;
+    }
 }
 
 TEST(ExportRoutine, OnlyALaterSecondCountsAsAnUpdate) {

@@ -24,6 +24,8 @@ public:
     std::vector<Stored> stored;
     // Called at every store, before it is recorded.
     std::function<void()> onPut;
+    // Every store fails and records nothing.
+    bool storesFail = false;
 };
 
 class FakeFtpConnection : public FtpConnection {
@@ -33,6 +35,8 @@ public:
     bool PutFile(const std::string& localPath, const std::string& remoteName) override {
         if (internet.onPut)
             internet.onPut();
+        if (internet.storesFail)
+            return false;
         internet.stored.push_back({localPath, remoteName});
         return true;
     }

@@ -104,6 +104,8 @@ void PrintTo(const FullAt& step, std::ostream* out) {
     *out << step.step;
 }
 
+// The frame and the animation's update are one write of the animation: a disk that is full
+// from the frame on is full for both.
 const FullAt Steps[] = {
     {"Image", "Exporting screen capture file...\r\n",
      [](const std::string& image, const std::string& animation) {
@@ -114,11 +116,6 @@ const FullAt Steps[] = {
      [](const std::string& image, const std::string& animation) {
          return std::vector<std::string>{image + " (image) created.\r\n",
                                          Failed + animation + " (animation).\r\n", AnimationFailed};
-     }},
-    {"Animation", "Updating animation...\r\n",
-     [](const std::string& image, const std::string& animation) {
-         return std::vector<std::string>{image + " (image) created.\r\n",
-                                         animation + " (animation) created.\r\n", AnimationFailed};
      }},
 };
 
