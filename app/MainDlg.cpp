@@ -11,16 +11,17 @@
 #include "WindowList.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QThread>
@@ -281,6 +282,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
     connect(FindControl<QPushButton>(*this, IdExit), &QPushButton::clicked, this, &CMainDlg::OnOK);
     connect(FindControl<QCheckBox>(*this, IdCaptureEnabled), &QCheckBox::clicked, this,
             &CMainDlg::OnEnableCapture);
+    // Sees every window's minimise, the boxes' included (see KeepBoxInView).
+    qApp->installEventFilter(this);
     settingsStore.LoadSettings();
 }
 
@@ -637,6 +640,12 @@ void CMainDlg::showEvent(QShowEvent* event) {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && watched != this) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window != nullptr && window->isWindow() && window->isModal() && window->isMinimized()) {
+            KeepBoxInView(*window);
+        }
+    }
     if (watched == windowHandle() && event->type() == QEvent::Expose && showNotificationPending &&
         windowHandle()->isExposed()) {
         showNotificationPending = false;
@@ -658,6 +667,10 @@ void CMainDlg::changeEvent(QEvent* event) {
     if (!justMinimised) {
         return;
     }
+    if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != this) {
+        KeepBoxInView(*box);
+        return;
+    }
     if (event->spontaneous() && showNotificationPending) {
         // Not the user: the window manager put the window back up minimised, as the dialog
         // was when it hid itself. Open means the restored dialog.
@@ -665,6 +678,27 @@ void CMainDlg::changeEvent(QEvent* event) {
         return;
     }
     OnSize();
+}
+
+void CMainDlg::KeepBoxInView(QWidget& box) {
+    // A box waits for an answer and blocks every other window of the program, the icon in the
+    // notification area included: minimised with the dialog (the window manager takes a
+    // box's owner along), it could never be answered. Both come back instead.
+    QMetaObject::invokeMethod(
+        this,
+        [this, box = QPointer<QWidget>(&box)] {
+            if (!inTray && isMinimized()) {
+                showNormal();
+            }
+            if (box && box->isMinimized()) {
+                box->showNormal();
+            }
+            if (box) {
+                box->raise();
+                box->activateWindow();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

@@ -108,6 +108,8 @@ private:
     bool ChooseTargetWindow(WindowHandle& chosen);
     void FillExportJob(WindowHandle targetWindow);
     void StartWorker();
+    // Keeps an open box, and the dialog under it, from being minimised out of reach.
+    void KeepBoxInView(QWidget& box);
 
     MainDlgServices services;
     SettingsStore settingsStore;

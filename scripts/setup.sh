@@ -10,7 +10,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev libgif-dev giflib-tools
   python3 python3-pyftpdlib python3-openssl openssh-server
-  xvfb openbox trayer x11-utils xdotool
+  xvfb openbox trayer x11-utils xdotool wmctrl
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
