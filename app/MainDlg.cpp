@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -640,6 +641,16 @@ void CMainDlg::showEvent(QShowEvent* event) {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && escapePressed) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && widget != nullptr &&
+            widget->window() == this) {
+            escapePressed = false;
+            OnCancel();
+            return true;
+        }
+    }
     if (event->type() == QEvent::WindowStateChange && watched != this) {
         auto* window = qobject_cast<QWidget*>(watched);
         if (window != nullptr && window->isWindow() && window->isModal() && window->isMinimized()) {
@@ -654,8 +665,29 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::Cancel)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Escape acts when it is let go, and only after it went down here: a key held down
+    // elsewhere, or left down when another window closed on it, repeats into whichever window
+    // has the focus next, this one even as it opens.
+    if (!event->isAutoRepeat()) {
+        escapePressed = true;
+    }
+    event->accept();
+}
+
+void CMainDlg::OnCancel() {
+    QDialog::reject();
+}
+
 void CMainDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        escapePressed = false;
+    }
     if (event->type() != QEvent::WindowStateChange) {
         return;
     }

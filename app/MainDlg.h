@@ -86,6 +86,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -94,6 +95,8 @@ private:
     void OnShowWindow();
     void OnSize();
     void OnTrayNotify(const TrayNotifyEvent& notify);
+    // Escape: ends the dialog without saving.
+    void OnCancel();
     void OnCommand(int command);
 
     void BindControls();
@@ -117,5 +120,6 @@ private:
     bool minimised = false;
     bool inTray = false;                  // hidden behind the notification-area icon until Open
     bool showNotificationPending = false; // shown, not yet on screen
+    bool escapePressed = false;           // went down in this window, not yet up
     QEventLoop* modalLoop = nullptr;
 };
