@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -131,6 +133,10 @@ constexpr const char* RunningExitQuestion =
     "The export routine is still busy. It is recommended that you stop the routine by clicking "
     "the Stop button.\nDo you still want to exit the program?";
 constexpr const char* IdleExitQuestion = "Are you sure you want to exit the program?";
+constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
+
+// How long an end from outside waits for the routine to finish its update.
+constexpr std::chrono::seconds RoutineStopWait{10};
 
 // Limits typing and pasting to `limit` bytes of UTF-8, the member's character limit, while a
 // longer text put there by the program stays whole: it may shrink, never grow.
@@ -285,6 +291,9 @@ CMainDlg::CMainDlg(MainDlgServices services)
             &CMainDlg::OnEnableCapture);
     // Sees every window's minimise, the boxes' included (see KeepBoxInView).
     qApp->installEventFilter(this);
+    // Ended from outside, the program saves as Exit does, without a question (see DoModal).
+    connect(&terminationSignals, &TerminationSignals::Received, this, &CMainDlg::OnQuitRequest);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveAsExit(); });
     settingsStore.LoadSettings();
 }
 
@@ -306,10 +315,64 @@ int CMainDlg::DoModal() {
     show();
     const int result = loop.exec(QEventLoop::DialogExec);
     modalLoop = nullptr;
+    if (!ended) {
+        // Not Exit or Escape: a termination signal, the end of the session, or the
+        // application told to quit.
+        EndedFromOutside();
+        return Accepted;
+    }
     return result;
 }
 
+void CMainDlg::OnQuitRequest() {
+    if (endedFromOutside) {
+        return;
+    }
+    // From now on no box waits for an answer: the open ones close unanswered (No), and the
+    // dialog's run ends once they have.
+    endedFromOutside = true;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QDialog*>(window);
+            box != nullptr && box != this && box->isModal() && box->isVisible()) {
+            box->reject();
+        }
+    }
+    if (modalLoop != nullptr) {
+        modalLoop->exit(Accepted);
+    } else {
+        EndedFromOutside();
+    }
+}
+
+void CMainDlg::EndedFromOutside() {
+    endedFromOutside = true;
+    // What was typed before the end came is in the fields before they are read.
+    QCoreApplication::processEvents();
+    setEnabled(false);
+    if (workerThread && workerThread->running) {
+        if (exportJob.routineState != RoutineIdle) {
+            exportJob.routineState = RoutineStopRequested;
+        }
+        // The routine finishes the update it is busy with; its log lines need this thread.
+        QDeadlineTimer deadline(RoutineStopWait);
+        while (workerThread->running && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(5);
+        }
+    }
+    SaveAsExit();
+}
+
+void CMainDlg::SaveAsExit() {
+    UpdateData(true);
+    settingsStore.SaveSettings(SettingsControls());
+}
+
 void CMainDlg::done(int result) {
+    ended = true;
     QDialog::done(result);
     if (modalLoop != nullptr) {
         modalLoop->exit(result);
@@ -317,6 +380,13 @@ void CMainDlg::done(int result) {
 }
 
 MessageAnswer CMainDlg::MessageBox(const std::string& text, MessageButtons buttons) {
+    if (endedFromOutside) {
+        // No one is there to answer: the text goes where a terminal or the session's log
+        // keeps it.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     text.c_str());
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    }
     return services.messageBox(*this, text, buttons);
 }
 
@@ -509,6 +579,9 @@ void CMainDlg::OnStart() {
         MessageBox(AlreadyRunningMessage);
         return;
     }
+    // A run's settings are kept from its start: what is typed for it is not lost with the
+    // program.
+    settingsStore.SaveSettings(SettingsControls());
     EnableRunControls(false);
     FillExportJob(targetWindow);
     StartWorker();
@@ -535,8 +608,7 @@ void CMainDlg::OnOK() {
     if (question != nullptr && MessageBox(question, MessageButtons::YesNo) != MessageAnswer::Yes) {
         return;
     }
-    UpdateData(true);
-    settingsStore.SaveSettings(SettingsControls());
+    SaveAsExit();
     if (UpdateData(true)) {
         QDialog::accept();
     }
@@ -641,6 +713,12 @@ void CMainDlg::showEvent(QShowEvent* event) {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == qApp) {
+        // The application told to quit, as the session manager does at the session's end:
+        // Qt would first send every window a close request, which here asks Exit's question.
+        OnQuitRequest();
+        return true;
+    }
     if (event->type() == QEvent::KeyRelease && escapePressed) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -680,6 +758,13 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CMainDlg::OnCancel() {
+    // While a routine runs, Escape is Exit: its question first, then the settings saved.
+    if (exportJob.routineState != RoutineIdle) {
+        OnOK();
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 EscapeNotSavedNote);
     QDialog::reject();
 }
 

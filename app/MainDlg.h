@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "RunExportRoutine.h"
 #include "SettingsStore.h"
+#include "TerminationSignals.h"
 #include "TrayIcon.h"
 
 #include <QDialog>
@@ -44,7 +45,9 @@ public:
     // exportJob and the two text controls, which must not be torn down under it.
     ~CMainDlg() override;
 
-    // Runs the dialog until Exit or Escape ends it; QDialog::Accepted after Exit.
+    // Runs the dialog until Exit or Escape ends it; QDialog::Accepted after Exit. Ended from
+    // outside (SIGTERM, SIGINT, SIGHUP, the session's end, the application's quit), it stops
+    // the routine, saves the settings as Exit does and returns QDialog::Accepted.
     int DoModal();
     // Shows `text` in the program's message box; every message of the dialog comes here.
     MessageAnswer MessageBox(const std::string& text, MessageButtons buttons = MessageButtons::Ok);
@@ -95,7 +98,7 @@ private:
     void OnShowWindow();
     void OnSize();
     void OnTrayNotify(const TrayNotifyEvent& notify);
-    // Escape: ends the dialog without saving.
+    // Escape: ends the dialog without saving; while a routine runs it is Exit.
     void OnCancel();
     void OnCommand(int command);
 
@@ -111,6 +114,12 @@ private:
     bool ChooseTargetWindow(WindowHandle& chosen);
     void FillExportJob(WindowHandle targetWindow);
     void StartWorker();
+    // SIGTERM, SIGINT, SIGHUP or the application's quit: ends the dialog's run from outside.
+    void OnQuitRequest();
+    // The routine stopped (waiting a while for its update), the settings saved as Exit does.
+    void EndedFromOutside();
+    // Exit's saving: the controls into the members, then the settings store.
+    void SaveAsExit();
     // Keeps an open box, and the dialog under it, from being minimised out of reach.
     void KeepBoxInView(QWidget& box);
 
@@ -121,5 +130,8 @@ private:
     bool inTray = false;                  // hidden behind the notification-area icon until Open
     bool showNotificationPending = false; // shown, not yet on screen
     bool escapePressed = false;           // went down in this window, not yet up
+    bool ended = false;                   // by Exit or Escape
+    bool endedFromOutside = false;        // no one left to answer a box
+    TerminationSignals terminationSignals;
     QEventLoop* modalLoop = nullptr;
 };

@@ -619,6 +619,67 @@ private slots:
         QCOMPARE(registry->Text("SC"), std::string("/tmp/capture.bmp"));
     }
 
+    // Escape while the routine runs is Exit: its question, and on Yes the settings saved.
+    void escapeWhileRunningAsksExitsQuestion() {
+        StoreValidSettings();
+        Open();
+        Start();
+        WaitForRunState(RoutineRunning);
+        dialog->showNormal();
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QCOMPARE(messages.shown, std::vector<std::string>{RunningExitQuestion});
+        QVERIFY(dialog->isVisible());
+        registry->values.erase("SC");
+        messages.answers = {MessageAnswer::Yes};
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QCOMPARE(messages.shown.size(), std::size_t{2});
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(registry->Text("SC"), std::string("/tmp/capture.bmp"));
+    }
+
+    // An Escape that went down elsewhere and only comes up here, or only repeats here, does
+    // nothing.
+    void escapeActsOnlyWhenItWentDownHere() {
+        Open();
+        QTest::keyRelease(dialog.get(), Qt::Key_Escape);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(dialog.get(), &repeat);
+        QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(dialog.get(), &repeatUp);
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(Control<QLineEdit>(1000), Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void aSuccessfulStartSavesTheSettings() {
+        StoreValidSettings();
+        Open();
+        Type(1000, "/tmp/typed-for-this-run.bmp");
+        Start();
+        WaitForRunState(RoutineRunning);
+        QCOMPARE(registry->Text("SC"), std::string("/tmp/typed-for-this-run.bmp"));
+    }
+
+    // The application told to quit, as at the end of the session: the routine is stopped
+    // and the settings are saved as Exit saves them, without a question.
+    void quittingTheApplicationStopsTheRoutineAndSaves() {
+        StoreValidSettings();
+        Open();
+        Start();
+        WaitForRunState(RoutineRunning);
+        QTimer::singleShot(0, dialog.get(), [&] {
+            dialog->showNormal();
+            Type(1006, "typed-after-start");
+            QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        });
+        QCOMPARE(dialog->DoModal(), int(QDialog::Accepted));
+        QVERIFY(messages.shown.empty());
+        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+        QVERIFY(!dialog->workerThread->running);
+        QCOMPARE(registry->Text("LG"), std::string("typed-after-start"));
+    }
+
     void doModalEndsWithTheDialog() {
         Open();
         dialog->hide();

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -63,7 +64,33 @@ private:
         settings.setValue("SCI", 5);
     }
 
+    QString Stored(const QString& name) const {
+        return QSettings(SettingsPath(), QSettings::IniFormat).value(name).toString();
+    }
+
     bool Saved() const { return QSettings(SettingsPath(), QSettings::IniFormat).contains("ICD"); }
+
+    // The program started with the export running from the start; its dialog, minimised on
+    // the taskbar, once the routine has started.
+    QString StartRunningProgram() {
+        QSettings(SettingsPath(), QSettings::IniFormat).setValue("AUS", "TRUE");
+        program.start(QStringLiteral(VELLICOR_EXECUTABLE), {});
+        QString dialog;
+        [&] {
+            QVERIFY(program.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !(dialog =
+                      Xdotool({"search", "--all", "--pid", QString::number(program.processId()),
+                               "--name", "^" + QRegularExpression::escape(MainTitle) + "$"})
+                          .section('\n', 0, 0))
+                     .isEmpty(),
+                Patience);
+            // Start saves the settings, and minimises the dialog after that.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                Saved() && VisibleWindow(program.processId(), MainTitle).isEmpty(), Patience);
+        }();
+        return dialog;
+    }
 
     // Starts the program and returns its dialog once it is on screen and has the focus.
     QString StartProgram() {
@@ -131,6 +158,53 @@ private slots:
                 return;
             }
         }
+    }
+
+    // A termination signal saves the settings as Exit does, typed ones included, without a
+    // question, and the program ends with status 0; while the export runs too.
+    void aTerminationSignalSaves_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("SIGTERM, idle") << SIGTERM << false;
+        QTest::newRow("SIGINT, idle") << SIGINT << false;
+        QTest::newRow("SIGHUP, idle") << SIGHUP << false;
+        QTest::newRow("SIGTERM, running") << SIGTERM << true;
+        QTest::newRow("SIGHUP, running") << SIGHUP << true;
+    }
+
+    void aTerminationSignalSaves() {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, running);
+        StoreSettings();
+        if (running) {
+            StartRunningProgram();
+            QSettings(SettingsPath(), QSettings::IniFormat).remove("ICD");
+        } else {
+            StartProgram();
+            // The focus starts in the capture file's field.
+            Xdotool({"key", "--clearmodifiers", "ctrl+a"});
+            Xdotool({"type", "--delay", "20", "/tmp/typed.bmp"});
+        }
+        // xdotool returns once the X server has sent the keys on: the signal comes after them.
+        QVERIFY(::kill(static_cast<pid_t>(program.processId()), signalNumber) == 0);
+        ExpectEndedWithStatus0();
+        QVERIFY(Saved());
+        if (!running) {
+            QCOMPARE(Stored("SC"), QStringLiteral("/tmp/typed.bmp"));
+        }
+    }
+
+    // Escape while the export runs asks Exit's question; Yes saves and ends with status 0.
+    void escapeWhileRunningAsks() {
+        StoreSettings();
+        const QString dialog = StartRunningProgram();
+        QSettings(SettingsPath(), QSettings::IniFormat).remove("ICD");
+        Xdotool({"windowactivate", "--sync", dialog});
+        QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), dialog, Patience);
+        Xdotool({"key", "--clearmodifiers", "Escape"});
+        AnswerYes();
+        ExpectEndedWithStatus0();
+        QVERIFY(Saved());
     }
 };
 
