@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QThread>
 #include <QValidator>
@@ -738,6 +739,7 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose && showNotificationPending &&
         windowHandle()->isExposed()) {
         showNotificationPending = false;
+        QMetaObject::invokeMethod(this, &CMainDlg::KeepOnScreen, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &CMainDlg::OnShowWindow, Qt::QueuedConnection);
     }
     return QDialog::eventFilter(watched, event);
@@ -795,6 +797,24 @@ void CMainDlg::changeEvent(QEvent* event) {
         return;
     }
     OnSize();
+}
+
+void CMainDlg::KeepOnScreen() {
+    // Centred before the window manager framed it, the dialog does not know its title bar
+    // yet: on a small screen, or a large scale factor, that bar can end up above the screen.
+    const QScreen* display = screen();
+    if (display == nullptr || !isVisible() || isMinimized()) {
+        return;
+    }
+    const QRect area = display->availableGeometry();
+    const QRect frame = frameGeometry();
+    // Where the whole frame cannot fit, its top-left corner stays on the screen.
+    const QPoint inside(
+        std::max(area.left(), std::min(frame.left(), area.left() + area.width() - frame.width())),
+        std::max(area.top(), std::min(frame.top(), area.top() + area.height() - frame.height())));
+    if (inside != frame.topLeft()) {
+        move(inside);
+    }
 }
 
 void CMainDlg::KeepBoxInView(QWidget& box) {

@@ -120,6 +120,8 @@ private:
     void EndedFromOutside();
     // Exit's saving: the controls into the members, then the settings store.
     void SaveAsExit();
+    // Moves the framed dialog into the screen's available area.
+    void KeepOnScreen();
     // Keeps an open box, and the dialog under it, from being minimised out of reach.
     void KeepBoxInView(QWidget& box);
 
