@@ -1,6 +1,7 @@
 #include "MainDlg.h"
 
 #include "AboutDlg.h"
+#include "AutostartEntry.h"
 #include "DialogBuilder.h"
 #include "DialogTemplate.h"
 #include "Icons.h"
@@ -134,6 +135,9 @@ constexpr const char* RunningExitQuestion =
     "The export routine is still busy. It is recommended that you stop the routine by clicking "
     "the Stop button.\nDo you still want to exit the program?";
 constexpr const char* IdleExitQuestion = "Are you sure you want to exit the program?";
+constexpr const char* AutostartItem = "Start Vellicor when I log in";
+constexpr const char* AutostartWriteFailed = "Unable to write the autostart entry ";
+constexpr const char* AutostartRemoveFailed = "Unable to remove the autostart entry ";
 constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
 
 // How long an end from outside waits for the routine to finish its update.
@@ -844,14 +848,31 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
     const std::string_view aboutText = LoadStringResource(StringAboutItem);
-    if (aboutText.empty()) {
+    const QAction* about = aboutText.empty()
+                               ? nullptr
+                               : menu.addAction(QString::fromUtf8(
+                                     aboutText.data(), static_cast<qsizetype>(aboutText.size())));
+    QAction* autostart = menu.addAction(QString::fromUtf8(AutostartItem));
+    autostart->setCheckable(true);
+    autostart->setChecked(AutostartEntry::Exists());
+    const QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == nullptr) {
         return;
     }
-    QMenu menu(this);
-    const QAction* about = menu.addAction(
-        QString::fromUtf8(aboutText.data(), static_cast<qsizetype>(aboutText.size())));
-    if (menu.exec(event->globalPos()) == about) {
+    if (chosen == about) {
         OnSysCommand(IdmAboutBox);
+    } else if (chosen == autostart) {
+        OnAutostart(autostart->isChecked());
+    }
+}
+
+void CMainDlg::OnAutostart(bool enable) {
+    const bool done = enable ? AutostartEntry::Write(QCoreApplication::applicationFilePath())
+                             : AutostartEntry::Remove();
+    if (!done) {
+        MessageBox((enable ? AutostartWriteFailed : AutostartRemoveFailed) +
+                   AutostartEntry::Path().toStdString());
     }
 }

@@ -65,6 +65,8 @@ public:
     void OnTrayExit();
     void OnEnableCapture();
     void OnSysCommand(int command);
+    // "Start Vellicor when I log in" of the context menu, checked or unchecked.
+    void OnAutostart(bool enable);
 
     // The system command of the About item.
     static constexpr int IdmAboutBox = 16;
