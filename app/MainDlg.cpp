@@ -298,7 +298,14 @@ CMainDlg::CMainDlg(MainDlgServices services)
     qApp->installEventFilter(this);
     // Ended from outside, the program saves as Exit does, without a question (see DoModal).
     connect(&terminationSignals, &TerminationSignals::Received, this, &CMainDlg::OnQuitRequest);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveAsExit(); });
+    // The session is ending: save now, without a box, since the session manager blocks the
+    // user's input meanwhile.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        const bool wasUnattended = unattended;
+        unattended = true;
+        SaveAsExit();
+        unattended = wasUnattended;
+    });
     settingsStore.LoadSettings();
 }
 
@@ -330,12 +337,12 @@ int CMainDlg::DoModal() {
 }
 
 void CMainDlg::OnQuitRequest() {
-    if (endedFromOutside) {
+    if (unattended) {
         return;
     }
     // From now on no box waits for an answer: the open ones close unanswered (No), and the
     // dialog's run ends once they have.
-    endedFromOutside = true;
+    unattended = true;
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
     }
@@ -353,7 +360,7 @@ void CMainDlg::OnQuitRequest() {
 }
 
 void CMainDlg::EndedFromOutside() {
-    endedFromOutside = true;
+    unattended = true;
     // What was typed before the end came is in the fields before they are read.
     QCoreApplication::processEvents();
     setEnabled(false);
@@ -385,7 +392,7 @@ void CMainDlg::done(int result) {
 }
 
 MessageAnswer CMainDlg::MessageBox(const std::string& text, MessageButtons buttons) {
-    if (endedFromOutside) {
+    if (unattended) {
         // No one is there to answer: the text goes where a terminal or the session's log
         // keeps it.
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),

@@ -135,7 +135,7 @@ private:
     bool showNotificationPending = false; // shown, not yet on screen
     bool escapePressed = false;           // went down in this window, not yet up
     bool ended = false;                   // by Exit or Escape
-    bool endedFromOutside = false;        // no one left to answer a box
+    bool unattended = false;              // no one there to answer a box: texts go to stderr
     TerminationSignals terminationSignals;
     QEventLoop* modalLoop = nullptr;
 };

@@ -673,7 +673,9 @@ private slots:
         QTimer::singleShot(0, dialog.get(), [&] {
             dialog->showNormal();
             Type(1006, "typed-after-start");
-            QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+            // As the session manager's "die" reaches the application.
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
         });
         QCOMPARE(dialog->DoModal(), int(QDialog::Accepted));
         QVERIFY(messages.shown.empty());
