@@ -719,6 +719,7 @@ void CMainDlg::showEvent(QShowEvent* event) {
     // which would look like a second minimise.
     if (!event->spontaneous()) {
         showNotificationPending = true;
+        placementPending = true;
         windowHandle()->removeEventFilter(this);
         windowHandle()->installEventFilter(this);
     }
@@ -813,12 +814,16 @@ void CMainDlg::changeEvent(QEvent* event) {
 void CMainDlg::KeepOnScreen() {
     // Centred before the window manager framed it, the dialog does not know its title bar
     // yet: on a small screen, or a large scale factor, that bar can end up above the screen.
+    // The frame is known once the window manager has put it around the window, which may be
+    // after the window is first on screen: until then every move looks again.
     const QScreen* display = screen();
-    if (display == nullptr || !isVisible() || isMinimized()) {
+    const QRect frame = frameGeometry();
+    if (!placementPending || display == nullptr || !isVisible() || isMinimized() ||
+        frame == geometry()) {
         return;
     }
+    placementPending = false;
     const QRect area = display->availableGeometry();
-    const QRect frame = frameGeometry();
     // Where the whole frame cannot fit, its top-left corner stays on the screen.
     const QPoint inside(
         std::max(area.left(), std::min(frame.left(), area.left() + area.width() - frame.width())),
@@ -847,6 +852,11 @@ void CMainDlg::KeepBoxInView(QWidget& box) {
             }
         },
         Qt::QueuedConnection);
+}
+
+void CMainDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    KeepOnScreen();
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

@@ -93,6 +93,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -134,6 +135,7 @@ private:
     bool inTray = false;                  // hidden behind the notification-area icon until Open
     bool showNotificationPending = false; // shown, not yet on screen
     bool escapePressed = false;           // went down in this window, not yet up
+    bool placementPending = false;        // shown, not yet moved inside the screen
     bool ended = false;                   // by Exit or Escape
     bool unattended = false;              // no one there to answer a box: texts go to stderr
     TerminationSignals terminationSignals;
