@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <QTimer>
 #include <QValidator>
 #include <QWindow>
 #include <algorithm>
@@ -139,6 +140,9 @@ constexpr const char* AutostartItem = "Start Vellicor when I log in";
 constexpr const char* AutostartWriteFailed = "Unable to write the autostart entry ";
 constexpr const char* AutostartRemoveFailed = "Unable to remove the autostart entry ";
 constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
+
+// How often, and how many times, placement looks again for the window manager's frame.
+constexpr std::chrono::milliseconds PlacementRetryInterval{50};
 
 // How long an end from outside waits for the routine to finish its update.
 constexpr std::chrono::seconds RoutineStopWait{10};
@@ -720,6 +724,7 @@ void CMainDlg::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         showNotificationPending = true;
         placementPending = true;
+        placementRetries = PlacementRetries;
         windowHandle()->removeEventFilter(this);
         windowHandle()->installEventFilter(this);
     }
@@ -815,11 +820,18 @@ void CMainDlg::KeepOnScreen() {
     // Centred before the window manager framed it, the dialog does not know its title bar
     // yet: on a small screen, or a large scale factor, that bar can end up above the screen.
     // The frame is known once the window manager has put it around the window, which may be
-    // after the window is first on screen: until then every move looks again.
+    // after the window is first on screen: until then every move looks again, and so does a
+    // short retry (a frame that never comes, as without a window manager, ends it).
     const QScreen* display = screen();
     const QRect frame = frameGeometry();
-    if (!placementPending || display == nullptr || !isVisible() || isMinimized() ||
-        frame == geometry()) {
+    if (!placementPending || display == nullptr || !isVisible() || isMinimized()) {
+        return;
+    }
+    if (frame == geometry()) {
+        if (placementRetries > 0) {
+            --placementRetries;
+            QTimer::singleShot(PlacementRetryInterval, this, &CMainDlg::KeepOnScreen);
+        }
         return;
     }
     placementPending = false;

@@ -136,8 +136,10 @@ private:
     bool showNotificationPending = false; // shown, not yet on screen
     bool escapePressed = false;           // went down in this window, not yet up
     bool placementPending = false;        // shown, not yet moved inside the screen
-    bool ended = false;                   // by Exit or Escape
-    bool unattended = false;              // no one there to answer a box: texts go to stderr
+    int placementRetries = 0;             // looks left for the frame
+    static constexpr int PlacementRetries = 40;
+    bool ended = false;      // by Exit or Escape
+    bool unattended = false; // no one there to answer a box: texts go to stderr
     TerminationSignals terminationSignals;
     QEventLoop* modalLoop = nullptr;
 };

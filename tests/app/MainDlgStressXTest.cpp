@@ -32,6 +32,18 @@ QWidget* TrayIconWindow() {
     return nullptr;
 }
 
+// Mapped where Qt believes it is, as the X server has it.
+bool Placed(const QWidget& window) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
+    xwininfo.waitForFinished(10000);
+    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const QPoint at = window.mapToGlobal(QPoint(0, 0));
+    return info.contains("Map State: IsViewable") &&
+           info.contains(QStringLiteral("Absolute upper-left X:  %1\n").arg(at.x())) &&
+           info.contains(QStringLiteral("Absolute upper-left Y:  %1\n").arg(at.y()));
+}
+
 bool XdoTool(const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("/usr/bin/xdotool"), arguments) == 0;
 }
@@ -99,6 +111,8 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() != nullptr, Patience);
             QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0),
                                      Patience);
+            // Embedded and in its place: the notification area may still move a new icon.
+            QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() && Placed(*TrayIconWindow()), Patience);
             QWidget* icon = TrayIconWindow();
             centre = icon->mapToGlobal(icon->rect().center());
         }();

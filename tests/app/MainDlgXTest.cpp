@@ -174,6 +174,9 @@ private:
             QTRY_VERIFY(TrayIconWindow() != nullptr);
             QTRY_VERIFY(!Managed(*dialog));
             QTRY_VERIFY(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
+            // Embedded and in its place: the notification area may still move a new icon.
+            QTRY_VERIFY(TrayIconWindow() && Viewable(*TrayIconWindow()) &&
+                        XWindowRect(*TrayIconWindow()) == ScreenRect(*TrayIconWindow()));
             centre = ScreenRect(*TrayIconWindow()).center();
         }();
         return centre;
