@@ -1,6 +1,7 @@
 #include "MainDlg.h"
 
 #include "AboutDlg.h"
+#include "AutostartEntry.h"
 #include "DialogBuilder.h"
 #include "DialogTemplate.h"
 #include "Icons.h"
@@ -12,24 +13,30 @@
 #include "WindowList.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <QTimer>
 #include <QValidator>
 #include <QWindow>
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -119,6 +126,16 @@ constexpr const char* RunningExitQuestion =
     "The export routine is still busy. It is recommended that you stop the routine by clicking "
     "the Stop button.\nDo you still want to exit the program?";
 constexpr const char* IdleExitQuestion = "Are you sure you want to exit the program?";
+constexpr const char* AutostartItem = "Start Vellicor when I log in";
+constexpr const char* AutostartWriteFailed = "Unable to write the autostart entry ";
+constexpr const char* AutostartRemoveFailed = "Unable to remove the autostart entry ";
+constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
+
+// How often, and how many times, placement looks again for the window manager's frame.
+constexpr std::chrono::milliseconds PlacementRetryInterval{50};
+
+// How long an end from outside waits for the routine to finish its update.
+constexpr std::chrono::seconds RoutineStopWait{10};
 
 // Limits typing and pasting to `limit` bytes of UTF-8, the member's character limit, while a
 // longer text put there by the program stays whole: it may shrink, never grow.
@@ -267,6 +284,18 @@ CMainDlg::CMainDlg(MainDlgServices services)
     connect(FindControl<QPushButton>(*this, IdExit), &QPushButton::clicked, this, &CMainDlg::OnOK);
     connect(FindControl<QCheckBox>(*this, IdCaptureEnabled), &QCheckBox::clicked, this,
             &CMainDlg::OnEnableCapture);
+    // Sees every window's minimise, the boxes' included (see KeepBoxInView).
+    qApp->installEventFilter(this);
+    // Ended from outside, the program saves as Exit does, without a question (see DoModal).
+    connect(&terminationSignals, &TerminationSignals::Received, this, &CMainDlg::OnQuitRequest);
+    // The session is ending: save now, without a box, since the session manager blocks the
+    // user's input meanwhile.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        const bool wasUnattended = unattended;
+        unattended = true;
+        SaveAsExit();
+        unattended = wasUnattended;
+    });
     settingsStore.LoadSettings();
 }
 
@@ -288,10 +317,64 @@ int CMainDlg::DoModal() {
     show();
     const int result = loop.exec(QEventLoop::DialogExec);
     modalLoop = nullptr;
+    if (!ended) {
+        // Not Exit or Escape: a termination signal, the end of the session, or the
+        // application told to quit.
+        EndedFromOutside();
+        return Accepted;
+    }
     return result;
 }
 
+void CMainDlg::OnQuitRequest() {
+    if (unattended) {
+        return;
+    }
+    // From now on no box waits for an answer: the open ones close unanswered (No), and the
+    // dialog's run ends once they have.
+    unattended = true;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QDialog*>(window);
+            box != nullptr && box != this && box->isModal() && box->isVisible()) {
+            box->reject();
+        }
+    }
+    if (modalLoop != nullptr) {
+        modalLoop->exit(Accepted);
+    } else {
+        EndedFromOutside();
+    }
+}
+
+void CMainDlg::EndedFromOutside() {
+    unattended = true;
+    // What was typed before the end came is in the fields before they are read.
+    QCoreApplication::processEvents();
+    setEnabled(false);
+    if (workerThread && workerThread->running) {
+        if (exportJob.routineState != RoutineIdle) {
+            exportJob.routineState = RoutineStopRequested;
+        }
+        // The routine finishes the update it is busy with; its log lines need this thread.
+        QDeadlineTimer deadline(RoutineStopWait);
+        while (workerThread->running && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(5);
+        }
+    }
+    SaveAsExit();
+}
+
+void CMainDlg::SaveAsExit() {
+    UpdateData(true);
+    settingsStore.SaveSettings(SettingsControls());
+}
+
 void CMainDlg::done(int result) {
+    ended = true;
     QDialog::done(result);
     if (modalLoop != nullptr) {
         modalLoop->exit(result);
@@ -299,6 +382,13 @@ void CMainDlg::done(int result) {
 }
 
 MessageAnswer CMainDlg::MessageBox(const std::string& text, MessageButtons buttons) {
+    if (unattended) {
+        // No one is there to answer: the text goes where a terminal or the session's log
+        // keeps it.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     text.c_str());
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    }
     return services.messageBox(*this, text, buttons);
 }
 
@@ -448,6 +538,9 @@ void CMainDlg::OnStart() {
         MessageBox(AlreadyRunningMessage);
         return;
     }
+    // A run's settings are kept from its start: what is typed for it is not lost with the
+    // program.
+    settingsStore.SaveSettings(SettingsControls());
     EnableRunControls(false);
     FillExportJob(targetWindow);
     StartWorker();
@@ -474,8 +567,7 @@ void CMainDlg::OnOK() {
     if (question != nullptr && MessageBox(question, MessageButtons::YesNo) != MessageAnswer::Yes) {
         return;
     }
-    UpdateData(true);
-    settingsStore.SaveSettings(SettingsControls());
+    SaveAsExit();
     if (UpdateData(true)) {
         QDialog::accept();
     }
@@ -574,22 +666,75 @@ void CMainDlg::showEvent(QShowEvent* event) {
     // which would look like a second minimise.
     if (!event->spontaneous()) {
         showNotificationPending = true;
+        placementPending = true;
+        placementRetries = PlacementRetries;
         windowHandle()->removeEventFilter(this);
         windowHandle()->installEventFilter(this);
     }
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == qApp) {
+        // The application told to quit, as the session manager does at the session's end:
+        // Qt would first send every window a close request, which here asks Exit's question.
+        OnQuitRequest();
+        return true;
+    }
+    if (event->type() == QEvent::KeyRelease && escapePressed) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && widget != nullptr &&
+            widget->window() == this) {
+            escapePressed = false;
+            OnCancel();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::WindowStateChange && watched != this) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window != nullptr && window->isWindow() && window->isModal() && window->isMinimized()) {
+            KeepBoxInView(*window);
+        }
+    }
     if (watched == windowHandle() && event->type() == QEvent::Expose && showNotificationPending &&
         windowHandle()->isExposed()) {
         showNotificationPending = false;
+        QMetaObject::invokeMethod(this, &CMainDlg::KeepOnScreen, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &CMainDlg::OnShowWindow, Qt::QueuedConnection);
     }
     return QDialog::eventFilter(watched, event);
 }
 
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::Cancel)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Escape acts when it is let go, and only after it went down here: a key held down
+    // elsewhere, or left down when another window closed on it, repeats into whichever window
+    // has the focus next, this one even as it opens.
+    if (!event->isAutoRepeat()) {
+        escapePressed = true;
+    }
+    event->accept();
+}
+
+void CMainDlg::OnCancel() {
+    // While a routine runs, Escape is Exit: its question first, then the settings saved.
+    if (exportJob.routineState != RoutineIdle) {
+        OnOK();
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 EscapeNotSavedNote);
+    QDialog::reject();
+}
+
 void CMainDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        escapePressed = false;
+    }
     if (event->type() != QEvent::WindowStateChange) {
         return;
     }
@@ -601,6 +746,10 @@ void CMainDlg::changeEvent(QEvent* event) {
     if (!justMinimised) {
         return;
     }
+    if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != this) {
+        KeepBoxInView(*box);
+        return;
+    }
     if (event->spontaneous() && showNotificationPending) {
         // Not the user: the window manager put the window back up minimised, as the dialog
         // was when it hid itself. Open means the restored dialog.
@@ -610,20 +759,92 @@ void CMainDlg::changeEvent(QEvent* event) {
     OnSize();
 }
 
+void CMainDlg::KeepOnScreen() {
+    // Centred before the window manager framed it, the dialog does not know its title bar
+    // yet: on a small screen, or a large scale factor, that bar can end up above the screen.
+    // The frame is known once the window manager has put it around the window, which may be
+    // after the window is first on screen: until then every move looks again, and so does a
+    // short retry (a frame that never comes, as without a window manager, ends it).
+    const QScreen* display = screen();
+    const QRect frame = frameGeometry();
+    if (!placementPending || display == nullptr || !isVisible() || isMinimized()) {
+        return;
+    }
+    if (frame == geometry()) {
+        if (placementRetries > 0) {
+            --placementRetries;
+            QTimer::singleShot(PlacementRetryInterval, this, &CMainDlg::KeepOnScreen);
+        }
+        return;
+    }
+    placementPending = false;
+    const QRect area = display->availableGeometry();
+    // Where the whole frame cannot fit, its top-left corner stays on the screen.
+    const QPoint inside(
+        std::max(area.left(), std::min(frame.left(), area.left() + area.width() - frame.width())),
+        std::max(area.top(), std::min(frame.top(), area.top() + area.height() - frame.height())));
+    if (inside != frame.topLeft()) {
+        move(inside);
+    }
+}
+
+void CMainDlg::KeepBoxInView(QWidget& box) {
+    // A box waits for an answer and blocks every other window of the program, the icon in the
+    // notification area included: minimised with the dialog (the window manager takes a
+    // box's owner along), it could never be answered. Both come back instead.
+    QMetaObject::invokeMethod(
+        this,
+        [this, box = QPointer<QWidget>(&box)] {
+            if (!inTray && isMinimized()) {
+                showNormal();
+            }
+            if (box && box->isMinimized()) {
+                box->showNormal();
+            }
+            if (box) {
+                box->raise();
+                box->activateWindow();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    KeepOnScreen();
+}
+
 void CMainDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
     OnClose();
 }
 
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
     const std::string_view aboutText = LoadStringResource(StringAboutItem);
-    if (aboutText.empty()) {
+    const QAction* about = aboutText.empty()
+                               ? nullptr
+                               : menu.addAction(QString::fromUtf8(
+                                     aboutText.data(), static_cast<qsizetype>(aboutText.size())));
+    QAction* autostart = menu.addAction(QString::fromUtf8(AutostartItem));
+    autostart->setCheckable(true);
+    autostart->setChecked(AutostartEntry::Exists());
+    const QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == nullptr) {
         return;
     }
-    QMenu menu(this);
-    const QAction* about = menu.addAction(
-        QString::fromUtf8(aboutText.data(), static_cast<qsizetype>(aboutText.size())));
-    if (menu.exec(event->globalPos()) == about) {
+    if (chosen == about) {
         OnSysCommand(IdmAboutBox);
+    } else if (chosen == autostart) {
+        OnAutostart(autostart->isChecked());
+    }
+}
+
+void CMainDlg::OnAutostart(bool enable) {
+    const bool done = enable ? AutostartEntry::Write(QCoreApplication::applicationFilePath())
+                             : AutostartEntry::Remove();
+    if (!done) {
+        MessageBox((enable ? AutostartWriteFailed : AutostartRemoveFailed) +
+                   AutostartEntry::Path().toStdString());
     }
 }

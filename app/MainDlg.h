@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "RunExportRoutine.h"
 #include "SettingsStore.h"
+#include "TerminationSignals.h"
 #include "TrayIcon.h"
 
 #include <QDialog>
@@ -44,7 +45,9 @@ public:
     // exportJob and the two text controls, which must not be torn down under it.
     ~CMainDlg() override;
 
-    // Runs the dialog until Exit or Escape ends it; QDialog::Accepted after Exit.
+    // Runs the dialog until Exit or Escape ends it; QDialog::Accepted after Exit. Ended from
+    // outside (SIGTERM, SIGINT, SIGHUP, the session's end, the application's quit), it stops
+    // the routine, saves the settings as Exit does and returns QDialog::Accepted.
     int DoModal();
     // Shows `text` in the program's message box; every message of the dialog comes here.
     MessageAnswer MessageBox(const std::string& text, MessageButtons buttons = MessageButtons::Ok);
@@ -62,6 +65,8 @@ public:
     void OnTrayExit();
     void OnEnableCapture();
     void OnSysCommand(int command);
+    // "Start Vellicor when I log in" of the context menu, checked or unchecked.
+    void OnAutostart(bool enable);
 
     // The system command of the About item.
     static constexpr int IdmAboutBox = 16;
@@ -86,7 +91,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -94,6 +101,8 @@ private:
     void OnShowWindow();
     void OnSize();
     void OnTrayNotify(const TrayNotifyEvent& notify);
+    // Escape: ends the dialog without saving; while a routine runs it is Exit.
+    void OnCancel();
     void OnCommand(int command);
 
     void BindControls();
@@ -108,6 +117,16 @@ private:
     bool ChooseTargetWindow(WindowHandle& chosen);
     void FillExportJob(WindowHandle targetWindow);
     void StartWorker();
+    // SIGTERM, SIGINT, SIGHUP or the application's quit: ends the dialog's run from outside.
+    void OnQuitRequest();
+    // The routine stopped (waiting a while for its update), the settings saved as Exit does.
+    void EndedFromOutside();
+    // Exit's saving: the controls into the members, then the settings store.
+    void SaveAsExit();
+    // Moves the framed dialog into the screen's available area.
+    void KeepOnScreen();
+    // Keeps an open box, and the dialog under it, from being minimised out of reach.
+    void KeepBoxInView(QWidget& box);
 
     MainDlgServices services;
     SettingsStore settingsStore;
@@ -115,5 +134,12 @@ private:
     bool minimised = false;
     bool inTray = false;                  // hidden behind the notification-area icon until Open
     bool showNotificationPending = false; // shown, not yet on screen
+    bool escapePressed = false;           // went down in this window, not yet up
+    bool placementPending = false;        // shown, not yet moved inside the screen
+    int placementRetries = 0;             // looks left for the frame
+    static constexpr int PlacementRetries = 40;
+    bool ended = false;      // by Exit or Escape
+    bool unattended = false; // no one there to answer a box: texts go to stderr
+    TerminationSignals terminationSignals;
     QEventLoop* modalLoop = nullptr;
 };

@@ -7,8 +7,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +25,27 @@ QString CutTip(const QString& tip) {
         i += length;
     }
     return cut;
+}
+
+// Where a menu of `size` opens for a click at `cursor` on the icon at `icon`: as a context
+// menu opens, its corner at the cursor, turned to the left or upwards where the screen ends,
+// and then moved off the icon, below it or, where there is no room, above it. A second click
+// on the icon then lands on the icon, never on an item.
+QPoint MenuPosition(QSize size, QPoint cursor, const QRect& icon, const QRect& screen) {
+    auto place = [](int at, int length, int first, int end) {
+        if (at + length > end) {
+            at -= length;
+        }
+        return std::clamp(at, first, std::max(first, end - length));
+    };
+    const int screenEnd = screen.y() + screen.height();
+    QPoint position(place(cursor.x(), size.width(), screen.x(), screen.x() + screen.width()),
+                    place(cursor.y(), size.height(), screen.y(), screenEnd));
+    if (QRect(position, size).intersects(icon)) {
+        const int below = icon.y() + icon.height();
+        position.setY(below + size.height() <= screenEnd ? below : icon.y() - size.height());
+    }
+    return position;
 }
 
 } // namespace
@@ -108,7 +132,11 @@ void CTrayIcon::HandleNotify(unsigned identifier, unsigned mouseMessage) {
         popup->setDefaultAction(popup->actions().value(0));
         BringOwnerToForeground();
         const QPoint cursor = QCursor::pos();
-        popup->popup(QPoint(cursor.x() - popup->sizeHint().width() / 2, cursor.y()));
+        const QScreen* screen = QGuiApplication::screenAt(cursor);
+        const QRect icon = shellIcon ? shellIcon->geometry() : QRect();
+        popup->popup(screen == nullptr
+                         ? cursor
+                         : MenuPosition(popup->sizeHint(), cursor, icon, screen->geometry()));
     } else if (mouseMessage == MouseLeftButtonDoubleClick) {
         BringOwnerToForeground();
         QMenu* popup = FirstSubMenu();

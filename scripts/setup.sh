@@ -11,7 +11,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev libgif-dev giflib-tools
   python3 python3-pyftpdlib python3-openssl openssh-server
-  xvfb openbox trayer x11-utils xdotool
+  xvfb openbox trayer x11-utils xdotool wmctrl
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   sway grim xwayland wayland-utils pipewire waybar python3-dbus
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk

@@ -51,9 +51,19 @@ struct FakeRoutine {
 
 // Runs `action` once on the first widget of kind W that `current` returns (the active modal
 // widget or the open pop-up menu), polling from the event loop that a modal call runs.
+inline QObject& PendingSteps() {
+    static QObject steps;
+    return steps;
+}
+
+// Drops the steps still waiting for their widget, so that none outlives a failed test.
+inline void CancelPendingSteps() {
+    qDeleteAll(PendingSteps().children());
+}
+
 template <class W>
 void WhenShown(std::function<QWidget*()> current, std::function<void(W&)> action) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(&PendingSteps());
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, current, action] {
         if (auto* widget = dynamic_cast<W*>(current())) {

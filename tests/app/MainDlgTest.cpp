@@ -2,6 +2,7 @@
 // exchange, and the run control with every message answered through the dialog's one
 // message function.
 #include "AboutDlg.h"
+#include "AutostartEntry.h"
 #include "DialogBuilder.h"
 #include "MainDlgFixture.h"
 #include "QtTextControl.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -619,6 +621,69 @@ private slots:
         QCOMPARE(registry->Text("SC"), std::string("/tmp/capture.bmp"));
     }
 
+    // Escape while the routine runs is Exit: its question, and on Yes the settings saved.
+    void escapeWhileRunningAsksExitsQuestion() {
+        StoreValidSettings();
+        Open();
+        Start();
+        WaitForRunState(RoutineRunning);
+        dialog->showNormal();
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QCOMPARE(messages.shown, std::vector<std::string>{RunningExitQuestion});
+        QVERIFY(dialog->isVisible());
+        registry->values.erase("SC");
+        messages.answers = {MessageAnswer::Yes};
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QCOMPARE(messages.shown.size(), std::size_t{2});
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(registry->Text("SC"), std::string("/tmp/capture.bmp"));
+    }
+
+    // An Escape that went down elsewhere and only comes up here, or only repeats here, does
+    // nothing.
+    void escapeActsOnlyWhenItWentDownHere() {
+        Open();
+        QTest::keyRelease(dialog.get(), Qt::Key_Escape);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(dialog.get(), &repeat);
+        QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(dialog.get(), &repeatUp);
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(Control<QLineEdit>(1000), Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void aSuccessfulStartSavesTheSettings() {
+        StoreValidSettings();
+        Open();
+        Type(1000, "/tmp/typed-for-this-run.bmp");
+        Start();
+        WaitForRunState(RoutineRunning);
+        QCOMPARE(registry->Text("SC"), std::string("/tmp/typed-for-this-run.bmp"));
+    }
+
+    // The application told to quit, as at the end of the session: the routine is stopped
+    // and the settings are saved as Exit saves them, without a question.
+    void quittingTheApplicationStopsTheRoutineAndSaves() {
+        StoreValidSettings();
+        Open();
+        Start();
+        WaitForRunState(RoutineRunning);
+        QTimer::singleShot(0, dialog.get(), [&] {
+            dialog->showNormal();
+            Type(1006, "typed-after-start");
+            // As the session manager's "die" reaches the application.
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        });
+        QCOMPARE(dialog->DoModal(), int(QDialog::Accepted));
+        QVERIFY(messages.shown.empty());
+        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+        QVERIFY(!dialog->workerThread->running);
+        QCOMPARE(registry->Text("LG"), std::string("typed-after-start"));
+    }
+
     void doModalEndsWithTheDialog() {
         Open();
         dialog->hide();
@@ -695,6 +760,55 @@ private slots:
         QCoreApplication::sendEvent(dialog.get(), &event);
         QCOMPARE(item, QStringLiteral("&About Vellicor for Korvane..."));
         QCOMPARE(aboutTitle, QStringLiteral("About Vellicor for Korvane"));
+    }
+
+    // "Start Vellicor when I log in", beside About, writes the session's autostart entry
+    // (started hidden with --minimized), shows its check mark while the entry is there, and
+    // removes it when chosen again.
+    void contextMenuSwitchesTheAutostartEntry() {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        const QString entry = config.filePath("autostart/vellicor.desktop");
+        Open();
+        for (const bool written : {true, false}) {
+            bool wasChecked = written;
+            WhenPopup<QMenu>([&](QMenu& menu) {
+                QAction* item = menu.actions().value(1);
+                QCOMPARE(item->text(), QStringLiteral("Start Vellicor when I log in"));
+                QVERIFY(item->isCheckable());
+                wasChecked = item->isChecked();
+                menu.setActiveAction(item);
+                QTest::keyClick(&menu, Qt::Key_Return);
+            });
+            const QPoint background =
+                DialogUnitsToPixels(330, 200, 0, 0, BaseUnitsOf(dialog->font())).topLeft();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, background,
+                                    dialog->mapToGlobal(background));
+            QCoreApplication::sendEvent(dialog.get(), &event);
+            QCOMPARE(wasChecked, !written);
+            QCOMPARE(QFile::exists(entry), written);
+        }
+        QVERIFY(messages.shown.empty());
+        qputenv("XDG_CONFIG_HOME", previous);
+    }
+
+    void autostartEntryStartsTheProgramMinimised() {
+        QTemporaryDir config;
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        QVERIFY(AutostartEntry::Write("/opt/Vellicor 2/bin/vellicor"));
+        QFile entry(AutostartEntry::Path());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(entry.readAll()).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
+        QVERIFY(lines.contains("Type=Application"));
+        QVERIFY(lines.contains("Exec=\"/opt/Vellicor 2/bin/vellicor\" --minimized"));
+        qputenv("XDG_CONFIG_HOME", previous);
+        QCOMPARE(AutostartEntry::ExecArgument("/usr/bin/vellicor"),
+                 QStringLiteral("/usr/bin/vellicor"));
+        QCOMPARE(AutostartEntry::ExecArgument("/a b/$x%"), QStringLiteral("\"/a b/\\\\$x%%\""));
     }
 
     void messageBoxCarriesTheApplicationTitle() {

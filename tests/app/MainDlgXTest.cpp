@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -45,6 +47,82 @@ bool Managed(const QWidget& window) {
     return clients.contains(QStringLiteral("0x%1").arg(window.winId(), 0, 16));
 }
 
+bool XdoTool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("/usr/bin/xdotool"), arguments) == 0;
+}
+
+bool ClickAt(QPoint point, int button, int repeat = 1) {
+    return XdoTool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
+                    "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
+}
+
+// A key pressed and released in `window`, once it has the focus, as a person's keyboard
+// sends it.
+bool KeyIn(const QWidget& window, const QString& key) {
+    return XdoTool({"windowactivate", "--sync", QString::number(window.winId())}) &&
+           QTest::qWaitFor([&] { return window.isActiveWindow(); }, 10000) &&
+           XdoTool({"key", "--clearmodifiers", key});
+}
+
+// Mapped on the screen, as the X server has it (a minimised or hidden window is not).
+bool Viewable(const QWidget& window) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
+    xwininfo.waitForFinished(10000);
+    return xwininfo.readAllStandardOutput().contains("Map State: IsViewable");
+}
+
+// Where `window` is on the screen as the X server has it: Qt learns of the window manager's
+// moves a little later.
+QRect XWindowRect(const QWidget& window) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
+    xwininfo.waitForFinished(10000);
+    QRect rect;
+    for (const QString& line :
+         QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split('\n')) {
+        const QString field = line.section(':', 0, 0).trimmed();
+        const int value = line.section(':', 1).trimmed().toInt();
+        if (field == "Absolute upper-left X") {
+            rect.moveLeft(value);
+        } else if (field == "Absolute upper-left Y") {
+            rect.moveTop(value);
+        } else if (field == "Width") {
+            rect.setWidth(value);
+        } else if (field == "Height") {
+            rect.setHeight(value);
+        }
+    }
+    return rect;
+}
+
+// Minimised through the window manager, as its title-bar button does.
+bool MinimiseThroughWindowManager(const QWidget& window) {
+    return XdoTool({"windowminimize", "--sync", QString::number(window.winId())});
+}
+
+QRect ScreenRect(const QWidget& widget) {
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+template <class Box> Box* OpenBox() {
+    auto* box = qobject_cast<Box*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() && !box->isMinimized() ? box : nullptr;
+}
+
+// Runs `steps` while a box of kind Box is open (modal boxes run their own event loop, so the
+// test goes on from inside it); a box still open afterwards is closed, so that a failed step
+// cannot leave the test waiting.
+template <class Box> void WhileOpen(std::function<void(Box&)> steps) {
+    WhenModal<Box>([steps](Box& box) {
+        QPointer<Box> open(&box);
+        steps(box);
+        if (open && open->isVisible()) {
+            open->reject();
+        }
+    });
+}
+
 IconColours TrayIconColours() {
     QWidget* icon = TrayIconWindow();
     return icon ? CountIconColours(Grab(QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size())))
@@ -62,12 +140,13 @@ private:
     FakeRoutine routine;
     std::unique_ptr<CMainDlg> dialog;
 
-    void Open(bool waitForExposure = true) {
-        dialog = std::make_unique<CMainDlg>(
-            MainDlgServices{*registry, routine.Function(),
-                            [this](QWidget&, const std::string& text, MessageButtons buttons) {
-                                return messages.Answer(text, buttons);
-                            }});
+    void Open(bool waitForExposure = true, bool realBoxes = false) {
+        MessageBoxFunction scripted = [this](QWidget&, const std::string& text,
+                                             MessageButtons buttons) {
+            return messages.Answer(text, buttons);
+        };
+        dialog = std::make_unique<CMainDlg>(MainDlgServices{
+            *registry, routine.Function(), realBoxes ? ApplicationMessageBox : scripted});
         dialog->show();
         QVERIFY(!waitForExposure || QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -86,6 +165,28 @@ private:
         registry->StoreNumber("SF", 5);
         registry->StoreNumber("SCI", 5);
         registry->StoreText("FL", "/var/www/html/index.html?");
+    }
+
+    // Where the icon sits once the notification area has taken it.
+    QPoint TrayIconCentre() {
+        QPoint centre;
+        [&] {
+            QTRY_VERIFY(TrayIconWindow() != nullptr);
+            QTRY_VERIFY(!Managed(*dialog));
+            QTRY_VERIFY(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0));
+            // Embedded and in its place: the notification area may still move a new icon.
+            QTRY_VERIFY(TrayIconWindow() && Viewable(*TrayIconWindow()) &&
+                        XWindowRect(*TrayIconWindow()) == ScreenRect(*TrayIconWindow()));
+            centre = ScreenRect(*TrayIconWindow()).center();
+        }();
+        return centre;
+    }
+
+    void OpenTrayByDoubleClick() {
+        QVERIFY(ClickAt(TrayIconCentre(), 1, 2));
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QTRY_VERIFY(Managed(*dialog));
     }
 
     // Open from the icon, once the window manager has let go of the hidden window, as it
@@ -116,6 +217,7 @@ private slots:
             QTRY_VERIFY(!dialog->workerThread->running);
         }
         exportJob.routineState = RoutineIdle;
+        CancelPendingSteps();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialog.reset();
         QTRY_VERIFY(TrayIconWindow() == nullptr);
@@ -229,6 +331,90 @@ private slots:
         FindControl<QPushButton>(*dialog, 4)->click();
         QCOMPARE(preselected, targetTitle);
         QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+    }
+
+    // Minimising the dialog while a box waits for an answer is not done: the dialog and the
+    // box stay on screen, since the box holds every other window, the icon included.
+    void minimisingUnderAnOpenBoxIsNotDone_data() {
+        QTest::addColumn<bool>("aboutBox");
+        QTest::newRow("the running routine's exit question") << false;
+        QTest::newRow("the About box") << true;
+    }
+
+    void minimisingUnderAnOpenBoxIsNotDone() {
+        QFETCH(bool, aboutBox);
+        StoreSettings();
+        Open(true, true);
+        FindControl<QPushButton>(*dialog, 4)->click();
+        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        OpenTrayByDoubleClick();
+
+        bool answered = false;
+        WhileOpen<QDialog>([&](QDialog& box) {
+            if (!aboutBox) {
+                QVERIFY(static_cast<QMessageBox&>(box).text().startsWith(
+                    "The export routine is still busy."));
+            }
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            // Returns once the window manager has taken the window off the screen.
+            QVERIFY(MinimiseThroughWindowManager(*dialog));
+            QTRY_VERIFY(Viewable(*dialog) && Viewable(box));
+            QTRY_VERIFY(dialog->isVisible() && !dialog->isMinimized());
+            QVERIFY(OpenBox<QDialog>() == &box);
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY(TrayIconWindow() == nullptr);
+            // Answered as usual: No to the question, Escape closes the About box.
+            QVERIFY(KeyIn(box, "Escape"));
+            QTRY_VERIFY(!box.isVisible());
+            answered = true;
+        });
+        if (aboutBox) {
+            // A right click on an empty spot of the dialog, then its one item.
+            WhenPopup<QMenu>([](QMenu& menu) {
+                QTRY_VERIFY(!menu.actionGeometry(menu.actions()[0]).isEmpty());
+                ClickAt(menu.mapToGlobal(menu.actionGeometry(menu.actions()[0]).center()), 1);
+            });
+            QTRY_COMPARE(XWindowRect(*dialog).topLeft(), dialog->mapToGlobal(QPoint(0, 0)));
+            QVERIFY(ClickAt(
+                dialog->mapToGlobal(QPoint(dialog->width() - 20, dialog->height() - 20)), 3));
+        } else {
+            // Return presses Exit, the default button.
+            QVERIFY(KeyIn(*dialog, "Return"));
+        }
+        QTRY_VERIFY(answered);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(exportJob.routineState.load(), RoutineRunning);
+    }
+
+    // The exit question from the icon's menu, over the hidden dialog: minimised, it comes
+    // back; answered No, the icon and its menu work as before.
+    void theTrayMenusQuestionCannotBeMinimisedAway() {
+        StoreSettings();
+        Open(true, true);
+        FindControl<QPushButton>(*dialog, 4)->click();
+        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        const QPoint icon = TrayIconCentre();
+        bool answered = false;
+        WhileOpen<QMessageBox>([&](QMessageBox& box) {
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY(MinimiseThroughWindowManager(box));
+            QTRY_VERIFY(Viewable(box));
+            QTRY_VERIFY(OpenBox<QMessageBox>() == &box);
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY(KeyIn(box, "Escape"));
+            QTRY_VERIFY(!box.isVisible());
+            answered = true;
+        });
+        QVERIFY(ClickAt(icon, 3));
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QTRY_VERIFY(!menu->actionGeometry(menu->actions()[1]).isEmpty());
+        QVERIFY(ClickAt(menu->mapToGlobal(menu->actionGeometry(menu->actions()[1]).center()), 1));
+        QTRY_VERIFY(answered);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(ClickAt(icon, 1, 2));
+        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY(TrayIconWindow() == nullptr);
     }
 
     void automaticStartLeavesATaskbarButtonThenTheTrayTakesOver() {

@@ -109,6 +109,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(owner.commands, std::vector<int>{CommandTrayOpen}, Patience);
         QVERIFY(OpenPopupMenu() == nullptr);
     }
+
+    // The menu opens at the cursor, inside the screen and off the icon: a second click
+    // anywhere on the icon closes it and picks nothing.
+    void aSecondClickOnTheIconPicksNoItem() {
+        TrayOwner owner;
+        QCOMPARE(owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId), 1);
+        QVERIFY(owner.trayIcon.AttachMenu(MenuTray));
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() != nullptr, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0),
+                                 Patience);
+        const QRect icon = ScreenRect(TrayIconWindow());
+        const QRect inner = icon.adjusted(2, 2, -2, -2);
+        for (const QPoint second : {icon.center(), inner.topLeft(), inner.topRight(),
+                                    inner.bottomLeft(), inner.bottomRight()}) {
+            QVERIFY(ClickAt(icon.center(), 3));
+            QTRY_VERIFY_WITH_TIMEOUT(OpenPopupMenu() != nullptr, Patience);
+            QMenu* popup = OpenPopupMenu();
+            QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible() && !popup->geometry().isEmpty(), Patience);
+            const QRect menu = popup->geometry();
+            QVERIFY(popup->screen()->geometry().contains(menu));
+            QVERIFY2(!menu.intersects(icon), qPrintable(QStringLiteral("menu %1,%2 %3x%4")
+                                                            .arg(menu.x())
+                                                            .arg(menu.y())
+                                                            .arg(menu.width())
+                                                            .arg(menu.height())));
+            QVERIFY(menu.left() <= icon.center().x() && icon.center().x() <= menu.right() + 1);
+
+            QVERIFY(ClickAt(second, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(OpenPopupMenu() == nullptr, Patience);
+            QCOMPARE(owner.commands, std::vector<int>{});
+        }
+    }
 };
 
 QTEST_MAIN(TrayIconXTest)

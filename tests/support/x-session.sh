@@ -38,7 +38,7 @@ if [ "$wm" = 1 ]; then
   openbox >/dev/null 2>&1 &
   pids+=($!)
   # The window manager owns the selection WM_S0 once it manages the screen.
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
   done
@@ -47,7 +47,7 @@ fi
 if [ "$tray" = 1 ]; then
   trayer --edge top --align right --widthtype pixel --width 200 --height 24 >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     xprop -root _NET_SUPPORTED >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -qi trayer && break
     sleep 0.05
   done

@@ -1,0 +1,86 @@
+// Where the framed main dialog lies on a small screen, at the scale factor the session sets
+// (QT_SCALE_FACTOR): inside the available area, title bar included, or, where it cannot fit,
+// with its top-left corner on the screen. The frame is read from the X server.
+#include "MainDlgFixture.h"
+
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+QString Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The window manager's frame around `window`, in the X server's pixels; empty until the
+// window is framed.
+QRect FrameOnScreen(const QWidget& window) {
+    const QString id = QString::number(window.winId());
+    const QString extents = Run("/usr/bin/xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
+    const QStringList sizes = extents.section('=', 1).split(',');
+    if (sizes.size() != 4) {
+        return {};
+    }
+    QRect client;
+    for (const QString& line : Run("/usr/bin/xwininfo", {"-id", id}).split('\n')) {
+        const QString field = line.section(':', 0, 0).trimmed();
+        const int value = line.section(':', 1).trimmed().toInt();
+        if (field == "Absolute upper-left X") {
+            client.moveLeft(value);
+        } else if (field == "Absolute upper-left Y") {
+            client.moveTop(value);
+        } else if (field == "Width") {
+            client.setWidth(value);
+        } else if (field == "Height") {
+            client.setHeight(value);
+        }
+    }
+    return client.adjusted(-sizes[0].trimmed().toInt(), -sizes[2].trimmed().toInt(),
+                           sizes[1].trimmed().toInt(), sizes[3].trimmed().toInt());
+}
+
+QString Text(const QRect& rect) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+} // namespace
+
+class MainDlgPlacementXTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFramedDialogLiesOnTheScreen() {
+        MemoryRegistry registry;
+        CMainDlg dialog({registry, FakeRoutine{}.Function()});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QScreen* screen = dialog.screen();
+        const qreal scale = screen->devicePixelRatio();
+        const QRect area = screen->availableGeometry();
+        const QRect areaOnScreen(area.topLeft() * scale, area.size() * scale);
+        QRect frame;
+        QTRY_VERIFY(!(frame = FrameOnScreen(dialog)).isEmpty());
+        const bool fits =
+            frame.width() <= areaOnScreen.width() && frame.height() <= areaOnScreen.height();
+        qInfo("scale %g, area %s, frame %s", scale, qPrintable(Text(areaOnScreen)),
+              qPrintable(Text(frame)));
+        if (fits) {
+            QTRY_VERIFY2(areaOnScreen.contains(frame = FrameOnScreen(dialog)),
+                         qPrintable(Text(frame)));
+        } else {
+            QTRY_VERIFY2(areaOnScreen.contains((frame = FrameOnScreen(dialog)).topLeft()),
+                         qPrintable(Text(frame)));
+        }
+    }
+};
+
+QTEST_MAIN(MainDlgPlacementXTest)
+#include "MainDlgPlacementXTest.moc"

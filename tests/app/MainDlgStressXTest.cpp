@@ -1,0 +1,221 @@
+// The main dialog with the real export routine in a real X session (Xvfb, openbox, trayer),
+// driven for many rounds through every way in and out of the notification area while a host
+// program rewrites the capture every second. Each round: Start (into the notification area),
+// a double-click on the icon, a minimise through the window manager, the icon's menu "Open",
+// a hover over the icon, Stop. VELLICOR_STRESS_ROUNDS sets the number of rounds.
+#include "DialogBuilder.h"
+#include "MainDlgFixture.h"
+#include "QtTextControl.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdint>
+
+namespace {
+
+constexpr int Patience = 30000;
+
+QWidget* TrayIconWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0 &&
+            widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Mapped where Qt believes it is, as the X server has it.
+bool Placed(const QWidget& window) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
+    xwininfo.waitForFinished(10000);
+    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const QPoint at = window.mapToGlobal(QPoint(0, 0));
+    return info.contains("Map State: IsViewable") &&
+           info.contains(QStringLiteral("Absolute upper-left X:  %1\n").arg(at.x())) &&
+           info.contains(QStringLiteral("Absolute upper-left Y:  %1\n").arg(at.y()));
+}
+
+bool XdoTool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("/usr/bin/xdotool"), arguments) == 0;
+}
+
+bool ClickAt(QPoint point, int button, int repeat = 1) {
+    return XdoTool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
+                    "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
+}
+
+// A small 24-bit bitmap whose colours change with `frame`.
+QByteArray CaptureBitmap(int frame) {
+    constexpr int width = 32;
+    constexpr int height = 24;
+    constexpr int rowSize = width * 3;
+    QByteArray file(54 + rowSize * height, '\0');
+    auto put32 = [&file](int offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            file[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    file[28] = 24;
+    for (int i = 54; i < file.size(); ++i) {
+        file[i] = static_cast<char>((i * 7 + frame * 40) % 256);
+    }
+    return file;
+}
+
+} // namespace
+
+class MainDlgStressXTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+    MemoryRegistry registry;
+    MessageScript messages;
+    std::unique_ptr<CMainDlg> dialog;
+    QTimer host;
+    int frame = 0;
+    int round = 0;
+    bool finished = false;
+
+    // As a host program writes it: a new file renamed over the old one.
+    void WriteCapture() {
+        const QString path = folder.filePath("capture.bmp");
+        QFile part(path + ".part");
+        if (part.open(QIODevice::WriteOnly)) {
+            part.write(CaptureBitmap(++frame));
+            part.close();
+            std::rename(qPrintable(path + ".part"), qPrintable(path));
+        }
+    }
+
+    QPoint IconCentre() {
+        QPoint centre;
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() != nullptr, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0),
+                                     Patience);
+            // Embedded and in its place: the notification area may still move a new icon.
+            QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() && Placed(*TrayIconWindow()), Patience);
+            QWidget* icon = TrayIconWindow();
+            centre = icon->mapToGlobal(icon->rect().center());
+        }();
+        return centre;
+    }
+
+    void WaitUntilShown() {
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible() && !dialog->isMinimized(), Patience);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), Patience));
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() == nullptr, Patience);
+    }
+
+    void OpenFromTheMenu(bool hoverFirst) {
+        const QPoint icon = IconCentre();
+        if (hoverFirst) {
+            // The pointer rests on the icon a moment before the click.
+            QVERIFY(XdoTool({"mousemove", QString::number(icon.x()), QString::number(icon.y()),
+                             "sleep", "0.3"}));
+        }
+        QVERIFY(ClickAt(icon, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr,
+                                 Patience);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* open = menu->actions().value(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->actionGeometry(open).isEmpty(), Patience);
+        QVERIFY(ClickAt(menu->mapToGlobal(menu->actionGeometry(open).center()), 1));
+        WaitUntilShown();
+    }
+
+private slots:
+    void initTestCase() {
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QVERIFY(folder.isValid());
+        registry.StoreText("SC", folder.filePath("capture.bmp").toStdString());
+        registry.StoreText("IF", folder.filePath("screen.gif").toStdString());
+        registry.StoreText("AF", folder.filePath("animation.gif").toStdString());
+        registry.StoreNumber("RT", 10);
+        registry.StoreNumber("SP", 120);
+        registry.StoreNumber("PA", 300);
+        registry.StoreNumber("SF", 0);
+        registry.StoreNumber("SCI", 5);
+        WriteCapture();
+        connect(&host, &QTimer::timeout, this, &MainDlgStressXTest::WriteCapture);
+        host.start(1000);
+    }
+
+    void roundsThroughTheNotificationArea() {
+        const int rounds = qEnvironmentVariableIntValue("VELLICOR_STRESS_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("VELLICOR_STRESS_ROUNDS")
+                               : 200;
+        dialog = std::make_unique<CMainDlg>(
+            MainDlgServices{registry, RunExportRoutine,
+                            [this](QWidget&, const std::string& text, MessageButtons buttons) {
+                                return messages.Answer(text, buttons);
+                            }});
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* log = FindControl<QPlainTextEdit>(*dialog, 1009);
+
+        for (round = 0; round < rounds && !QTest::currentTestFailed(); ++round) {
+            FindControl<QPushButton>(*dialog, 4)->click();
+            QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineRunning, Patience);
+            QVERIFY(ClickAt(IconCentre(), 1, 2));
+            WaitUntilShown();
+
+            QVERIFY(XdoTool({"windowminimize", "--sync", QString::number(dialog->winId())}));
+            OpenFromTheMenu(round % 4 == 0);
+            QVERIFY(XdoTool({"mousemove", "1", "1"}));
+
+            messages.answers = {MessageAnswer::Yes};
+            FindControl<QPushButton>(*dialog, 3)->click();
+            QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->workerThread->running, Patience);
+            QVERIFY2(messages.answers.empty() && messages.shown.back() ==
+                                                     "Are you sure you want to stop the export "
+                                                     "routine?",
+                     messages.shown.back().c_str());
+            if (round % 25 == 0) {
+                qInfo("round %d, capture frame %d, %d log lines", round, frame,
+                      log->document()->blockCount());
+            }
+        }
+        finished = true;
+        // The routine did its work meanwhile: updates were detected and exported.
+        QVERIFY(log->toPlainText().contains("Update of screen capture file detected"));
+        QVERIFY(QFile::exists(folder.filePath("screen.gif")));
+        QVERIFY(QFile::exists(folder.filePath("animation.gif")));
+    }
+
+    void cleanupTestCase() {
+        host.stop();
+        if (dialog && !finished) {
+            qInfo(
+                "round %d, run state %d, the log's end:\n%s", round, exportJob.routineState.load(),
+                qPrintable(FindControl<QPlainTextEdit>(*dialog, 1009)->toPlainText().right(2000)));
+        }
+        if (dialog && dialog->workerThread && dialog->workerThread->running) {
+            exportJob.routineState = RoutineStopRequested;
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->workerThread->running, Patience);
+        }
+        dialog.reset();
+    }
+};
+
+QTEST_MAIN(MainDlgStressXTest)
+#include "MainDlgStressXTest.moc"
