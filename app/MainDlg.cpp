@@ -507,6 +507,8 @@ void CMainDlg::FillExportJob(WindowHandle targetWindow) {
                     {imageDepthList.GetCurSel(), animationDepthList.GetCurSel(),
                      uploadListCtrl.get(), statusLogCtrl.get()},
                     targetWindow);
+    // Written before the worker starts, as every other field.
+    exportJob.updateOutcomes = &publishIndicator.Outcomes();
 }
 
 void CMainDlg::StartWorker() {
@@ -582,6 +584,7 @@ void CMainDlg::OnTrayOpen() {
     showNormal();
     raise();
     activateWindow();
+    publishIndicator.Detach();
     trayIcon.RemoveIcon();
 }
 
@@ -619,6 +622,7 @@ void CMainDlg::OnSize() {
         return;
     }
     trayIcon.AttachMenu(MenuTray);
+    publishIndicator.Attach(trayIcon);
     // Hidden once the minimising is over: a window is shown again at its end.
     inTray = true;
     QMetaObject::invokeMethod(

@@ -4,6 +4,7 @@
 #include "ListBoxControl.h"
 #include "MainDlgSettings.h"
 #include "MessageBox.h"
+#include "PublishIndicator.h"
 #include "RunExportRoutine.h"
 #include "SettingsStore.h"
 #include "TerminationSignals.h"
@@ -72,6 +73,8 @@ public:
     static constexpr int IdmAboutBox = 16;
 
     CTrayIcon trayIcon;
+    // The tip, picture and notifications of trayIcon while the dialog sits behind it.
+    CPublishIndicator publishIndicator{[this] { return inTray; }};
     bool autoStartDone = false;
     // The run started last; none until the first Start. Its thread deletes itself when the
     // routine returns, this record of it stays.

@@ -149,6 +149,25 @@ void CTrayIcon::HandleNotify(unsigned identifier, unsigned mouseMessage) {
     }
 }
 
+void CTrayIcon::SetTip(const QString& tip) {
+    notifyData.tip = CutTip(tip);
+    if (iconAdded != 0) {
+        shellIcon->setToolTip(notifyData.tip);
+    }
+}
+
+void CTrayIcon::SetWarningPicture(bool warning) {
+    if (iconAdded != 0) {
+        shellIcon->setIcon(warning ? LoadIconResource(IconWarning) : notifyData.icon);
+    }
+}
+
+void CTrayIcon::ShowMessage(const QString& title, const QString& text) {
+    if (iconAdded != 0) {
+        shellIcon->showMessage(title, text, shellIcon->icon());
+    }
+}
+
 QMenu* CTrayIcon::FirstSubMenu() const {
     if (!menu) {
         return nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PublishIconSurface.h"
+
 #include <QEvent>
 #include <QIcon>
 #include <QPointer>
@@ -47,7 +49,7 @@ public:
 // The icon of the main dialog in the notification area, with the menu it shows. Mouse
 // messages reach the owner as TrayNotifyEvent, menu choices as CommandEvent; both are posted,
 // so that the owner may remove the icon while handling them.
-class CTrayIcon {
+class CTrayIcon : public PublishIconSurface {
 public:
     CTrayIcon();
     virtual ~CTrayIcon();
@@ -64,6 +66,12 @@ public:
     bool RemoveIcon();
     // A right button press shows the menu at the cursor; a left double-click chooses "Open".
     void HandleNotify(unsigned identifier, unsigned mouseMessage);
+
+    // While the icon is up: how the publishing goes. The warning picture stands in for the
+    // picture the icon was added with.
+    void SetTip(const QString& tip) override;
+    void SetWarningPicture(bool warning) override;
+    void ShowMessage(const QString& title, const QString& text) override;
 
 private:
     // What the icon was added with (its identifier is iconId); kept whether or not the

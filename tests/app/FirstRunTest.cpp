@@ -65,7 +65,8 @@ private slots:
         QVERIFY(Checked(1040));
         QVERIFY(!Checked(1039));
         QVERIFY(Checked(1042));
-        QVERIFY(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()));
+        QVERIFY2(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()),
+                 "nothing is saved until the user saves");
 
         FindControl<QLineEdit>(*dialog, 1005)->setText("127.0.0.1:2121/pub");
         Start();
@@ -78,8 +79,8 @@ private slots:
         QCOMPARE(exportJob.skipMinutes, 5);
         QCOMPARE(exportJob.passiveMode, std::uint8_t(1));
         QCOMPARE(exportJob.uploadViaTempFile, std::uint8_t(1));
-        QVERIFY2(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()),
-                 "nothing is saved until the user saves");
+        // A Start that passes its checks saves the settings, the first-run values with them.
+        QVERIFY(QFile::exists(QtRegistryKeyFactory::SettingsFilePath()));
     }
 
     void aStoredFileWithoutValuesKeepsTheZerosThatStartRefuses() {

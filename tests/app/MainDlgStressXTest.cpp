@@ -196,10 +196,14 @@ private slots:
             }
         }
         finished = true;
-        // The routine did its work meanwhile: updates were detected and exported.
+        // The routine looked at the capture meanwhile: updates were detected.
         QVERIFY(log->toPlainText().contains("Update of screen capture file detected"));
-        QVERIFY(QFile::exists(folder.filePath("screen.gif")));
-        QVERIFY(QFile::exists(folder.filePath("animation.gif")));
+        // A Stop ends the update under way, and a round lasts about as long as one: one more
+        // run, left alone, shows that the routine still exports after all the rounds.
+        FindControl<QPushButton>(*dialog, 4)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath("screen.gif")) &&
+                                     QFile::exists(folder.filePath("animation.gif")),
+                                 Patience);
     }
 
     void cleanupTestCase() {

@@ -8,6 +8,7 @@
 #include "SelectWindowDlg.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -121,6 +122,28 @@ template <class Box> void WhileOpen(std::function<void(Box&)> steps) {
             open->reject();
         }
     });
+}
+
+// Counts the desktop notifications that the icon shows as balloons (no notification service
+// runs in the test session).
+class BalloonCounter : public QObject {
+public:
+    BalloonCounter() { qApp->installEventFilter(this); }
+    ~BalloonCounter() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show &&
+            qstrcmp(watched->metaObject()->className(), "QBalloonTip") == 0) {
+            ++shown;
+        }
+        return false;
+    }
+};
+
+QString ClockText(std::int64_t time) {
+    return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"));
 }
 
 IconColours TrayIconColours() {
@@ -285,6 +308,40 @@ private slots:
         QVERIFY(messages.shown[0].starts_with("The export routine is still busy."));
         QVERIFY(!dialog->isVisible());
         QVERIFY(TrayIconWindow() != nullptr);
+        OpenTray();
+    }
+
+    // Updates that fail while the dialog sits behind the icon: the tip counts them, the warning
+    // picture shows, the third one notifies; a success puts the picture back and notifies.
+    void failedUpdatesShowOnTheIconAndNotifyOncePerSeries() {
+        StoreSettings();
+        Open();
+        BalloonCounter balloons;
+        FindControl<QPushButton>(*dialog, 4)->click();
+        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(TrayIconWindow() != nullptr);
+        QTRY_COMPARE(TrayIconWindow()->toolTip(),
+                     QStringLiteral("Vellicor for Korvane - waiting for the first update"));
+        QTRY_VERIFY(TrayIconColours().yellow > 0);
+        const int plainYellow = TrayIconColours().yellow;
+
+        const std::int64_t first = QDateTime::currentSecsSinceEpoch();
+        for (int i = 0; i < 4; ++i) {
+            exportJob.updateOutcomes->UpdateFailed(first + i);
+        }
+        QTRY_COMPARE(TrayIconWindow()->toolTip(),
+                     "Vellicor for Korvane - 4 updates failed since " + ClockText(first));
+        QTRY_VERIFY(TrayIconColours().yellow > 2 * plainYellow);
+        QTRY_COMPARE(balloons.shown, 1);
+
+        exportJob.updateOutcomes->UpdateSucceeded(first + 4);
+        QTRY_COMPARE(TrayIconWindow()->toolTip(),
+                     "Vellicor for Korvane - last published " + ClockText(first + 4));
+        QTRY_COMPARE(TrayIconColours().yellow, plainYellow);
+        QTRY_COMPARE(balloons.shown, 2);
+        QTest::qWait(1000);
+        QCOMPARE(balloons.shown, 2);
         OpenTray();
     }
 

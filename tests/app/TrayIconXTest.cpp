@@ -82,6 +82,32 @@ private slots:
         }
     }
 
+    void tipAndWarningPictureFollowThePublishing() {
+        TrayOwner owner;
+        QCOMPARE(owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() != nullptr, Patience);
+        QWidget* window = TrayIconWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->width() > 8 && window->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0), Patience);
+        const QRect rect = ScreenRect(window);
+        QTRY_VERIFY_WITH_TIMEOUT(ColoursOnScreen(rect).yellow > 0, Patience);
+        const int plainYellow = ColoursOnScreen(rect).yellow;
+
+        const QString failing =
+            QStringLiteral("Vellicor for Korvane - 3 updates failed since 13:50:02");
+        owner.trayIcon.SetTip(failing);
+        owner.trayIcon.SetWarningPicture(true);
+        QTRY_COMPARE_WITH_TIMEOUT(window->toolTip(), failing, Patience);
+        // The warning mark is a yellow triangle over the picture.
+        QTRY_VERIFY_WITH_TIMEOUT(ColoursOnScreen(rect).yellow > 2 * plainYellow, Patience);
+        QVERIFY(ColoursOnScreen(rect).cyan > 0);
+
+        owner.trayIcon.SetWarningPicture(false);
+        QTRY_COMPARE_WITH_TIMEOUT(ColoursOnScreen(rect).yellow, plainYellow, Patience);
+        owner.trayIcon.RemoveIcon();
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() == nullptr, Patience);
+    }
+
     void menuOpenAndExitAndDoubleClickReachTheOwner() {
         TrayOwner owner;
         QCOMPARE(owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId), 1);
