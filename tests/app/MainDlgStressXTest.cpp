@@ -8,6 +8,7 @@
 #include "QtTextControl.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -44,8 +45,23 @@ bool Placed(const QWidget& window) {
            info.contains(QStringLiteral("Absolute upper-left Y:  %1\n").arg(at.y()));
 }
 
+// The UI thread goes on serving the routine's log and the capture's timer while xdotool
+// runs, as it does while a person clicks.
 bool XdoTool(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("/usr/bin/xdotool"), arguments) == 0;
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/xdotool"), arguments);
+    const QDeadlineTimer deadline(30000);
+    while (!process.waitForFinished(10)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) {
+            process.kill();
+            process.waitForFinished();
+            return false;
+        }
+        QCoreApplication::processEvents();
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 bool ClickAt(QPoint point, int button, int repeat = 1) {
