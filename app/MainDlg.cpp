@@ -533,7 +533,13 @@ void CMainDlg::OnStart() {
         return;
     }
     WindowHandle targetWindow = 0;
-    if (captureEnabled == 1 && activateBeforeCapture == 1 && !ChooseTargetWindow(targetWindow)) {
+    const bool wantsActivation = captureEnabled == 1 && activateBeforeCapture == 1;
+    const bool cannotActivate = wantsActivation && !services.canActivateWindows();
+    if (cannotActivate) {
+        // The run goes on with the whole screen; the setting stays as the user chose it.
+        MessageBox(NoWindowActivationText);
+    }
+    if (wantsActivation && !cannotActivate && !ChooseTargetWindow(targetWindow)) {
         return;
     }
     if (exportJob.routineState != RoutineIdle) {
@@ -545,6 +551,9 @@ void CMainDlg::OnStart() {
     settingsStore.SaveSettings(SettingsControls());
     EnableRunControls(false);
     FillExportJob(targetWindow);
+    if (cannotActivate) {
+        exportJob.activateBeforeCapture = 0;
+    }
     StartWorker();
     showMinimized();
 }

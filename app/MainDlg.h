@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "PublishIndicator.h"
 #include "RunExportRoutine.h"
+#include "SessionDesktop.h"
 #include "SettingsStore.h"
 #include "TerminationSignals.h"
 #include "TrayIcon.h"
@@ -29,12 +30,14 @@ using RoutineFunction = std::function<int(ExportJob*)>;
 
 // What the main dialog works with: where the settings are kept, the routine Start runs,
 // the message box every message goes through, and the desktop's secret store for the FTP
-// password (none: the password is stored scrambled with the settings).
+// password (none: the password is stored scrambled with the settings), and whether the
+// desktop lets a chosen window be brought to the front.
 struct MainDlgServices {
     RegistryKeyFactory& registry;
     RoutineFunction routine = RunExportRoutine;
     MessageBoxFunction messageBox = ApplicationMessageBox;
     SecretStore* secrets = nullptr;
+    std::function<bool()> canActivateWindows = SessionCanActivateWindows;
 };
 
 // The program's one window: every setting of an export run, the status log, and Start, Stop

@@ -105,13 +105,15 @@ private:
     MessageScript messages;
     FakeRoutine routine;
     std::unique_ptr<CMainDlg> dialog;
+    bool desktopCanActivate = true;
 
     void Open() {
         dialog = std::make_unique<CMainDlg>(
             MainDlgServices{*registry, routine.Function(),
                             [this](QWidget&, const std::string& text, MessageButtons buttons) {
                                 return messages.Answer(text, buttons);
-                            }});
+                            },
+                            nullptr, [this] { return desktopCanActivate; }});
         dialog->show();
         QCoreApplication::processEvents();
     }
@@ -184,6 +186,7 @@ private slots:
 
     void cleanup() {
         routine.holdAfterStop = false;
+        desktopCanActivate = true;
         if (dialog && dialog->workerThread) {
             exportJob.routineState = RoutineStopRequested;
             QTRY_VERIFY(!dialog->workerThread->running);
@@ -541,6 +544,29 @@ private slots:
         VerifySettingControls(true, true);
         QCOMPARE(exportJob.routineState.load(),
                  routineFinishing ? RoutineStopRequested : RoutineIdle);
+    }
+
+    void desktopWithoutActivationCapturesTheWholeScreen() {
+        StoreValidSettings();
+        desktopCanActivate = false;
+        Open();
+        Control<QCheckBox>(1032)->click();
+        Check(1033, true);
+        bool selectionShown = false;
+        WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
+            selectionShown = true;
+            selection.reject();
+        });
+        Start();
+        QCOMPARE(messages.shown, std::vector<std::string>{NoWindowActivationText});
+        WaitForRunState(RoutineRunning);
+        QVERIFY(!selectionShown);
+        QCOMPARE(exportJob.captureEnabled, 1);
+        QCOMPARE(exportJob.activateBeforeCapture, 0);
+        QCOMPARE(exportJob.targetWindow, WindowHandle{0});
+        QCOMPARE(dialog->activateBeforeCapture, 1);
+        QCOMPARE(registry->Text("SW"), std::string("TRUE"));
+        CancelPendingSteps();
     }
 
     void exitAsksByRunState_data() {
