@@ -370,7 +370,15 @@ void CMainDlg::EndedFromOutside() {
 
 void CMainDlg::SaveAsExit() {
     UpdateData(true);
+    // The desktop's secret store may take a while to take the password.
+    const bool writesSecretStore = services.secrets != nullptr;
+    if (writesSecretStore) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
     settingsStore.SaveSettings(SettingsControls());
+    if (writesSecretStore) {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void CMainDlg::done(int result) {

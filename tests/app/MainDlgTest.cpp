@@ -5,6 +5,7 @@
 #include "AutostartEntry.h"
 #include "DialogBuilder.h"
 #include "MainDlgFixture.h"
+#include "MemorySecretStore.h"
 #include "QtTextControl.h"
 #include "SelectWindowDlg.h"
 
@@ -95,6 +96,17 @@ std::string NewValue(const ExchangeField& field) {
     return {};
 }
 
+// Records the override cursor shown while a password is written (-1: none).
+struct CursorRecordingStore : MemorySecretStore {
+    std::vector<int> cursorsAtWrite;
+
+    Result WriteSecret(const std::string& account, const std::string& secret) override {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursorsAtWrite.push_back(cursor != nullptr ? int(cursor->shape()) : -1);
+        return MemorySecretStore::WriteSecret(account, secret);
+    }
+};
+
 } // namespace
 
 class MainDlgTest : public QObject {
@@ -106,6 +118,7 @@ private:
     FakeRoutine routine;
     std::unique_ptr<CMainDlg> dialog;
     bool desktopCanActivate = true;
+    SecretStore* secrets = nullptr;
 
     void Open() {
         dialog = std::make_unique<CMainDlg>(
@@ -113,7 +126,7 @@ private:
                             [this](QWidget&, const std::string& text, MessageButtons buttons) {
                                 return messages.Answer(text, buttons);
                             },
-                            nullptr, [this] { return desktopCanActivate; }});
+                            secrets, [this] { return desktopCanActivate; }});
         dialog->show();
         QCoreApplication::processEvents();
     }
@@ -187,6 +200,7 @@ private slots:
     void cleanup() {
         routine.holdAfterStop = false;
         desktopCanActivate = true;
+        secrets = nullptr;
         if (dialog && dialog->workerThread) {
             exportJob.routineState = RoutineStopRequested;
             QTRY_VERIFY(!dialog->workerThread->running);
@@ -567,6 +581,20 @@ private slots:
         QCOMPARE(dialog->activateBeforeCapture, 1);
         QCOMPARE(registry->Text("SW"), std::string("TRUE"));
         CancelPendingSteps();
+    }
+
+    void exitWaitsWithAWaitCursorWhileTheSecretStoreIsWritten() {
+        CursorRecordingStore store;
+        secrets = &store;
+        Open();
+        Type(1005, "127.0.0.1/pub");
+        Type(1006, "anna");
+        Type(1007, "secret");
+        messages.answers = {MessageAnswer::Yes};
+        Control<QPushButton>(1)->click();
+        QCOMPARE(store.log, std::vector<std::string>{"write anna@127.0.0.1/pub"});
+        QCOMPARE(store.cursorsAtWrite, std::vector<int>{Qt::WaitCursor});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     void exitAsksByRunState_data() {
