@@ -49,6 +49,7 @@ namespace {
 constexpr int IdExit = 1;
 constexpr int IdStop = 3;
 constexpr int IdStart = 4;
+constexpr int IdTest = 1043;
 constexpr int IdCaptureFile = 1000;
 constexpr int IdImageFile = 1002;
 constexpr int IdImageComment = 1004;
@@ -282,6 +283,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
     connect(FindControl<QPushButton>(*this, IdStop), &QPushButton::clicked, this,
             &CMainDlg::OnStop);
     connect(FindControl<QPushButton>(*this, IdExit), &QPushButton::clicked, this, &CMainDlg::OnOK);
+    connect(FindControl<QPushButton>(*this, IdTest), &QPushButton::clicked, this,
+            &CMainDlg::OnTest);
     connect(FindControl<QCheckBox>(*this, IdCaptureEnabled), &QCheckBox::clicked, this,
             &CMainDlg::OnEnableCapture);
     // Sees every window's minimise, the boxes' included (see KeepBoxInView).
@@ -300,7 +303,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
 }
 
 CMainDlg::~CMainDlg() {
-    if (workerThread && workerThread->running) {
+    // A connection test writes into the status log as the routine does.
+    if ((workerThread && workerThread->running) || (testThread && testThread->running)) {
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     }
@@ -476,6 +480,7 @@ void CMainDlg::EnableRunControls(bool enable) {
         EnableControl(id, enable);
     }
     EnableControl(IdStart, enable);
+    EnableControl(IdTest, enable);
     EnableControl(IdStop, !enable);
     for (int id : ModeControlIds) {
         EnableControl(id, enable);
@@ -564,6 +569,52 @@ void CMainDlg::OnStart() {
     }
     StartWorker();
     showMinimized();
+}
+
+void CMainDlg::OnTest() {
+    if (testThread) {
+        return;
+    }
+    // The fields as they stand now, whether saved or not; the members stay as they were.
+    const MainDlgSettings kept = *this;
+    const bool read = UpdateData(true);
+    const MainDlgSettings fields = *this;
+    static_cast<MainDlgSettings&>(*this) = kept;
+    if (!read) {
+        return;
+    }
+    EnableControl(IdStart, false);
+    EnableControl(IdTest, false);
+    StartConnectionTest(fields);
+}
+
+void CMainDlg::StartConnectionTest(const MainDlgSettings& fields) {
+    auto worker = std::make_shared<WorkerThread>();
+    QPointer<CMainDlg> dialog(this);
+    QThread* thread = QThread::create([fields, worker, dialog, log = statusLogCtrl.get()] {
+        const std::string summary = RunConnectionTest(fields, *log);
+        worker->running = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [dialog, summary] {
+                if (dialog) {
+                    dialog->OnConnectionTestDone(summary);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    thread->setStackSize(RoutineStackSize);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    testThread = std::move(worker);
+    thread->start(QThread::NormalPriority);
+}
+
+void CMainDlg::OnConnectionTestDone(const std::string& summary) {
+    testThread.reset();
+    // Start stayed disabled while the test ran: no routine began meanwhile.
+    EnableControl(IdStart, true);
+    EnableControl(IdTest, true);
+    MessageBox(summary);
 }
 
 void CMainDlg::OnStop() {

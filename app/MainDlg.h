@@ -63,6 +63,7 @@ public:
     // Handlers, named after the commands and notifications they answer.
     void OnStart();
     void OnStop();
+    void OnTest();
     void OnOK();
     void OnClose();
     void OnTrayOpen();
@@ -85,6 +86,8 @@ public:
         std::atomic<bool> running{true};
     };
     std::shared_ptr<WorkerThread> workerThread;
+    // The connection test under way; none while Test is idle.
+    std::shared_ptr<WorkerThread> testThread;
     std::unique_ptr<QtTextControl> uploadListCtrl;
     std::unique_ptr<QtTextControl> statusLogCtrl;
     ListBoxControl animationDepthList;
@@ -123,6 +126,8 @@ private:
     bool ChooseTargetWindow(WindowHandle& chosen);
     void FillExportJob(WindowHandle targetWindow);
     void StartWorker();
+    void StartConnectionTest(const MainDlgSettings& fields);
+    void OnConnectionTestDone(const std::string& summary);
     // SIGTERM, SIGINT, SIGHUP or the application's quit: ends the dialog's run from outside.
     void OnQuitRequest();
     // The routine stopped (waiting a while for its update), the settings saved as Exit does.

@@ -4,6 +4,7 @@
 #include "AboutDlg.h"
 #include "AutostartEntry.h"
 #include "DialogBuilder.h"
+#include "FtpTestServer.h"
 #include "MainDlgFixture.h"
 #include "MemorySecretStore.h"
 #include "QtTextControl.h"
@@ -595,6 +596,57 @@ private slots:
         QCOMPARE(store.log, std::vector<std::string>{"write anna@127.0.0.1/pub"});
         QCOMPARE(store.cursorsAtWrite, std::vector<int>{Qt::WaitCursor});
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The fields as typed, not as saved: the saved login may only read.
+    void testTriesTheTypedFtpFieldsAndSumsUp_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("works") << "writer"
+                               << "The FTP server accepts uploads in passive mode.";
+        QTest::newRow("store refused")
+            << "reader"
+            << "The FTP server accepts the login, but does not let this user store files in "
+               "the login directory.";
+    }
+
+    void testTriesTheTypedFtpFieldsAndSumsUp() {
+        QFETCH(QString, login);
+        QFETCH(QString, summary);
+        FtpTestServer server;
+        QVERIFY(server.Started());
+        registry->StoreText("LG", "nobody");
+        Open();
+        Type(1005, QString::fromStdString(server.Address()));
+        Type(1006, login);
+        Type(1007, "secret");
+        Check(1040, true);
+        Check(1042, true);
+        Control<QPushButton>(1043)->click();
+        QVERIFY(!Control<QPushButton>(1043)->isEnabled());
+        QVERIFY(!Control<QPushButton>(4)->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(messages.shown.size(), std::size_t{1}, 30000);
+        QCOMPARE(QString::fromStdString(messages.shown.front()), summary);
+        QVERIFY(Control<QPushButton>(1043)->isEnabled());
+        QVERIFY(Control<QPushButton>(4)->isEnabled());
+        const QString log = Control<QPlainTextEdit>(1009)->toPlainText();
+        QVERIFY2(log.startsWith(QString::fromStdString("ZIDUREZ: Connected to FTP server " +
+                                                       server.Address() + " in passive mode.")),
+                 qPrintable(log));
+        QVERIFY(!log.contains("secret"));
+        QCOMPARE(registry->Text("LG"), std::string("nobody"));
+        QCOMPARE(dialog->ftpLogin, std::string("nobody"));
+    }
+
+    void startAndStopSwitchTheTestButton() {
+        StoreValidSettings();
+        Open();
+        Start();
+        WaitForRunState(RoutineRunning);
+        QVERIFY(!Control<QPushButton>(1043)->isEnabled());
+        messages.answers = {MessageAnswer::Yes};
+        dialog->OnStop();
+        QVERIFY(Control<QPushButton>(1043)->isEnabled());
     }
 
     void exitAsksByRunState_data() {
