@@ -49,6 +49,7 @@ namespace {
 constexpr int IdExit = 1;
 constexpr int IdStop = 3;
 constexpr int IdStart = 4;
+constexpr int IdTest = 1043;
 constexpr int IdCaptureFile = 1000;
 constexpr int IdImageFile = 1002;
 constexpr int IdImageComment = 1004;
@@ -282,6 +283,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
     connect(FindControl<QPushButton>(*this, IdStop), &QPushButton::clicked, this,
             &CMainDlg::OnStop);
     connect(FindControl<QPushButton>(*this, IdExit), &QPushButton::clicked, this, &CMainDlg::OnOK);
+    connect(FindControl<QPushButton>(*this, IdTest), &QPushButton::clicked, this,
+            &CMainDlg::OnTest);
     connect(FindControl<QCheckBox>(*this, IdCaptureEnabled), &QCheckBox::clicked, this,
             &CMainDlg::OnEnableCapture);
     // Sees every window's minimise, the boxes' included (see KeepBoxInView).
@@ -300,7 +303,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
 }
 
 CMainDlg::~CMainDlg() {
-    if (workerThread && workerThread->running) {
+    // A connection test writes into the status log as the routine does.
+    if ((workerThread && workerThread->running) || (testThread && testThread->running)) {
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     }
@@ -370,7 +374,15 @@ void CMainDlg::EndedFromOutside() {
 
 void CMainDlg::SaveAsExit() {
     UpdateData(true);
+    // The desktop's secret store may take a while to take the password.
+    const bool writesSecretStore = services.secrets != nullptr;
+    if (writesSecretStore) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
     settingsStore.SaveSettings(SettingsControls());
+    if (writesSecretStore) {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void CMainDlg::done(int result) {
@@ -468,6 +480,7 @@ void CMainDlg::EnableRunControls(bool enable) {
         EnableControl(id, enable);
     }
     EnableControl(IdStart, enable);
+    EnableControl(IdTest, enable);
     EnableControl(IdStop, !enable);
     for (int id : ModeControlIds) {
         EnableControl(id, enable);
@@ -533,7 +546,13 @@ void CMainDlg::OnStart() {
         return;
     }
     WindowHandle targetWindow = 0;
-    if (captureEnabled == 1 && activateBeforeCapture == 1 && !ChooseTargetWindow(targetWindow)) {
+    const bool wantsActivation = captureEnabled == 1 && activateBeforeCapture == 1;
+    const bool cannotActivate = wantsActivation && !services.canActivateWindows();
+    if (cannotActivate) {
+        // The run goes on with the whole screen; the setting stays as the user chose it.
+        MessageBox(NoWindowActivationText);
+    }
+    if (wantsActivation && !cannotActivate && !ChooseTargetWindow(targetWindow)) {
         return;
     }
     if (exportJob.routineState != RoutineIdle) {
@@ -545,8 +564,57 @@ void CMainDlg::OnStart() {
     settingsStore.SaveSettings(SettingsControls());
     EnableRunControls(false);
     FillExportJob(targetWindow);
+    if (cannotActivate) {
+        exportJob.activateBeforeCapture = 0;
+    }
     StartWorker();
     showMinimized();
+}
+
+void CMainDlg::OnTest() {
+    if (testThread) {
+        return;
+    }
+    // The fields as they stand now, whether saved or not; the members stay as they were.
+    const MainDlgSettings kept = *this;
+    const bool read = UpdateData(true);
+    const MainDlgSettings fields = *this;
+    static_cast<MainDlgSettings&>(*this) = kept;
+    if (!read) {
+        return;
+    }
+    EnableControl(IdStart, false);
+    EnableControl(IdTest, false);
+    StartConnectionTest(fields);
+}
+
+void CMainDlg::StartConnectionTest(const MainDlgSettings& fields) {
+    auto worker = std::make_shared<WorkerThread>();
+    QPointer<CMainDlg> dialog(this);
+    QThread* thread = QThread::create([fields, worker, dialog, log = statusLogCtrl.get()] {
+        const std::string summary = RunConnectionTest(fields, *log);
+        worker->running = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [dialog, summary] {
+                if (dialog) {
+                    dialog->OnConnectionTestDone(summary);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    thread->setStackSize(RoutineStackSize);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    testThread = std::move(worker);
+    thread->start(QThread::NormalPriority);
+}
+
+void CMainDlg::OnConnectionTestDone(const std::string& summary) {
+    testThread.reset();
+    // Start stayed disabled while the test ran: no routine began meanwhile.
+    EnableControl(IdStart, true);
+    EnableControl(IdTest, true);
+    MessageBox(summary);
 }
 
 void CMainDlg::OnStop() {

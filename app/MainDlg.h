@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "PublishIndicator.h"
 #include "RunExportRoutine.h"
+#include "SessionDesktop.h"
 #include "SettingsStore.h"
 #include "TerminationSignals.h"
 #include "TrayIcon.h"
@@ -29,12 +30,14 @@ using RoutineFunction = std::function<int(ExportJob*)>;
 
 // What the main dialog works with: where the settings are kept, the routine Start runs,
 // the message box every message goes through, and the desktop's secret store for the FTP
-// password (none: the password is stored scrambled with the settings).
+// password (none: the password is stored scrambled with the settings), and whether the
+// desktop lets a chosen window be brought to the front.
 struct MainDlgServices {
     RegistryKeyFactory& registry;
     RoutineFunction routine = RunExportRoutine;
     MessageBoxFunction messageBox = ApplicationMessageBox;
     SecretStore* secrets = nullptr;
+    std::function<bool()> canActivateWindows = SessionCanActivateWindows;
 };
 
 // The program's one window: every setting of an export run, the status log, and Start, Stop
@@ -60,6 +63,7 @@ public:
     // Handlers, named after the commands and notifications they answer.
     void OnStart();
     void OnStop();
+    void OnTest();
     void OnOK();
     void OnClose();
     void OnTrayOpen();
@@ -82,6 +86,8 @@ public:
         std::atomic<bool> running{true};
     };
     std::shared_ptr<WorkerThread> workerThread;
+    // The connection test under way; none while Test is idle.
+    std::shared_ptr<WorkerThread> testThread;
     std::unique_ptr<QtTextControl> uploadListCtrl;
     std::unique_ptr<QtTextControl> statusLogCtrl;
     ListBoxControl animationDepthList;
@@ -120,6 +126,8 @@ private:
     bool ChooseTargetWindow(WindowHandle& chosen);
     void FillExportJob(WindowHandle targetWindow);
     void StartWorker();
+    void StartConnectionTest(const MainDlgSettings& fields);
+    void OnConnectionTestDone(const std::string& summary);
     // SIGTERM, SIGINT, SIGHUP or the application's quit: ends the dialog's run from outside.
     void OnQuitRequest();
     // The routine stopped (waiting a while for its update), the settings saved as Exit does.

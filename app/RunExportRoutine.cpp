@@ -1,9 +1,12 @@
 #include "RunExportRoutine.h"
 
+#include "ConnectionTest.h"
 #include "CurlInternet.h"
 #include "ExportRoutine.h"
+#include "MainDlgSettings.h"
 #include "PosixClock.h"
 #include "SessionDesktop.h"
+#include "StatusLog.h"
 
 std::unique_ptr<Desktop> OpenDesktop() {
     return OpenSessionDesktop();
@@ -15,4 +18,19 @@ int RunExportRoutine(ExportJob* job) {
     // Each thread holds its own desktop; without one the own capture does nothing.
     const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop(job);
     return ExportRoutine(job, ExportPlatform{clock, internet, desktop.get()});
+}
+
+std::string RunConnectionTest(const MainDlgSettings& settings, TextControl& statusLog) {
+    CurlInternet internet;
+    CConnectionTest test(internet);
+    test.remoteLocation = settings.remoteLocation;
+    test.login = settings.ftpLogin;
+    test.password = settings.ftpPassword;
+    // The flags as Start hands them to the routine.
+    test.passiveMode = settings.ftpMode != 0 ? 1 : 0;
+    test.useTempFile = settings.uploadViaTempFile != 0 ? 1 : 0;
+    StatusLog log(statusLog);
+    std::string summary;
+    test.Run(log, summary);
+    return summary;
 }

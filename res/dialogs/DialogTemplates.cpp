@@ -90,6 +90,7 @@ constexpr std::array mainControls{
     ControlTemplate{4, DefPushButton, Group | TabStop, "Start", nullptr, 344, 10, 50, 14},
     ControlTemplate{3, DefPushButton, TabStop, "Stop", nullptr, 345, 40, 50, 14},
     ControlTemplate{1, DefPushButton, TabStop, "Exit", nullptr, 345, 70, 50, 14},
+    ControlTemplate{1043, PushButton, TabStop, "Test", nullptr, 345, 100, 50, 14},
     ControlTemplate{StaticId, GrayRect, NoStyle, "", nullptr, 334, 0, 2, 290},
 };
 

@@ -55,6 +55,8 @@ const ExpectedControl mainControls[] = {
     {4, "QPushButton", "Start", 344, 10, 50, 14},
     {3, "QPushButton", "Stop", 345, 40, 50, 14},
     {1, "QPushButton", "Exit", 345, 70, 50, 14},
+    // Below Exit, spaced and sized as Stop and Exit.
+    {1043, "QPushButton", "Test", 345, 100, 50, 14},
 };
 
 struct ExpectedLabel {

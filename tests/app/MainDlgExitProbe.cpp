@@ -1,6 +1,8 @@
 // The program as Exit leaves it while its export routine is busy: a worker that writes to
 // the status log without pause when Exit is confirmed. The process must end at once, with
-// exit status 0 and the settings saved. Argument: the capture file name to enter.
+// exit status 0 and the settings saved. Arguments: the capture file name to enter and, for
+// Exit while the connection test runs in place of the routine, a remote location whose
+// server never answers.
 #include "DialogBuilder.h"
 #include "MainDlg.h"
 #include "QtRegistryKey.h"
@@ -14,9 +16,10 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
+    if (argc != 2 && argc != 3) {
         return 2;
     }
+    const bool connectionTest = argc == 3;
     const QString captureFile = QString::fromLocal8Bit(argv[1]);
     QtRegistryKeyFactory registry;
     const auto busyRoutine = [](ExportJob* job) {
@@ -33,9 +36,14 @@ int main(int argc, char** argv) {
                      }});
     QTimer::singleShot(0, &dialog, [&] {
         FindControl<QLineEdit>(dialog, 1000)->setText(captureFile);
-        FindControl<QPushButton>(dialog, 4)->click();
+        if (connectionTest) {
+            FindControl<QLineEdit>(dialog, 1005)->setText(QString::fromLocal8Bit(argv[2]));
+        }
+        FindControl<QPushButton>(dialog, connectionTest ? 1043 : 4)->click();
         QTimer::singleShot(300, &dialog, [&] {
-            if (exportJob.routineState != RoutineRunning) {
+            const bool busy = connectionTest ? !FindControl<QPushButton>(dialog, 1043)->isEnabled()
+                                             : exportJob.routineState == RoutineRunning;
+            if (!busy) {
                 std::exit(3);
             }
             FindControl<QPushButton>(dialog, 1)->click();

@@ -4,7 +4,9 @@
 #include "AboutDlg.h"
 #include "AutostartEntry.h"
 #include "DialogBuilder.h"
+#include "FtpTestServer.h"
 #include "MainDlgFixture.h"
+#include "MemorySecretStore.h"
 #include "QtTextControl.h"
 #include "SelectWindowDlg.h"
 
@@ -95,6 +97,17 @@ std::string NewValue(const ExchangeField& field) {
     return {};
 }
 
+// Records the override cursor shown while a password is written (-1: none).
+struct CursorRecordingStore : MemorySecretStore {
+    std::vector<int> cursorsAtWrite;
+
+    Result WriteSecret(const std::string& account, const std::string& secret) override {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursorsAtWrite.push_back(cursor != nullptr ? int(cursor->shape()) : -1);
+        return MemorySecretStore::WriteSecret(account, secret);
+    }
+};
+
 } // namespace
 
 class MainDlgTest : public QObject {
@@ -105,13 +118,16 @@ private:
     MessageScript messages;
     FakeRoutine routine;
     std::unique_ptr<CMainDlg> dialog;
+    bool desktopCanActivate = true;
+    SecretStore* secrets = nullptr;
 
     void Open() {
         dialog = std::make_unique<CMainDlg>(
             MainDlgServices{*registry, routine.Function(),
                             [this](QWidget&, const std::string& text, MessageButtons buttons) {
                                 return messages.Answer(text, buttons);
-                            }});
+                            },
+                            secrets, [this] { return desktopCanActivate; }});
         dialog->show();
         QCoreApplication::processEvents();
     }
@@ -184,6 +200,8 @@ private slots:
 
     void cleanup() {
         routine.holdAfterStop = false;
+        desktopCanActivate = true;
+        secrets = nullptr;
         if (dialog && dialog->workerThread) {
             exportJob.routineState = RoutineStopRequested;
             QTRY_VERIFY(!dialog->workerThread->running);
@@ -541,6 +559,94 @@ private slots:
         VerifySettingControls(true, true);
         QCOMPARE(exportJob.routineState.load(),
                  routineFinishing ? RoutineStopRequested : RoutineIdle);
+    }
+
+    void desktopWithoutActivationCapturesTheWholeScreen() {
+        StoreValidSettings();
+        desktopCanActivate = false;
+        Open();
+        Control<QCheckBox>(1032)->click();
+        Check(1033, true);
+        bool selectionShown = false;
+        WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
+            selectionShown = true;
+            selection.reject();
+        });
+        Start();
+        QCOMPARE(messages.shown, std::vector<std::string>{NoWindowActivationText});
+        WaitForRunState(RoutineRunning);
+        QVERIFY(!selectionShown);
+        QCOMPARE(exportJob.captureEnabled, 1);
+        QCOMPARE(exportJob.activateBeforeCapture, 0);
+        QCOMPARE(exportJob.targetWindow, WindowHandle{0});
+        QCOMPARE(dialog->activateBeforeCapture, 1);
+        QCOMPARE(registry->Text("SW"), std::string("TRUE"));
+        CancelPendingSteps();
+    }
+
+    void exitWaitsWithAWaitCursorWhileTheSecretStoreIsWritten() {
+        CursorRecordingStore store;
+        secrets = &store;
+        Open();
+        Type(1005, "127.0.0.1/pub");
+        Type(1006, "anna");
+        Type(1007, "secret");
+        messages.answers = {MessageAnswer::Yes};
+        Control<QPushButton>(1)->click();
+        QCOMPARE(store.log, std::vector<std::string>{"write anna@127.0.0.1/pub"});
+        QCOMPARE(store.cursorsAtWrite, std::vector<int>{Qt::WaitCursor});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The fields as typed, not as saved: the saved login may only read.
+    void testTriesTheTypedFtpFieldsAndSumsUp_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("works") << "writer"
+                               << "The FTP server accepts uploads in passive mode.";
+        QTest::newRow("store refused")
+            << "reader"
+            << "The FTP server accepts the login, but does not let this user store files in "
+               "the login directory.";
+    }
+
+    void testTriesTheTypedFtpFieldsAndSumsUp() {
+        QFETCH(QString, login);
+        QFETCH(QString, summary);
+        FtpTestServer server;
+        QVERIFY(server.Started());
+        registry->StoreText("LG", "nobody");
+        Open();
+        Type(1005, QString::fromStdString(server.Address()));
+        Type(1006, login);
+        Type(1007, "secret");
+        Check(1040, true);
+        Check(1042, true);
+        Control<QPushButton>(1043)->click();
+        QVERIFY(!Control<QPushButton>(1043)->isEnabled());
+        QVERIFY(!Control<QPushButton>(4)->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(messages.shown.size(), std::size_t{1}, 30000);
+        QCOMPARE(QString::fromStdString(messages.shown.front()), summary);
+        QVERIFY(Control<QPushButton>(1043)->isEnabled());
+        QVERIFY(Control<QPushButton>(4)->isEnabled());
+        const QString log = Control<QPlainTextEdit>(1009)->toPlainText();
+        QVERIFY2(log.startsWith(QString::fromStdString("ZIDUREZ: Connected to FTP server " +
+                                                       server.Address() + " in passive mode.")),
+                 qPrintable(log));
+        QVERIFY(!log.contains("secret"));
+        QCOMPARE(registry->Text("LG"), std::string("nobody"));
+        QCOMPARE(dialog->ftpLogin, std::string("nobody"));
+    }
+
+    void startAndStopSwitchTheTestButton() {
+        StoreValidSettings();
+        Open();
+        Start();
+        WaitForRunState(RoutineRunning);
+        QVERIFY(!Control<QPushButton>(1043)->isEnabled());
+        messages.answers = {MessageAnswer::Yes};
+        dialog->OnStop();
+        QVERIFY(Control<QPushButton>(1043)->isEnabled());
     }
 
     void exitAsksByRunState_data() {

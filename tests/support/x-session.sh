@@ -33,6 +33,12 @@ read -r -t 20 display <"$fifo"
 rm -f "$fifo"
 if [ -z "${display:-}" ]; then echo "x-session: Xvfb did not start" >&2; exit 1; fi
 export DISPLAY=":$display"
+# Started from a Wayland desktop, programs would otherwise talk to that compositor: the tests
+# here are about X11. A platform a test chose (offscreen) is kept.
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+case "${QT_QPA_PLATFORM:-}" in
+  "" | *wayland*) export QT_QPA_PLATFORM=xcb ;;
+esac
 
 if [ "$wm" = 1 ]; then
   openbox >/dev/null 2>&1 &
