@@ -255,6 +255,9 @@ private slots:
             "----- Update of screen capture file detected: 22.12.2026 11:20:05\r\n"
             "Counting colors... 87 colors.\r\nWaiting for update of screen capture file...");
         FindControl<QLineEdit>(*dialog, 1007)->setText("secret");
+        // Framed by the window manager and moved into the screen, however loaded the machine.
+        QTRY_VERIFY(dialog->frameGeometry().size() != dialog->size() &&
+                    dialog->screen()->geometry().contains(dialog->frameGeometry()));
         QTest::qWait(500);
         const QImage shot = Grab(dialog->frameGeometry());
         const QString path = qEnvironmentVariable("VELLICOR_SCREENSHOT", "main-dialog.png");
