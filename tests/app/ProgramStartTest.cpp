@@ -2,6 +2,7 @@
 // line, one copy per display on an X display with a window manager and a notification area,
 // and the headless run without any display, publishing to a real FTP server on loopback.
 #include "FtpTestServer.h"
+#include "ProgramProbes.h"
 #include "SettingsFileFixture.h"
 
 #include <QDir>
@@ -35,30 +36,6 @@ void WriteCapture(const QString& path, int frame) {
     using namespace std::chrono;
     std::filesystem::last_write_time(
         path.toStdString(), std::filesystem::file_time_type::clock::now() - seconds(60 - frame));
-}
-
-std::optional<int> GifImageCount(const QString& path) {
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.toLocal8Bit().constData(), &error);
-    if (gif == nullptr) {
-        return std::nullopt;
-    }
-    const bool decoded = DGifSlurp(gif) == GIF_OK;
-    const int count = gif->ImageCount;
-    DGifCloseFile(gif, &error);
-    return decoded ? std::optional<int>(count) : std::nullopt;
-}
-
-QString Xdotool(const QStringList& arguments) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("/usr/bin/xdotool"), arguments);
-    xdotool.waitForFinished(10000);
-    return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
-}
-
-QStringList VisibleWindows(const QStringList& search) {
-    const QString found = Xdotool(QStringList{"search", "--onlyvisible"} + search);
-    return found.isEmpty() ? QStringList() : found.split('\n');
 }
 
 QStringList VisibleDialogs() {

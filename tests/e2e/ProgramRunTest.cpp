@@ -7,6 +7,7 @@
 #include "FtpTestServer.h"
 #include "MainDlgSettings.h"
 #include "MemoryTextControl.h"
+#include "ProgramProbes.h"
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "SettingsStore.h"
@@ -160,19 +161,6 @@ void WriteCapture(const QString& path, int frame) {
                         path.toLocal8Bit().constData()) == 0);
 }
 
-// Images in a GIF file as giflib decodes it; nothing when it does not decode.
-std::optional<int> GifImageCount(const QString& path) {
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.toLocal8Bit().constData(), &error);
-    if (gif == nullptr) {
-        return std::nullopt;
-    }
-    const bool decoded = DGifSlurp(gif) == GIF_OK;
-    const int count = gif->ImageCount;
-    DGifCloseFile(gif, &error);
-    return decoded ? std::optional<int>(count) : std::nullopt;
-}
-
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -251,18 +239,6 @@ CapturePixels ReadCapturePixels(const QString& path) {
         }
     }
     return capture;
-}
-
-QString Xdotool(const QStringList& arguments) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("/usr/bin/xdotool"), arguments);
-    xdotool.waitForFinished(10000);
-    return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
-}
-
-QStringList VisibleWindows(const QStringList& search) {
-    const QString found = Xdotool(QStringList{"search", "--onlyvisible"} + search);
-    return found.isEmpty() ? QStringList() : found.split('\n');
 }
 
 QString VisibleWindowNamed(const QString& title) {

@@ -139,7 +139,7 @@ ACTIVE_COMMANDS = ("PORT", "EPRT")
 
 def without(handler, commands):
     handler.proto_cmds = {
-        name: spec for name, spec in handler.proto_cmds.items() if name not in commands
+        name: command for name, command in handler.proto_cmds.items() if name not in commands
     }
 
 
