@@ -1,11 +1,11 @@
 #include "CurlConnection.h"
 
+#include "RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,25 +23,6 @@ std::size_t TakeReply(char* data, std::size_t size, std::size_t count, void* use
 // Nothing is downloaded; whatever might come is dropped rather than written to the output.
 std::size_t DropData(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
-}
-
-// Opened without waiting, so that a named pipe in the list cannot hold the upload until some
-// writer comes; anything but a regular file is refused as access denied.
-std::FILE* OpenRegularFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
-        errno = EACCES;
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file)
-        close(fd);
-    return file;
 }
 
 std::uint32_t OpenError(int error) {
