@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run package test test-plain test-sanitize test-stress-sanitize test-tsan test-fuzz fuzz clean
+.PHONY: all setup build run package format test test-plain test-sanitize test-stress-sanitize test-tsan test-fuzz fuzz clean
 
 all: build
 
@@ -75,6 +75,10 @@ test-fuzz:
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 test: test-plain test-sanitize test-tsan test-fuzz
+
+# Every source file in the style of .clang-format.
+format: setup
+	git ls-files '*.cpp' '*.h' | xargs clang-format-16 -i --style=file
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

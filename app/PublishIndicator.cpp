@@ -27,8 +27,9 @@ std::tm CPublishIndicator::SystemLocalTime(std::int64_t time) {
 void CPublishIndicator::Refresh() {
     // Taken also while nobody sees them: a notification belongs to its moment.
     const std::vector<PublishNotification> notifications = state.TakeNotifications();
-    if (icon == nullptr)
+    if (icon == nullptr) {
         return;
+    }
     const PublishView view = state.View();
     if (view.generation != shownGeneration) {
         icon->SetTip(QString::fromUtf8(TrayTip) + QStringLiteral(" - ") +
@@ -36,9 +37,11 @@ void CPublishIndicator::Refresh() {
         icon->SetWarningPicture(view.warning);
         shownGeneration = view.generation;
     }
-    if (!dialogHidden())
+    if (!dialogHidden()) {
         return;
-    for (const PublishNotification& notification : notifications)
+    }
+    for (const PublishNotification& notification : notifications) {
         icon->ShowMessage(QString::fromStdString(notification.title),
                           QString::fromStdString(notification.text));
+    }
 }

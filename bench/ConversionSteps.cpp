@@ -21,8 +21,9 @@ public:
     int GetLineCount() const override {
         int lines = 1;
         for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-             at = text.find("\r\n", at + 2))
+             at = text.find("\r\n", at + 2)) {
             ++lines;
+        }
         return lines;
     }
     std::string GetLine(int, int) const override { return {}; }
@@ -48,16 +49,18 @@ int TakeCensus(const std::string& path, ColorCensus& census, std::string& reject
     std::fclose(capture);
     if (count < 0) {
         rejection = control.GetText();
-        while (!rejection.empty() && (rejection.back() == '\n' || rejection.back() == '\r'))
+        while (!rejection.empty() && (rejection.back() == '\n' || rejection.back() == '\r')) {
             rejection.pop_back();
+        }
     }
     return count;
 }
 
 std::optional<FileState> ReadFileState(const std::string& path) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0)
+    if (stat(path.c_str(), &status) != 0) {
         return std::nullopt;
+    }
     return FileState{static_cast<std::int64_t>(status.st_mtime),
                      static_cast<std::int64_t>(status.st_size)};
 }
@@ -70,12 +73,14 @@ std::string FrameIdOf(std::int64_t modified) {
 }
 
 std::optional<int> DepthFromText(const std::string& text, std::size_t colorCount) {
-    if (text == "auto")
+    if (text == "auto") {
         return DepthForColorCount(colorCount);
+    }
     int bits = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, bits);
-    if (error != std::errc() || stop != end || bits < 2 || bits > 8)
+    if (error != std::errc() || stop != end || bits < 2 || bits > 8) {
         return std::nullopt;
+    }
     return bits;
 }

@@ -15,8 +15,9 @@ enum class Export { Image, Frame };
 int CensusThenExport(const std::vector<std::string>& words, Export kind) {
     BenchArguments arguments;
     if (!arguments.Parse(words, {"depth", "comment"}) || arguments.Positional().size() != 2 ||
-        !arguments.Option("depth"))
+        !arguments.Option("depth")) {
         return BenchUsage;
+    }
     const std::string& capture = arguments.Positional()[0];
     ColorCensus census;
     std::string rejection;
@@ -28,10 +29,12 @@ int CensusThenExport(const std::vector<std::string>& words, Export kind) {
     const std::optional<int> depth =
         DepthFromText(*arguments.Option("depth"), census.colors.size());
     const std::optional<FileState> state = ReadFileState(capture);
-    if (!depth)
+    if (!depth) {
         return BenchUsage;
-    if (!state)
+    }
+    if (!state) {
         return BenchFailure;
+    }
     CGifExporter exporter;
     exporter.captureFile = capture;
     exporter.exportName = arguments.Positional()[1];
@@ -52,8 +55,9 @@ bool InRange(const std::optional<long long>& value, long long low, long long hig
 
 int RunCensus(const std::vector<std::string>& words) {
     BenchArguments arguments;
-    if (!arguments.Parse(words, {}) || arguments.Positional().size() != 1)
+    if (!arguments.Parse(words, {}) || arguments.Positional().size() != 1) {
         return BenchUsage;
+    }
     ColorCensus census;
     std::string rejection;
     const int count = TakeCensus(arguments.Positional()[0], census, rejection);
@@ -61,10 +65,11 @@ int RunCensus(const std::vector<std::string>& words) {
         std::fprintf(stderr, "cannot open %s\n", arguments.Positional()[0].c_str());
         return BenchFailure;
     }
-    if (count < 0)
+    if (count < 0) {
         std::printf("-1 %s\n", rejection.c_str());
-    else
+    } else {
         std::printf("%d\n", count);
+    }
     return BenchSuccess;
 }
 
@@ -87,8 +92,9 @@ int RunUpdate(const std::vector<std::string>& words) {
         !InRange(cutoff, std::numeric_limits<long long>::min() + 1,
                  std::numeric_limits<long long>::max()) ||
         !InRange(rate, 1, std::numeric_limits<std::int32_t>::max()) || !InRange(pause, 0, 65535) ||
-        !InRange(skip, 0, 65535))
+        !InRange(skip, 0, 65535)) {
         return BenchUsage;
+    }
     CGifExporter exporter;
     exporter.exportName = arguments.Positional()[0];
     const bool ok = exporter.UpdateAnimation(*cutoff, static_cast<std::int32_t>(*rate),

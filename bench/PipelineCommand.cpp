@@ -54,8 +54,9 @@ bool ParseSettings(const std::vector<std::string>& words, PipelineSettings& sett
     if (!arguments.Parse(words, {"image", "animation", "image-depth", "animation-depth", "span",
                                  "rate", "pause", "skip", "repeat"}) ||
         arguments.Positional().size() != 1 || !arguments.Option("image") ||
-        !arguments.Option("animation"))
+        !arguments.Option("animation")) {
         return false;
+    }
     settings.capture = arguments.Positional()[0];
     settings.image = *arguments.Option("image");
     settings.animation = *arguments.Option("animation");
@@ -71,8 +72,9 @@ bool ParseSettings(const std::vector<std::string>& words, PipelineSettings& sett
     };
     if (!within(imageDepth, -1, 7) || !within(animationDepth, -1, 7) || !within(span, 1, 1440) ||
         !within(rate, 1, 360) || !within(pause, 0, 65535) || !within(skip, 0, 360) ||
-        !within(repeat, 1, 100000))
+        !within(repeat, 1, 100000)) {
         return false;
+    }
     settings.imageDepth = static_cast<int>(*imageDepth);
     settings.animationDepth = static_cast<int>(*animationDepth);
     settings.span = *span;
@@ -93,8 +95,9 @@ double PeakResidentMiB() {
 
 int RunPipeline(const std::vector<std::string>& words) {
     PipelineSettings settings;
-    if (!ParseSettings(words, settings))
+    if (!ParseSettings(words, settings)) {
         return BenchUsage;
+    }
     StepTimes census("census"), image("image"), frame("frame"), update("update");
     bool allOk = true;
     for (long long run = 0; run < settings.repeat; ++run) {
@@ -106,8 +109,9 @@ int RunPipeline(const std::vector<std::string>& words) {
             return BenchFailure;
         }
         const std::optional<FileState> state = ReadFileState(settings.capture);
-        if (!state)
+        if (!state) {
             return BenchFailure;
+        }
         std::vector<std::uint32_t> frameCounts = colors.counts;
         CGifExporter exporter;
         exporter.captureFile = settings.capture;

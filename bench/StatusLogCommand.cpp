@@ -48,12 +48,15 @@ public:
 
     void Sleep(int) override {
         const auto now = std::chrono::steady_clock::now();
-        if (polls++ > 0)
+        if (polls++ > 0) {
             costs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        if (!costs.empty() && (costs.size() == Sample || costs.size() % 100 == 0))
+        }
+        if (!costs.empty() && (costs.size() == Sample || costs.size() % 100 == 0)) {
             PrintProgress();
-        if (static_cast<int>(costs.size()) == updates)
+        }
+        if (static_cast<int>(costs.size()) == updates) {
             job.routineState = RoutineStopRequested;
+        }
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
         utimensat(AT_FDCWD, capture.c_str(), times, 0);
         ++seconds;
@@ -144,10 +147,11 @@ void UpdateClock::PrintProgress() const {
 std::string EarlierLog(long long lines) {
     const std::string rule = std::string(87, '-') + "\r\n";
     std::string text;
-    for (long long i = 0; i < lines; ++i)
+    for (long long i = 0; i < lines; ++i) {
         text += i % 2 ? rule
                       : "ZIDUREZ: Failed to store missing-" + std::to_string(i % 300) +
                             ".gif on server. [2: The system cannot find the file specified.]\r\n";
+    }
     return text;
 }
 
@@ -184,31 +188,38 @@ int RunLog(const std::vector<std::string>& words) {
     std::vector<std::string> rest = words;
     const auto flag = std::find(rest.begin(), rest.end(), "--whole-text");
     const bool wholeText = flag != rest.end();
-    if (wholeText)
+    if (wholeText) {
         rest.erase(flag);
+    }
     BenchArguments arguments;
     if (!arguments.Parse(rest, {"updates", "missing", "log-lines"}) ||
-        !arguments.Positional().empty())
+        !arguments.Positional().empty()) {
         return BenchUsage;
+    }
     const auto updates = arguments.Number("updates", 2000);
     const auto missing = arguments.Number("missing", 300);
     const auto logLines = arguments.Number("log-lines", 0);
-    if (!updates || !missing || !logLines || *updates < 2 * Sample || *missing < 0 || *logLines < 0)
+    if (!updates || !missing || !logLines || *updates < 2 * Sample || *missing < 0 ||
+        *logLines < 0) {
         return BenchUsage;
+    }
 
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("vellicor-bench-log-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string capture = (folder / "capture.bmp").string();
-    if (!WriteSmallCapture(capture))
+    if (!WriteSmallCapture(capture)) {
         return BenchFailure;
+    }
     std::string list;
-    for (long long i = 0; i < *missing; ++i)
+    for (long long i = 0; i < *missing; ++i) {
         list += (folder / ("missing-" + std::to_string(i) + ".gif")).string() + "\r\n";
+    }
 
     setenv("XDG_STATE_HOME", folder.c_str(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
+    if (!std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     int argc = 1;
     char name[] = "vellicor-bench";
     char* argv[] = {name, nullptr};

@@ -33,8 +33,9 @@ bool ParseSettings(const std::vector<std::string>& words, StepSettings& settings
     if (!arguments.Parse(words,
                          {"image", "animation", "image-depth", "animation-depth", "image-comment",
                           "animation-comment", "cutoff", "rate", "pause", "skip"}) ||
-        arguments.Positional().size() != 1 || !arguments.Option("animation"))
+        arguments.Positional().size() != 1 || !arguments.Option("animation")) {
         return false;
+    }
     const auto imageDepth = arguments.Number("image-depth", AutoDetectDepthIndex);
     const auto animationDepth = arguments.Number("animation-depth", AutoDetectDepthIndex);
     const auto cutoff = arguments.Number("cutoff", std::numeric_limits<long long>::min());
@@ -45,8 +46,9 @@ bool ParseSettings(const std::vector<std::string>& words, StepSettings& settings
         !InRange(cutoff, std::numeric_limits<long long>::min() + 1,
                  std::numeric_limits<long long>::max()) ||
         !InRange(rate, 1, std::numeric_limits<std::int32_t>::max()) || !InRange(pause, 0, 65535) ||
-        !InRange(skip, 0, 65535))
+        !InRange(skip, 0, 65535)) {
         return false;
+    }
     settings.capture = arguments.Positional()[0];
     settings.image = arguments.Option("image");
     settings.animation = *arguments.Option("animation");
@@ -65,8 +67,9 @@ bool ParseSettings(const std::vector<std::string>& words, StepSettings& settings
 
 int RunStep(const std::vector<std::string>& words) {
     StepSettings settings;
-    if (!ParseSettings(words, settings))
+    if (!ParseSettings(words, settings)) {
         return BenchUsage;
+    }
     ColorCensus census;
     std::string rejection;
     if (TakeCensus(settings.capture, census, rejection) < 0) {
@@ -76,8 +79,9 @@ int RunStep(const std::vector<std::string>& words) {
     }
     std::vector<std::uint32_t> frameCounts = census.counts;
     const std::optional<FileState> state = ReadFileState(settings.capture);
-    if (!state)
+    if (!state) {
         return BenchFailure;
+    }
     // One exporter for the update, set up between the steps as the export routine does.
     CGifExporter exporter;
     exporter.captureFile = settings.capture;

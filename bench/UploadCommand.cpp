@@ -21,8 +21,9 @@ public:
     void SetText(const std::string& newText) override { text = newText; }
     int GetLineCount() const override {
         int count = 1;
-        for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
             ++count;
+        }
         return count;
     }
     std::string GetLine(int, int) const override { return {}; }
@@ -50,24 +51,25 @@ bool ParseUpload(const std::vector<std::string>& words, UploadSettings& settings
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         const bool hasValue = i + 1 < words.size();
-        if (word == "--passive")
+        if (word == "--passive") {
             settings.passive = true;
-        else if (word == "--temp")
+        } else if (word == "--temp") {
             settings.temp = true;
-        else if (word == "--disconnect")
+        } else if (word == "--disconnect") {
             settings.disconnect = true;
-        else if (word == "--test")
+        } else if (word == "--test") {
             settings.test = true;
-        else if (word == "--remote" && hasValue)
+        } else if (word == "--remote" && hasValue) {
             settings.remote = words[++i], remoteGiven = true;
-        else if (word == "--login" && hasValue)
+        } else if (word == "--login" && hasValue) {
             settings.login = words[++i];
-        else if (word == "--password-file" && hasValue)
+        } else if (word == "--password-file" && hasValue) {
             settings.passwordFile = words[++i];
-        else if (word.starts_with("--"))
+        } else if (word.starts_with("--")) {
             return false;
-        else
+        } else {
             settings.files.push_back(word);
+        }
     }
     return remoteGiven && !(settings.test && !settings.files.empty());
 }
@@ -76,11 +78,13 @@ bool ParseUpload(const std::vector<std::string>& words, UploadSettings& settings
 // command line, where every user of the machine could read it.
 bool ReadPassword(const std::string& path, std::string& password) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
         return false;
+    }
     std::getline(file, password);
-    if (password.ends_with('\r'))
+    if (password.ends_with('\r')) {
         password.pop_back();
+    }
     return !file.bad();
 }
 
@@ -110,16 +114,18 @@ int RunConnectionTest(const UploadSettings& settings, const std::string& passwor
 
 int RunUpload(const std::vector<std::string>& words) {
     UploadSettings settings;
-    if (!ParseUpload(words, settings))
+    if (!ParseUpload(words, settings)) {
         return BenchUsage;
+    }
 
     std::string password;
     if (settings.passwordFile && !ReadPassword(*settings.passwordFile, password)) {
         std::fprintf(stderr, "vellicor-bench upload: cannot read the password file\n");
         return BenchFailure;
     }
-    if (settings.test)
+    if (settings.test) {
         return RunConnectionTest(settings, password);
+    }
 
     CurlInternet internet;
     CFtpUploader uploader(internet);

@@ -36,8 +36,9 @@ public:
         std::lock_guard lock(mutex);
         const bool grew = newText.size() > text.size();
         text = newText;
-        if (grew)
+        if (grew) {
             PrintLastLine();
+        }
         changed.notify_all();
     }
     int GetLineCount() const override { return CountTextLines(GetText()); }
@@ -59,8 +60,9 @@ public:
 private:
     void PrintLastLine() const {
         std::size_t end = text.size();
-        if (end >= 2 && text.compare(end - 2, 2, "\r\n") == 0)
+        if (end >= 2 && text.compare(end - 2, 2, "\r\n") == 0) {
             end -= 2;
+        }
         const auto feed = text.rfind("\r\n", end == 0 ? 0 : end - 1);
         const std::size_t begin = feed == std::string::npos || feed >= end ? 0 : feed + 2;
         const double seconds =
@@ -84,8 +86,9 @@ public:
         std::ifstream in(path, std::ios::binary);
         std::string text;
         for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r')
+            if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
+            }
             text += line + "\r\n";
         }
         return text;
@@ -106,8 +109,9 @@ std::string FirstLineOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string line;
     std::getline(in, line);
-    if (!line.empty() && line.back() == '\r')
+    if (!line.empty() && line.back() == '\r') {
         line.pop_back();
+    }
     return line;
 }
 
@@ -139,8 +143,9 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
     job.animationComment = arguments.Option("animation-comment").value_or("");
     job.remoteLocation = arguments.Option("remote").value_or("");
     job.ftpLogin = arguments.Option("login").value_or("");
-    if (const auto passwordFile = arguments.Option("password-file"))
+    if (const auto passwordFile = arguments.Option("password-file")) {
         job.ftpPassword = FirstLineOf(*passwordFile);
+    }
     job.passiveMode = Has(flags, "passive");
     job.uploadViaTempFile = Has(flags, "temp");
     job.beepBeforeCapture = Has(flags, "beep");
@@ -159,8 +164,9 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
     };
     for (const auto& number : numbers) {
         const auto value = arguments.Number(number.name, number.fallback);
-        if (!value)
+        if (!value) {
             return false;
+        }
         number.field = static_cast<std::int32_t>(*value);
     }
     job.captureEnabled = job.captureInterval > 0;
@@ -178,17 +184,20 @@ int RunWatch(const std::vector<std::string>& words) {
                                 "skip", "remote", "login", "password-file", "upload-list",
                                 "capture-interval", "seconds"}) ||
         !arguments.Positional().empty() || !arguments.Option("capture") ||
-        !arguments.Option("seconds"))
+        !arguments.Option("seconds")) {
         return BenchUsage;
+    }
     const auto seconds = arguments.Number("seconds", 0);
-    if (!seconds || *seconds < 0)
+    if (!seconds || *seconds < 0) {
         return BenchUsage;
+    }
 
     PrintingLog statusLog;
     FileListControl uploadList(arguments.Option("upload-list").value_or(""));
     ExportJob job;
-    if (!FillJob(arguments, flags, job))
+    if (!FillJob(arguments, flags, job)) {
         return BenchUsage;
+    }
     job.statusLog = &statusLog;
     job.uploadList = &uploadList;
     job.routineState = RoutineStarting;
@@ -201,8 +210,9 @@ int RunWatch(const std::vector<std::string>& words) {
         std::unique_ptr<SessionDesktop> desktop;
         if (job.captureEnabled == 1) {
             desktop = OpenSessionDesktop(&job);
-            if (!desktop)
+            if (!desktop) {
                 std::fprintf(stderr, "no desktop: the own capture does nothing\n");
+            }
         }
         ExportRoutine(&job, {clock, internet, desktop.get()});
     });

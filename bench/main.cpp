@@ -59,15 +59,18 @@ void PrintUsage(const BenchCommand& command) {
 int main(int argc, char** argv) {
     if (argc >= 2) {
         for (const BenchCommand& command : Commands) {
-            if (std::strcmp(argv[1], command.name) != 0)
+            if (std::strcmp(argv[1], command.name) != 0) {
                 continue;
+            }
             const int result = command.run(std::vector<std::string>(argv + 2, argv + argc));
-            if (result == BenchUsage)
+            if (result == BenchUsage) {
                 PrintUsage(command);
+            }
             return result;
         }
     }
-    for (const BenchCommand& command : Commands)
+    for (const BenchCommand& command : Commands) {
         PrintUsage(command);
+    }
     return BenchUsage;
 }

@@ -10,10 +10,12 @@ namespace {
 // them, unless the file is exactly as long as the rows without padding; the last row ends
 // with its last pixel.
 std::int64_t NeededLength(const CaptureHeader& header, std::int64_t size) {
-    if (header.width == 0 || header.height == 0)
+    if (header.width == 0 || header.height == 0) {
         return 0;
-    if (!header.HasRowPadding() || size == header.UnpaddedFileSize())
+    }
+    if (!header.HasRowPadding() || size == header.UnpaddedFileSize()) {
         return header.UnpaddedFileSize();
+    }
     return static_cast<std::int64_t>(CaptureHeaderSize) +
            static_cast<std::int64_t>(header.PaddedStride()) * (header.height - 1) +
            static_cast<std::int64_t>(header.PixelBytesPerRow());

@@ -2,8 +2,9 @@
 
 int DepthForColorCount(std::size_t colorCount) {
     int bits = 2;
-    while (bits < 8 && (std::size_t{1} << bits) < colorCount)
+    while (bits < 8 && (std::size_t{1} << bits) < colorCount) {
         ++bits;
+    }
     return bits;
 }
 

@@ -48,10 +48,12 @@ using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // A later modification time, to the nanosecond, or the same time with another size (where the
 // file system's times are coarser than the writes).
 bool WrittenSince(const FileStatus& status, const FileStatus& last) {
-    if (status.modificationTime != last.modificationTime)
+    if (status.modificationTime != last.modificationTime) {
         return status.modificationTime > last.modificationTime;
-    if (status.modificationNanoseconds != last.modificationNanoseconds)
+    }
+    if (status.modificationNanoseconds != last.modificationNanoseconds) {
         return status.modificationNanoseconds > last.modificationNanoseconds;
+    }
     return status.size != last.size;
 }
 
@@ -59,8 +61,9 @@ bool WrittenSince(const FileStatus& status, const FileStatus& last) {
 // the GIF files are written beside their targets.
 std::string ExportFailedLine(const std::string& file, const char* end) {
     const std::string folder = ReplacementFile::UnwritableFolder(file);
-    if (folder.empty())
+    if (folder.empty()) {
         return ExportFailedStart + file + end;
+    }
     return ExportFailedStart + file + ": the folder " + folder + " is not writable.\r\n";
 }
 
@@ -76,8 +79,9 @@ public:
         : job(job), clock(platform.clock),
           logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
           statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
-        if (job.captureEnabled == 1 && platform.desktop)
+        if (job.captureEnabled == 1 && platform.desktop) {
             ownCapture.emplace(job, clock, *platform.desktop, statusLog);
+        }
     }
 
     int Run();
@@ -128,12 +132,15 @@ int ExportRun::Run() {
             return 0;
         }
         clock.Sleep(PollPause);
-        if (ownCapture)
+        if (ownCapture) {
             ownCapture->Step();
-        if (!ChangeDetected() && !settlingSince)
+        }
+        if (!ChangeDetected() && !settlingSince) {
             continue;
-        if (!HandleUpdate())
+        }
+        if (!HandleUpdate()) {
             continue;
+        }
         ReportOutcome();
         settlingSince.reset();
         statusLog.Append(std::string(WaitingLine));
@@ -147,8 +154,9 @@ void ExportRun::Start() {
     // as an update.
     clock.GetFileStatus(job.captureFile, captureStatus);
     lastUpdate = captureStatus;
-    if (ownCapture)
+    if (ownCapture) {
         ownCapture->Start();
+    }
     statusLog.Append(std::string(WaitingLine));
     clock.SetThreadPriority(ThreadPriority::BelowNormal);
 }
@@ -162,8 +170,9 @@ bool ExportRun::HandleUpdate() {
     clock.SetThreadPriority(ThreadPriority::Normal);
     lastUpdate = captureStatus;
     updateFailed = false;
-    if (settlingSince)
+    if (settlingSince) {
         statusLog.RemoveLastLine(); // the progress line the try before left
+    }
     statusLog.ReplaceLastLine(UpdateLine(lastUpdate.modificationTime));
     uploader.uploadFiles.clear();
     statusLog.Append(DetectingColorsLine);
@@ -187,8 +196,9 @@ bool ExportRun::HandleUpdate() {
     clock.GetFileStatus(capture.get(), readStatus);
     const bool complete = !CaptureIsShort(capture.get(), before.size);
     capture.reset();
-    if (AwaitSettling(complete && Unchanged(before), 1))
+    if (AwaitSettling(complete && Unchanged(before), 1)) {
         return false;
+    }
     if (found == -1) {
         updateFailed = true;
         return true;
@@ -217,10 +227,12 @@ bool ExportRun::HandleUpdate() {
         ++updateLines;
     }
     // A step cut short by a stop leaves its progress line for the abort line to replace.
-    if (StopRequested())
+    if (StopRequested()) {
         return true;
-    if (AwaitSettling(Unchanged(before), updateLines))
+    }
+    if (AwaitSettling(Unchanged(before), updateLines)) {
         return false;
+    }
     exporter->exportName = job.animationFile;
     exporter->comment = job.animationComment;
     exporter->colorDepth = AnimationColorDepth(job.animationDepth, colorCount);
@@ -228,10 +240,12 @@ bool ExportRun::HandleUpdate() {
         ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
         updateLines += 2;
     }
-    if (StopRequested())
+    if (StopRequested()) {
         return true;
-    if (AwaitSettling(Unchanged(before), updateLines))
+    }
+    if (AwaitSettling(Unchanged(before), updateLines)) {
         return false;
+    }
     exporter.reset();
 
     CollectUploadList();
@@ -243,26 +257,32 @@ FileHandle ExportRun::OpenCaptureFile() {
     // The file's producer may still hold it; a file that never comes back must not keep the
     // run from ending, so the attempts are bounded and a stop request cuts them short.
     for (int retry = 0;; ++retry) {
-        if (std::FILE* file = clock.OpenDenyingWriters(job.captureFile))
+        if (std::FILE* file = clock.OpenDenyingWriters(job.captureFile)) {
             return {file, std::fclose};
-        if (retry == OpenRetries || StopRequested())
+        }
+        if (retry == OpenRetries || StopRequested()) {
             return {nullptr, std::fclose};
+        }
         clock.Sleep(OpenRetryPause);
     }
 }
 
 bool ExportRun::AwaitSettling(bool settled, int updateLines) {
-    if (settled)
+    if (settled) {
         return false;
+    }
     const std::int64_t now = clock.SteadyMilliseconds();
-    if (!settlingSince)
+    if (!settlingSince) {
         settlingSince = now;
-    if (now - *settlingSince >= SettleLimit)
+    }
+    if (now - *settlingSince >= SettleLimit) {
         return false;
+    }
     // While it waits, the log shows the update line, renewed at every try, and the colour
     // count's progress line.
-    for (int i = 0; i < updateLines; ++i)
+    for (int i = 0; i < updateLines; ++i) {
         statusLog.RemoveLastLine();
+    }
     statusLog.Append(DetectingColorsLine);
     return true;
 }
@@ -292,8 +312,9 @@ void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& censu
     const CGifExporter::FrameAndUpdate result = exporter.AddFrameAndUpdate(
         census.colors, counts, cutoff, job.rate, static_cast<std::uint16_t>(job.frameDelay),
         static_cast<std::uint16_t>(job.skipMinutes));
-    if (!result.updated && StopRequested())
+    if (!result.updated && StopRequested()) {
         return;
+    }
     if (result.frameAdded) {
         statusLog.ReplaceLastLine(job.animationFile + " (animation) created.\r\n");
         uploader.uploadFiles.push_back(job.animationFile);
@@ -311,13 +332,15 @@ bool ExportRun::StopRequested() const {
 }
 
 void ExportRun::CollectUploadList() {
-    if (!job.uploadList)
+    if (!job.uploadList) {
         return;
+    }
     // The count is asked afresh for every line: the list is the dialog's control.
     for (int i = 0; i < job.uploadList->GetLineCount(); ++i) {
         std::string line = job.uploadList->GetLine(i, UploadLineLength);
-        if (!line.empty())
+        if (!line.empty()) {
             uploader.uploadFiles.push_back(std::move(line));
+        }
     }
 }
 
@@ -329,20 +352,24 @@ void ExportRun::Upload() {
     uploader.passiveMode = job.passiveMode;
     uploader.stopRequested = [this] { return StopRequested(); };
     // With nothing to store, a connection would only log in and leave again.
-    if (uploader.remotePath.empty() || uploader.uploadFiles.empty())
+    if (uploader.remotePath.empty() || uploader.uploadFiles.empty()) {
         return;
-    if (!uploader.Upload(job.uploadViaTempFile, statusLog) || uploader.failedFiles != 0)
+    }
+    if (!uploader.Upload(job.uploadViaTempFile, statusLog) || uploader.failedFiles != 0) {
         updateFailed = true;
+    }
 }
 
 void ExportRun::ReportOutcome() {
     // A failure while a stop is pending may be the stop cutting the update short.
-    if (!job.updateOutcomes || (updateFailed && StopRequested()))
+    if (!job.updateOutcomes || (updateFailed && StopRequested())) {
         return;
-    if (updateFailed)
+    }
+    if (updateFailed) {
         job.updateOutcomes->UpdateFailed(clock.Now());
-    else
+    } else {
         job.updateOutcomes->UpdateSucceeded(clock.Now());
+    }
 }
 
 std::string ExportRun::UpdateLine(std::int64_t modificationTime) {

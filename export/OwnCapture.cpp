@@ -23,17 +23,19 @@ void OwnCapture::Step() {
     const std::int64_t now = clock.Now();
     const int minuteOfHour = clock.LocalTime(now).tm_min;
     if (job.captureInterval < 1 || minuteOfHour % job.captureInterval != 0 ||
-        MinuteStamp(now) == lastCaptureMinute)
+        MinuteStamp(now) == lastCaptureMinute) {
         return;
+    }
     if (job.beepBeforeCapture == 1) {
         desktop.Beep(BeepFrequency, BeepDuration);
         clock.Sleep(BeepDuration);
         clock.Sleep(PauseAfterBeep);
     }
-    if (job.activateBeforeCapture == 1)
+    if (job.activateBeforeCapture == 1) {
         CaptureWithWindowShown();
-    else
+    } else {
         CaptureScreenToFile(desktop, job.captureFile);
+    }
     lastCaptureMinute = MinuteStamp(now);
 }
 

@@ -20,9 +20,10 @@ PublishState::PublishState(LocalTimeFunction localTime) : localTime(std::move(lo
 
 void PublishState::UpdateSucceeded(std::int64_t time) {
     const std::lock_guard lock(mutex);
-    if (failuresInRow >= FailuresToNotify)
+    if (failuresInRow >= FailuresToNotify) {
         Queue({RecoveredTitle, "Published at " + ClockText(time) + " after " +
                                    Updates(failuresInRow) + " that failed."});
+    }
     failuresInRow = 0;
     lastPublished = time;
     ++generation;
@@ -30,12 +31,14 @@ void PublishState::UpdateSucceeded(std::int64_t time) {
 
 void PublishState::UpdateFailed(std::int64_t time) {
     const std::lock_guard lock(mutex);
-    if (failuresInRow == 0)
+    if (failuresInRow == 0) {
         failingSince = time;
+    }
     ++failuresInRow;
-    if (failuresInRow == FailuresToNotify)
+    if (failuresInRow == FailuresToNotify) {
         Queue({FailingTitle, Updates(failuresInRow) + " in a row failed, the first at " +
                                  ClockText(failingSince) + ". The status log tells why."});
+    }
     ++generation;
 }
 
@@ -57,15 +60,18 @@ std::string PublishState::ClockText(std::int64_t time) const {
 }
 
 std::string PublishState::Freshness() const {
-    if (failuresInRow > 0)
+    if (failuresInRow > 0) {
         return Updates(failuresInRow) + " failed since " + ClockText(failingSince);
-    if (lastPublished)
+    }
+    if (lastPublished) {
         return "last published " + ClockText(*lastPublished);
+    }
     return WaitingText;
 }
 
 void PublishState::Queue(PublishNotification notification) {
     notifications.push_back(std::move(notification));
-    if (notifications.size() > KeptNotifications)
+    if (notifications.size() > KeptNotifications) {
         notifications.erase(notifications.begin());
+    }
 }

@@ -8,8 +8,9 @@ void StatusLog::Append(std::string text) {
     const bool full = control.GetLineCount() > LineLimit;
     Record(text);
     control.AppendText(text);
-    if (full)
+    if (full) {
         control.RemoveFirstLine();
+    }
     ShowEnd();
 }
 
@@ -41,6 +42,7 @@ void StatusLog::ShowEnd() {
 }
 
 void StatusLog::Record(const std::string& text) {
-    if (file)
+    if (file) {
         file->Write(text);
+    }
 }

@@ -17,8 +17,9 @@ std::string StatusLogFile::DefaultPath() {
     fs::path state = Variable("XDG_STATE_HOME");
     if (state.empty()) {
         const std::string home = Variable("HOME");
-        if (home.empty())
+        if (home.empty()) {
             return {};
+        }
         state = fs::path(home) / ".local" / "state";
     }
     return (state / "Vellicor" / "status.log").string();
@@ -28,11 +29,13 @@ StatusLogFile::StatusLogFile(std::string path, std::function<std::tm()> localTim
     : path(std::move(path)), localTime(std::move(localTime)) {}
 
 void StatusLogFile::Write(const std::string& text) {
-    if (text.empty() || path.empty() || failed)
+    if (text.empty() || path.empty() || failed) {
         return;
+    }
     std::FILE* file = Open();
-    if (!file)
+    if (!file) {
         return;
+    }
     const std::tm now = localTime();
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &now);
@@ -40,13 +43,15 @@ void StatusLogFile::Write(const std::string& text) {
         auto end = text.find('\n', begin);
         end = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(begin, end - begin);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.pop_back();
+        }
         WriteLine(file, stamp, line);
         begin = end;
     }
-    if (file)
+    if (file) {
         std::fclose(file);
+    }
 }
 
 std::FILE* StatusLogFile::Open() {
@@ -66,8 +71,9 @@ void StatusLogFile::WriteLine(std::FILE*& file, const std::string& stamp, const 
     const auto length = static_cast<std::int64_t>(stamp.size() + line.size() + 1);
     if (size > 0 && size + length > RotationSize) {
         file = Rotate(file);
-        if (!file)
+        if (!file) {
             return;
+        }
     }
     std::fputs(stamp.c_str(), file);
     std::fputs(line.c_str(), file);
@@ -79,9 +85,10 @@ void StatusLogFile::WriteLine(std::FILE*& file, const std::string& stamp, const 
 std::FILE* StatusLogFile::Rotate(std::FILE* file) {
     std::fclose(file);
     std::error_code ignored;
-    for (int kept = KeptFiles; kept > 1; --kept)
+    for (int kept = KeptFiles; kept > 1; --kept) {
         std::filesystem::rename(path + "." + std::to_string(kept - 1),
                                 path + "." + std::to_string(kept), ignored);
+    }
     std::filesystem::rename(path, path + ".1", ignored);
     return Open();
 }

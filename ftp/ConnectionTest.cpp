@@ -131,8 +131,9 @@ CConnectionTest::Attempt CConnectionTest::Try(std::uint8_t mode, const std::stri
         return attempt;
     }
     attempt = TryProbe(steps, *connection, probe, statusLog);
-    if (steps.StopRequested())
+    if (steps.StopRequested()) {
         attempt.outcome = Outcome::Stopped;
+    }
     return attempt;
 }
 
@@ -143,10 +144,11 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
     const std::string renamed = ProbeName(".txt");
     const auto remove = [&](const std::string& name) {
         statusLog.AppendPlain("ZIDUREZ: Deleting " + name + "...\r\n");
-        if (steps.Delete(connection, name))
+        if (steps.Delete(connection, name)) {
             statusLog.ReplaceLastLinePlain("ZIDUREZ: " + name + " deleted.\r\n");
-        else
+        } else {
             attempt.deleteFailed = true;
+        }
     };
 
     statusLog.AppendPlain("ZIDUREZ: Uploading " + stored + "...\r\n");
@@ -169,8 +171,9 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
         break;
     }
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + stored + " stored.\r\n");
-    if (attempt.unverified)
+    if (attempt.unverified) {
         statusLog.AppendPlain(FtpSteps::UnverifiedLine);
+    }
 
     statusLog.AppendPlain("ZIDUREZ: Renaming " + stored + " to " + renamed + "...\r\n");
     if (!steps.Rename(connection, stored, renamed)) {
@@ -187,11 +190,13 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
 
 bool CConnectionTest::DataConnectionFailed(const FtpConnection& connection) {
     const std::uint32_t code = connection.GetLastError() & 0xFFFF;
-    if (code == CannotConnectCode || code == TimeoutCode)
+    if (code == CannotConnectCode || code == TimeoutCode) {
         return true;
+    }
     std::string reply;
-    if (code != ExtendedErrorCode || !connection.GetLastResponseInfo(reply, 3))
+    if (code != ExtendedErrorCode || !connection.GetLastResponseInfo(reply, 3)) {
         return false;
+    }
     return std::ranges::find(DataReplies, reply) != std::end(DataReplies);
 }
 
@@ -232,11 +237,14 @@ std::string CConnectionTest::Summary(std::uint8_t mode, const Attempt& attempt) 
 
 std::string CConnectionTest::Notes(const Attempt& attempt) const {
     std::string notes;
-    if (attempt.unverified)
+    if (attempt.unverified) {
         notes += " It does not tell the size of a stored file, so uploads cannot be verified.";
-    if (attempt.renameRefused && attempt.outcome == Outcome::Works)
+    }
+    if (attempt.renameRefused && attempt.outcome == Outcome::Works) {
         notes += " It does not let files be renamed: leave the temporary name off.";
-    if (attempt.deleteFailed)
+    }
+    if (attempt.deleteFailed) {
         notes += " The test file could not be deleted from it.";
+    }
     return notes;
 }

@@ -20,8 +20,9 @@ constexpr const char* ResponseHeading =
 std::string Printable(std::string reply) {
     for (char& c : reply) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F)
+        if ((byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F) {
             c = '?';
+        }
     }
     return reply;
 }
@@ -29,8 +30,9 @@ std::string Printable(std::string reply) {
 std::string ResponseBlock(const FtpConnection& connection) {
     const std::string rule = std::string(87, '-') + "\r\n";
     std::string response;
-    if (!connection.GetLastResponseInfo(response, ResponseLength))
+    if (!connection.GetLastResponseInfo(response, ResponseLength)) {
         response.clear();
+    }
     return rule + ResponseHeading + Printable(std::move(response)) + rule;
 }
 
@@ -51,8 +53,9 @@ FtpSteps::Connect(InternetSession& session, const std::string& server, const std
     statusLog.AppendPlain(ConnectingToServerLine);
     std::unique_ptr<FtpConnection> connection =
         session.Connect(server, login, password, passiveMode == 1, message);
-    if (!connection && StopRequested())
+    if (!connection && StopRequested()) {
         return nullptr;
+    }
     if (!connection) {
         message.resize(std::min(message.size(), MessageLength));
         statusLog.ReplaceLastLinePlain("ZIDUREZ: Unable to connect to FTP server " + server +
@@ -65,10 +68,12 @@ FtpSteps::Connect(InternetSession& session, const std::string& server, const std
 }
 
 bool FtpSteps::EnterDirectory(FtpConnection& connection, const std::string& directory) {
-    if (connection.SetCurrentDirectory(directory))
+    if (connection.SetCurrentDirectory(directory)) {
         return true;
-    if (StopRequested())
+    }
+    if (StopRequested()) {
         return false;
+    }
     const std::uint16_t code = connection.GetLastError() & 0xFFFF;
     message = "Failed to enter the remote directory: " + directory + " [" + CodeAndText(code);
     // A code without a text says nothing by itself: the server's reply tells the reason.
@@ -83,16 +88,20 @@ StoreOutcome FtpSteps::Store(FtpConnection& connection, const std::string& local
         ReportFailure(connection, "Failed to store " + storedName);
         return StopRequested() ? StoreOutcome::Stopped : StoreOutcome::Failed;
     };
-    if (!connection.PutFile(localPath, storedName))
+    if (!connection.PutFile(localPath, storedName)) {
         return failed();
+    }
     held = 0;
     const RemoteSize answer = connection.GetFileSize(storedName, held);
-    if (answer == RemoteSize::Failed)
+    if (answer == RemoteSize::Failed) {
         return failed();
-    if (answer == RemoteSize::NotOffered)
+    }
+    if (answer == RemoteSize::NotOffered) {
         return StoreOutcome::Unverified;
-    if (held == connection.GetSentSize())
+    }
+    if (held == connection.GetSentSize()) {
         return StoreOutcome::Verified;
+    }
     message = "Failed to store " + storedName + ": the server holds " + std::to_string(held) +
               " of " + std::to_string(connection.GetSentSize()) + " bytes.\r\n";
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
@@ -114,8 +123,9 @@ bool FtpSteps::StopRequested() const {
 }
 
 bool FtpSteps::ReportFailure(const FtpConnection& connection, const std::string& failedStep) {
-    if (StopRequested())
+    if (StopRequested()) {
         return false;
+    }
     message =
         failedStep + " on server. [" + CodeAndText(connection.GetLastError() & 0xFFFF) + "]\r\n";
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);

@@ -52,15 +52,17 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
     FtpSteps steps(errorTexts, statusLog, message, stopRequested);
     std::unique_ptr<FtpConnection> connection =
         steps.Connect(*session, server, login, password, passiveMode);
-    if (!connection || (!remotePath.empty() && !steps.EnterDirectory(*connection, remotePath)))
+    if (!connection || (!remotePath.empty() && !steps.EnterDirectory(*connection, remotePath))) {
         return false;
+    }
 
     bool stopped = false;
     for (const std::string& entry : uploadFiles) {
         stopped =
             steps.StopRequested() || !UploadFile(steps, *connection, entry, useTempFile, statusLog);
-        if (stopped)
+        if (stopped) {
             break;
+        }
     }
     connection.reset();
 
@@ -87,8 +89,9 @@ bool CFtpUploader::UploadFile(FtpSteps& steps, FtpConnection& connection, const 
         ++failedFiles;
         return true;
     }
-    if (stored == StoreOutcome::Stopped)
+    if (stored == StoreOutcome::Stopped) {
         return false;
+    }
     if (useTempFile == 1 && !steps.Rename(connection, TempFileName, remoteName)) {
         ++failedFiles;
         return !steps.StopRequested();

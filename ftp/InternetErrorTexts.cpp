@@ -21,7 +21,8 @@ static_assert(std::ranges::is_sorted(rows, {}, &ErrorTextRow::code));
 
 std::optional<std::string_view> InternetErrorTexts::Lookup(std::uint32_t code) {
     const auto row = std::ranges::lower_bound(rows, code, {}, &ErrorTextRow::code);
-    if (row == std::end(rows) || row->code != code)
+    if (row == std::end(rows) || row->code != code) {
         return std::nullopt;
+    }
     return row->text;
 }

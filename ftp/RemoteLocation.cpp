@@ -47,13 +47,15 @@ void RemoteLocation::Split(const std::string& location, std::string& server,
 
 std::optional<Transport> RemoteLocation::TakeScheme(std::string& server) {
     const std::size_t hostStart = HostStart(server);
-    if (hostStart == 0)
+    if (hostStart == 0) {
         return Transport::Ftp;
+    }
     const std::string_view name(server.data(), hostStart - SchemeEnd.size());
     const auto scheme =
         std::ranges::find_if(Schemes, [&](const Scheme& s) { return SameLetters(s.name, name); });
-    if (scheme == std::end(Schemes))
+    if (scheme == std::end(Schemes)) {
         return std::nullopt;
+    }
     server.erase(0, hostStart);
     return scheme->transport;
 }

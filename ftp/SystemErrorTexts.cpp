@@ -16,15 +16,17 @@ constexpr ErrorTextRow rows[] = {
 // One slot per code; a code without a row keeps the empty text.
 constexpr auto slots = [] {
     std::array<std::string_view, SystemErrorTexts::LastCode + 1> table{};
-    for (const ErrorTextRow& row : rows)
+    for (const ErrorTextRow& row : rows) {
         table.at(row.code) = row.text;
+    }
     return table;
 }();
 
 } // namespace
 
 std::optional<std::string_view> SystemErrorTexts::Lookup(std::uint16_t code) const {
-    if (code > LastCode)
+    if (code > LastCode) {
         return std::nullopt;
+    }
     return slots[code];
 }

@@ -75,9 +75,10 @@ void CheckFrame(const std::string& path, const ExportInput& input, std::size_t f
     Check(gif.ok, "the animation decodes");
     Check(!gif.hasGlobalTable && gif.loopCount == 0, "an animation's head");
     Check(gif.frames.size() == framesBefore + 1, "one more frame");
-    if (framesBefore == 0)
+    if (framesBefore == 0) {
         Check(gif.screenWidth == model.width && gif.screenHeight == model.height,
               "a new animation's screen has the capture's size");
+    }
     const DecodedFrame& frame = gif.frames.back();
     Check(!frame.comments.empty() && frame.comments.back() == Stamp, "the frame carries the stamp");
     Check(frame.delay == 0, "a new frame waits 0");
@@ -93,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes before = PreviousBytes(input.previous);
     WriteFile(capturePath, input.capture);
     std::filesystem::remove(animationPath);
-    if (input.previous != Missing)
+    if (input.previous != Missing) {
         WriteFile(animationPath, before);
+    }
     const std::vector<std::string> entriesBefore = SortedEntries();
 
     Census census = input.emptyCensus ? Census{} : CountFile(capturePath);
@@ -116,15 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "success exactly when the capture holds its picture");
     if (!added) {
         Check(SortedEntries() == entriesBefore, "a failure writes no file");
-        if (input.previous != Missing)
+        if (input.previous != Missing) {
             Check(ReadFile(animationPath) == before, "a failure keeps the previous file");
+        }
         return 0;
     }
     Check(SortedEntries() == std::vector<std::string>{"anim.gif", "capture.bmp"},
           "the animation and nothing else is written");
     CheckAppended(ReadFile(animationPath), before);
-    if (input.previous != Foreign)
+    if (input.previous != Foreign) {
         CheckFrame(animationPath, input, input.previous == Animation ? 2 : 0, *model, *picture,
                    census);
+    }
     return 0;
 }

@@ -26,8 +26,9 @@ void Check(bool holds, const char* what) {
 
 std::optional<CaptureModel> CaptureModel::Parse(const Bytes& file) {
     if (file.size() < 54 || (file[0] != 'B' && file[0] != 'b') ||
-        (file[1] != 'M' && file[1] != 'm'))
+        (file[1] != 'M' && file[1] != 'm')) {
         return std::nullopt;
+    }
     CaptureModel model;
     // Whole fields: the width unsigned, the height signed, negative for a top-down file.
     const std::uint32_t width = static_cast<std::uint32_t>(Word16(file, 18)) |
@@ -36,11 +37,13 @@ std::optional<CaptureModel> CaptureModel::Parse(const Bytes& file) {
         static_cast<std::int32_t>(static_cast<std::uint32_t>(Word16(file, 22)) |
                                   static_cast<std::uint32_t>(Word16(file, 24)) << 16);
     const std::int64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
-    if (width > 65535 || rows > 65535)
+    if (width > 65535 || rows > 65535) {
         return std::nullopt;
+    }
     const int bits = Word16(file, 28);
-    if (bits != 16 && bits != 24 && bits != 32)
+    if (bits != 16 && bits != 24 && bits != 32) {
         return std::nullopt;
+    }
     model.width = static_cast<int>(width);
     model.height = static_cast<int>(rows);
     model.topDown = height < 0;
@@ -50,8 +53,9 @@ std::optional<CaptureModel> CaptureModel::Parse(const Bytes& file) {
 }
 
 std::uint16_t CaptureModel::WordAt(std::size_t offset) const {
-    if (bytesPerPixel == 2)
+    if (bytesPerPixel == 2) {
         return static_cast<std::uint16_t>(Word16(file, offset));
+    }
     return Reduced(file[offset], file[offset + 1], file[offset + 2]);
 }
 
@@ -62,17 +66,20 @@ std::vector<std::uint16_t> CaptureModel::CensusWords() const {
     if (Padded() && static_cast<std::int64_t>(file.size()) != UnpaddedSize()) {
         // Rows as the format lays them out; the padding carries no pixel.
         const std::size_t stride = (RowBytes() + 3) / 4 * 4;
-        for (int row = 0; row < height; ++row)
+        for (int row = 0; row < height; ++row) {
             for (int x = 0; x < width; ++x) {
                 const std::size_t at = 54 + row * stride + x * pixelSize;
-                if (!fits(at))
+                if (!fits(at)) {
                     return words;
+                }
                 words.push_back(WordAt(at));
             }
+        }
         return words;
     }
-    for (std::size_t at = 54; fits(at); at += pixelSize)
+    for (std::size_t at = 54; fits(at); at += pixelSize) {
         words.push_back(WordAt(at));
+    }
     return words;
 }
 
@@ -82,20 +89,23 @@ CaptureModel::PictureWords(std::int64_t statedSize) const {
     const std::int64_t withPaddingPixel =
         54 + static_cast<std::int64_t>(RowBytes() + bytesPerPixel) * height;
     if (statedSize != UnpaddedSize()) {
-        if (Padded())
+        if (Padded()) {
             stride = (RowBytes() + 3) / 4 * 4;
-        else if (statedSize == withPaddingPixel)
+        } else if (statedSize == withPaddingPixel) {
             stride += static_cast<std::size_t>(bytesPerPixel);
+        }
     }
     // Every row must be there, the last one without its padding.
-    if (height > 0 && 54 + (height - 1) * stride + RowBytes() > file.size())
+    if (height > 0 && 54 + (height - 1) * stride + RowBytes() > file.size()) {
         return std::nullopt;
+    }
     std::vector<std::uint16_t> picture(static_cast<std::size_t>(width) * height);
     for (int row = 0; row < height; ++row) {
         const std::size_t start = 54 + row * stride;
         const int y = topDown ? row : height - 1 - row;
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < width; ++x) {
             picture[static_cast<std::size_t>(y) * width + x] = WordAt(start + x * bytesPerPixel);
+        }
     }
     return picture;
 }
@@ -108,12 +118,14 @@ void CheckDecodedPicture(const DecodedFrame& frame, const CaptureModel& model,
     const std::vector<std::uint32_t> table = ExpectedTable(colors, counts, depth);
     Check(frame.colorTable == table, "the colour table is the census's choice");
     std::unordered_map<std::uint16_t, std::uint32_t> nearest;
-    for (int y = 0; y < model.height; ++y)
+    for (int y = 0; y < model.height; ++y) {
         for (int x = 0; x < model.width; ++x) {
             const std::uint16_t word = picture[static_cast<std::size_t>(y) * model.width + x];
             auto [known, added] = nearest.try_emplace(word & 0x7FFF, 0);
-            if (added)
+            if (added) {
                 known->second = NearestInTable(table, ColorOfWord(word));
+            }
             Check(frame.ColorAt(x, y) == known->second, "every pixel shows its nearest colour");
         }
+    }
 }

@@ -21,8 +21,9 @@ void CheckWritten(const std::string& path, const ExportInput& input, const Captu
           "the screen has the capture's size");
     Check(gif.hasGlobalTable && gif.frames.size() == 1, "one image with a global table");
     std::vector<std::string> comments;
-    if (!input.comment.empty())
+    if (!input.comment.empty()) {
         comments.push_back(input.comment);
+    }
     comments.emplace_back(ProgramComment);
     Check(gif.frames[0].comments == comments, "the comments");
     CheckDecodedPicture(gif.frames[0], model, picture, census.colors, census.counts, input.depth);
@@ -36,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string imagePath = Folder().Path("image.gif");
     WriteFile(capturePath, input.capture);
     std::filesystem::remove(imagePath);
-    if (input.previous != 0)
+    if (input.previous != 0) {
         WriteFile(imagePath, PreviousImage);
+    }
     const std::vector<std::string> before = SortedEntries();
 
     Census census = input.emptyCensus ? Census{} : CountFile(capturePath);
@@ -62,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckWritten(imagePath, input, *model, *picture, census);
     } else {
         Check(SortedEntries() == before, "a failure writes no file");
-        if (input.previous != 0)
+        if (input.previous != 0) {
             Check(ReadFile(imagePath) == PreviousImage, "a failure keeps the previous image");
+        }
     }
     return 0;
 }

@@ -13,13 +13,15 @@ ExportInput ExportInput::Take(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t settings = size > 0 ? data[0] : 0;
     const std::uint8_t files = size > 1 ? data[1] : 0;
     input.depth = (settings & 7) + 1;
-    if (settings & 8)
+    if (settings & 8) {
         input.comment = "Comment of the fuzzed capture";
+    }
     input.previous = files & 3;
     input.emptyCensus = (files & 4) != 0;
     input.sizeError = (files >> 4) - 8;
-    if (size > 2)
+    if (size > 2) {
         input.capture.assign(data + 2, data + size);
+    }
     return input;
 }
 

@@ -39,8 +39,9 @@ Outcome Run(const std::string& folder, const Bytes* animation, const std::uint8_
                     }});
     WriteFile(capture, file);
     const std::string path = folder + "/anim.gif";
-    if (animation)
+    if (animation) {
         WriteFile(path, *animation);
+    }
     std::int32_t offset = 0;
     std::memcpy(&offset, arguments, sizeof offset);
     const std::int64_t cutoff = BaseTime + offset;
@@ -68,10 +69,12 @@ Outcome Run(const std::string& folder, const Bytes* animation, const std::uint8_
         outcome.result.updated = exporter.UpdateAnimation(cutoff, rate, pause, skip);
     }
     outcome.exists = fs::exists(path);
-    if (outcome.exists)
+    if (outcome.exists) {
         outcome.animation = ReadFile(path);
-    for (const auto& entry : fs::directory_iterator(folder))
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
         outcome.entries.push_back(entry.path().filename().string());
+    }
     std::sort(outcome.entries.begin(), outcome.entries.end());
     return outcome;
 }

@@ -43,13 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::uint8_t useTempFile = input.ConsumeBool() ? 1 : 0;
     std::vector<std::string> replies;
-    while (input.remaining_bytes() > 0 && replies.size() < 40)
+    while (input.remaining_bytes() > 0 && replies.size() < 40) {
         replies.push_back(input.ConsumeRandomLengthString(600));
+    }
 
     // A client waiting for a reply that will not come gives up after the server's patience.
     ScriptedFtpServer server(replies, std::chrono::milliseconds(30));
-    if (!server.Started())
+    if (!server.Started()) {
         return 0;
+    }
     CurlInternet internet{CurlTimeouts{std::chrono::seconds(2), std::chrono::seconds(2)}};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -63,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whatever the replies held, the log shows no control byte but its line ends.
     for (const char c : control.GetText()) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F)
+        if ((byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F) {
             std::abort();
+        }
     }
     return 0;
 }

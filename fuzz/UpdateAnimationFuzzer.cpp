@@ -53,19 +53,24 @@ public:
     std::vector<std::string> stamps; // of every frame, in file order
 
     bool Holds() {
-        if (!Has(13) || std::memcmp(gif.data(), "GIF89a", 6) != 0 || (gif[10] & 0x80) != 0)
+        if (!Has(13) || std::memcmp(gif.data(), "GIF89a", 6) != 0 || (gif[10] & 0x80) != 0) {
             return false;
+        }
         at = 13;
-        if (!Comment())
+        if (!Comment()) {
             return false;
-        if (Has(2) && gif[at] == 0x21 && gif[at + 1] == 0xFE && !Comment())
+        }
+        if (Has(2) && gif[at] == 0x21 && gif[at + 1] == 0xFE && !Comment()) {
             return false;
-        if (!Literal("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16) || !Has(3) || gif[at + 2] != 0)
+        }
+        if (!Literal("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16) || !Has(3) || gif[at + 2] != 0) {
             return false;
+        }
         at += 3;
         do {
-            if (!Frame())
+            if (!Frame()) {
                 return false;
+            }
         } while (Has(1) && gif[at] == 0x21);
         return at + 1 == gif.size() && gif[at] == 0x3B;
     }
@@ -73,14 +78,16 @@ public:
 private:
     bool Has(std::size_t bytes) const { return at + bytes <= gif.size(); }
     bool Literal(const char* bytes, std::size_t length) {
-        if (!Has(length) || std::memcmp(gif.data() + at, bytes, length) != 0)
+        if (!Has(length) || std::memcmp(gif.data() + at, bytes, length) != 0) {
             return false;
+        }
         at += length;
         return true;
     }
     bool Comment() {
-        if (!Literal("\x21\xFE", 2) || !Has(1))
+        if (!Literal("\x21\xFE", 2) || !Has(1)) {
             return false;
+        }
         at += 1 + gif[at];
         return Literal("", 1);
     }
@@ -88,21 +95,26 @@ private:
         if (!Literal("\x21\xFE\x10"
                      "Frame_ID: ",
                      13) ||
-            !Has(7) || gif[at + 6] != 0)
+            !Has(7) || gif[at + 6] != 0) {
             return false;
+        }
         stamps.emplace_back(reinterpret_cast<const char*>(gif.data() + at - 10), FrameIdLength);
         at += 7;
-        if (!Literal("\x21\xF9\x04", 3) || !Has(5) || gif[at + 4] != 0)
+        if (!Literal("\x21\xF9\x04", 3) || !Has(5) || gif[at + 4] != 0) {
             return false;
+        }
         at += 5;
-        if (!Has(10) || gif[at] != 0x2C || (gif[at + 9] & 0x80) == 0)
+        if (!Has(10) || gif[at] != 0x2C || (gif[at + 9] & 0x80) == 0) {
             return false;
+        }
         at += 10 + (std::size_t{3} << ((gif[at + 9] & 7) + 1));
-        if (!Has(1))
+        if (!Has(1)) {
             return false;
+        }
         ++at; // minimum code size
-        while (Has(1) && gif[at] != 0)
+        while (Has(1) && gif[at] != 0) {
             at += 1 + gif[at];
+        }
         return Literal("", 1);
     }
 
@@ -123,8 +135,9 @@ void CheckRewrite(const DecodedGif& before, const DecodedGif& after, const Argum
           "the head is kept");
     std::size_t next = 0;
     for (const DecodedFrame& frame : after.frames) {
-        while (next < before.frames.size() && !SameFrame(before.frames[next], frame))
+        while (next < before.frames.size() && !SameFrame(before.frames[next], frame)) {
             ++next;
+        }
         Check(next < before.frames.size(), "the frames kept are frames of the file, in order");
         ++next;
     }
@@ -132,14 +145,16 @@ void CheckRewrite(const DecodedGif& before, const DecodedGif& after, const Argum
     for (std::size_t i = 0; i < after.frames.size(); ++i) {
         const std::int64_t time = FrameIdTime(after.frames[i].comments.back());
         Check(time >= arguments.cutoff, "every frame kept lies within the span");
-        if (i > 0)
+        if (i > 0) {
             Check(time != previous &&
                       time >= previous + std::int64_t{arguments.skipMinutes} * 60 - 30,
                   "the frames kept are spaced by the skip interval");
+        }
         previous = time;
     }
-    if (!after.frames.empty())
+    if (!after.frames.empty()) {
         Check(after.frames.back().delay == arguments.frameDelay, "the last frame waits the pause");
+    }
 }
 
 } // namespace
@@ -182,8 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(ReadFile(path) == animation, "a failure leaves the animation as it was");
         return 0;
     }
-    if (!ownLayout)
+    if (!ownLayout) {
         return 0;
+    }
     const DecodedGif before = [&] {
         const std::string copy = Folder().Path("before.gif");
         WriteFile(copy, animation);
@@ -191,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::filesystem::remove(copy);
         return gif;
     }();
-    if (before.ok)
+    if (before.ok) {
         CheckRewrite(before, DecodeGif(path), arguments);
+    }
     return 0;
 }

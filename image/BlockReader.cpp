@@ -19,14 +19,17 @@ bool BlockReader::Refill() {
             current.size < 0 ? block.size()
                              : static_cast<std::size_t>(std::min<std::int64_t>(
                                    current.size, static_cast<std::int64_t>(block.size())));
-        if (wanted == 0)
+        if (wanted == 0) {
             continue;
-        if (!stop.MayRead(wanted))
+        }
+        if (!stop.MayRead(wanted)) {
             return false;
+        }
         filled = std::fread(block.data(), 1, wanted, current.file);
         if (filled > 0) {
-            if (current.size >= 0)
+            if (current.size >= 0) {
                 current.size -= static_cast<std::int64_t>(filled);
+            }
             return true;
         }
         if (current.size > 0) {
@@ -40,8 +43,9 @@ bool BlockReader::Refill() {
 bool BlockReader::Read(void* data, std::size_t size) {
     auto* bytes = static_cast<std::uint8_t*>(data);
     while (size > 0) {
-        if (next == filled && !Refill())
+        if (next == filled && !Refill()) {
             return false;
+        }
         const std::size_t part = std::min(size, filled - next);
         std::memcpy(bytes, block.data() + next, part);
         next += part;
@@ -53,8 +57,9 @@ bool BlockReader::Read(void* data, std::size_t size) {
 
 bool BlockReader::Skip(std::size_t size) {
     while (size > 0) {
-        if (next == filled && !Refill())
+        if (next == filled && !Refill()) {
             return false;
+        }
         const std::size_t part = std::min(size, filled - next);
         next += part;
         size -= part;
@@ -64,8 +69,9 @@ bool BlockReader::Skip(std::size_t size) {
 
 bool BlockReader::CopyTo(GifOutput& output, std::size_t size) {
     while (size > 0) {
-        if (next == filled && !Refill())
+        if (next == filled && !Refill()) {
             return false;
+        }
         const std::size_t part = std::min(size, filled - next);
         output.Write(block.data() + next, part);
         next += part;

@@ -26,8 +26,9 @@ public:
     BlockReader(std::vector<Part> parts, ReadStop& stop, std::size_t capacity = DefaultCapacity);
 
     bool Byte(std::uint8_t& byte) {
-        if (next == filled && !Refill())
+        if (next == filled && !Refill()) {
             return false;
+        }
         byte = block.data()[next++];
         return true;
     }

@@ -6,34 +6,39 @@
 #include <algorithm>
 
 CaptureRows::~CaptureRows() {
-    if (file)
+    if (file) {
         std::fclose(file);
+    }
 }
 
 bool CaptureRows::Open(const std::string& path, std::int64_t statedSize) {
     file = OpenRegularFile(path);
     std::uint8_t head[CaptureHeaderSize];
     if (!file || !stop.MayRead(sizeof head) ||
-        std::fread(head, 1, sizeof head, file) != sizeof head)
+        std::fread(head, 1, sizeof head, file) != sizeof head) {
         return false;
+    }
     if (ReadCaptureHeader(head, header) != CaptureCheck::Accepted || header.width == 0 ||
-        header.height == 0)
+        header.height == 0) {
         return false;
+    }
     stride = header.RowStride(statedSize);
     // The last row in the file needs no padding after it, since padding carries no pixel.
     const std::int64_t needed = static_cast<std::int64_t>(CaptureHeaderSize) +
                                 static_cast<std::int64_t>(stride) * (header.height - 1) +
                                 static_cast<std::int64_t>(header.PixelBytesPerRow());
-    if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < needed)
+    if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < needed) {
         return false;
+    }
     rowsPerBlock = static_cast<int>(std::clamp<std::size_t>(BlockSize / stride, 1, header.height));
     block.emplace(static_cast<std::size_t>(rowsPerBlock - 1) * stride + header.PixelBytesPerRow());
     return true;
 }
 
 const std::uint8_t* CaptureRows::NextRow() {
-    if (rowsLeft == 0 && !ReadBlock())
+    if (rowsLeft == 0 && !ReadBlock()) {
         return nullptr;
+    }
     --rowsLeft;
     // A bottom-up block holds its rows from the bottom up: the picture's next row is its last.
     const int row = header.topDown ? blockRows - 1 - rowsLeft : rowsLeft;
@@ -42,8 +47,9 @@ const std::uint8_t* CaptureRows::NextRow() {
 
 bool CaptureRows::ReadBlock() {
     const int unread = header.height - rowsRead;
-    if (unread <= 0)
+    if (unread <= 0) {
         return false;
+    }
     const int rows = std::min(rowsPerBlock, unread);
     const int firstFileRow = header.topDown ? rowsRead : unread - rows;
     const std::size_t bytes =
@@ -51,8 +57,9 @@ bool CaptureRows::ReadBlock() {
     const auto offset = static_cast<long>(CaptureHeaderSize) +
                         static_cast<long>(firstFileRow) * static_cast<long>(stride);
     if (!stop.MayRead(bytes) || std::fseek(file, offset, SEEK_SET) != 0 ||
-        std::fread(block->data(), 1, bytes, file) != bytes)
+        std::fread(block->data(), 1, bytes, file) != bytes) {
         return false;
+    }
     rowsRead += rows;
     blockRows = rows;
     rowsLeft = rows;

@@ -42,14 +42,16 @@ public:
             const std::size_t whole = (size - taken) / bytesPerPixel * bytesPerPixel;
             const std::size_t bytes =
                 std::min({rowBytes - rowOffset, whole, pixelsLeft * bytesPerPixel});
-            if (bytes == 0)
+            if (bytes == 0) {
                 break;
+            }
             CountPixels(data + taken, bytes / bytesPerPixel);
             pixelsLeft -= bytes / bytesPerPixel;
             taken += bytes;
             rowOffset += bytes;
-            if (rowOffset == rowBytes)
+            if (rowOffset == rowBytes) {
                 EndRow();
+            }
         }
         return taken;
     }
@@ -60,8 +62,9 @@ public:
         colors.assign(order.get(), order.get() + distinct);
         counts.clear();
         counts.reserve(distinct);
-        for (std::size_t i = 0; i < distinct; ++i)
+        for (std::size_t i = 0; i < distinct; ++i) {
             counts.push_back(countByWord[order[i]]);
+        }
     }
 
 private:
@@ -91,8 +94,9 @@ private:
         std::uint32_t* const counts = countByWord.get();
         std::uint16_t* const firsts = order.get();
         const auto Add = [&](std::uint16_t word, std::uint32_t pixels) {
-            if ((counts[word] += pixels) == pixels) [[unlikely]]
+            if ((counts[word] += pixels) == pixels) [[unlikely]] {
                 firsts[distinct++] = word;
+            }
         };
         std::size_t i = 0;
         for (; i + 4 <= count; i += 4, pixels += 4 * BytesPerPixel) {
@@ -110,8 +114,9 @@ private:
             Add(w2, 1);
             Add(w3, 1);
         }
-        for (; i < count; ++i, pixels += BytesPerPixel)
+        for (; i < count; ++i, pixels += BytesPerPixel) {
             Add(PixelWord<BytesPerPixel>(pixels), 1);
+        }
     }
 
     std::size_t bytesPerPixel;
@@ -153,8 +158,9 @@ const char* RejectionMessage(CaptureCheck check) {
 // The file's length, from its current position, or -1 when it cannot be told.
 std::int64_t FileLength(std::FILE* file) {
     const long position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) {
         return -1;
+    }
     const long length = std::ftell(file);
     return std::fseek(file, position, SEEK_SET) == 0 ? length : -1;
 }
@@ -163,9 +169,10 @@ std::int64_t FileLength(std::FILE* file) {
 // long as the picture without padding; everything else is one continuous run of pixels.
 PixelTally MakeTally(const CaptureHeader& header, std::int64_t fileLength) {
     const std::size_t rowBytes = header.PixelBytesPerRow();
-    if (header.HasRowPadding() && fileLength != header.UnpaddedFileSize())
+    if (header.HasRowPadding() && fileLength != header.UnpaddedFileSize()) {
         return PixelTally(header.bytesPerPixel, rowBytes, header.PaddedStride() - rowBytes,
                           static_cast<std::size_t>(header.height));
+    }
     const std::size_t endless =
         std::numeric_limits<std::size_t>::max() / 8 / 12 * 12; // whole pixels of any size
     return PixelTally(header.bytesPerPixel, endless, 0, 1);
@@ -177,34 +184,40 @@ int CountColors(std::FILE* captureFile, std::vector<std::uint32_t>& counts,
                 std::vector<std::uint32_t>& colors, StatusLog& statusLog,
                 const std::function<bool()>& stopRequested) {
     ReadStop stop(stopRequested);
-    if (!stop.MayRead(BlockSize))
+    if (!stop.MayRead(BlockSize)) {
         return -1;
+    }
     AlignedBuffer buffer(CarryRoom + BlockSize);
     std::uint8_t* const block = buffer.data() + CarryRoom;
     std::size_t got = std::fread(block, 1, BlockSize, captureFile);
-    if (got < CaptureHeaderSize)
+    if (got < CaptureHeaderSize) {
         return Reject(statusLog, NotABitmapMessage);
+    }
     CaptureHeader header;
     const CaptureCheck check = ReadCaptureHeader(block, header);
-    if (check != CaptureCheck::Accepted)
+    if (check != CaptureCheck::Accepted) {
         return Reject(statusLog, RejectionMessage(check));
+    }
 
     bool ended = got < BlockSize;
     std::int64_t fileLength = static_cast<std::int64_t>(got);
-    if (header.HasRowPadding() && !ended)
+    if (header.HasRowPadding() && !ended) {
         fileLength = FileLength(captureFile);
+    }
     PixelTally tally = MakeTally(header, fileLength);
 
     const std::uint8_t* data = block + CaptureHeaderSize;
     std::size_t size = got - CaptureHeaderSize;
     for (;;) {
         const std::size_t taken = tally.Feed(data, size);
-        if (ended || tally.Done())
+        if (ended || tally.Done()) {
             break;
+        }
         const std::size_t carry = size - taken;
         std::memmove(block - carry, data + taken, carry);
-        if (!stop.MayRead(BlockSize))
+        if (!stop.MayRead(BlockSize)) {
             return -1;
+        }
         got = std::fread(block, 1, BlockSize, captureFile);
         ended = got < BlockSize;
         data = block - carry;

@@ -92,8 +92,9 @@ std::int64_t FrameTimeReader::Time(std::string_view frameId) {
         // Unless the offset changes within a day either side, no other moment has this wall
         // clock time and none is skipped near it: the time is the one mktime gives.
         if (Local(time - Day).tm_gmtoff == local.tm_gmtoff &&
-            Local(time + Day).tm_gmtoff == local.tm_gmtoff)
+            Local(time + Day).tm_gmtoff == local.tm_gmtoff) {
             return time;
+        }
         break;
     }
     // Fields out of their ranges, and times next to a change of the offset.

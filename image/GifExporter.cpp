@@ -38,17 +38,20 @@ bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
     const std::optional<FileState> captureBefore = StateOf(captureFile);
     ReadStop stop(stopRequested);
     CaptureRows rows(stop);
-    if (!HasValidDepth() || !rows.Open(captureFile, captureFileSize))
+    if (!HasValidDepth() || !rows.Open(captureFile, captureFileSize)) {
         return false;
+    }
     ReplacementFile image(exportName);
-    if (!image.Create())
+    if (!image.Create()) {
         return false;
+    }
     output.Attach(image.File(), 0);
     WriteScreenDescriptor(rows.Header(), static_cast<std::uint8_t>(0xD0 + colorDepth - 1));
     ChoosePalette(colors, counts);
     WritePalette();
-    if (!comment.empty())
+    if (!comment.empty()) {
         WriteComment(comment);
+    }
     WriteComment(ProgramComment);
     ResetEncoder();
     WriteImageDescriptor(rows.Header(), static_cast<std::uint8_t>(colorDepth - 1));
@@ -58,8 +61,9 @@ bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
     const bool encoded = WriteImageData(rows);
     written.dataEnd = output.Position();
     output.Put(0x3B);
-    if (!output.Detach() || !encoded || !image.Commit())
+    if (!output.Detach() || !encoded || !image.Commit()) {
         return false;
+    }
     // Only a capture that stayed as it was while it was read can give a frame the same data.
     if (captureBefore && StateOf(captureFile) == captureBefore) {
         written.capture = *captureBefore;
@@ -72,17 +76,20 @@ std::optional<CGifExporter::FileState> CGifExporter::StateOf(const std::string& 
     std::error_code error;
     FileState state;
     state.size = std::filesystem::file_size(path, error);
-    if (!error)
+    if (!error) {
         state.modified = std::filesystem::last_write_time(path, error);
-    if (error)
+    }
+    if (error) {
         return std::nullopt;
+    }
     return state;
 }
 
 void CGifExporter::RememberImage(EncodedImage&& written) {
     const std::optional<FileState> image = StateOf(exportName);
-    if (!image)
+    if (!image) {
         return;
+    }
     written.depth = colorDepth;
     written.palette = palette;
     written.captureFile = captureFile;
@@ -95,11 +102,13 @@ void CGifExporter::RememberImage(EncodedImage&& written) {
 std::FILE* CGifExporter::OpenSameImageData() const {
     if (!lastImage || lastImage->depth != colorDepth || lastImage->palette != palette ||
         lastImage->captureFile != captureFile || lastImage->captureFileSize != captureFileSize ||
-        StateOf(captureFile) != lastImage->capture)
+        StateOf(captureFile) != lastImage->capture) {
         return nullptr;
+    }
     std::FILE* image = OpenRegularFile(lastImage->path);
-    if (!image)
+    if (!image) {
         return nullptr;
+    }
     // Still the file written: it is the one at the path once it is open.
     if (StateOf(lastImage->path) != lastImage->image ||
         std::fseek(image, static_cast<long>(lastImage->dataStart), SEEK_SET) != 0) {
@@ -138,8 +147,9 @@ void CGifExporter::ChoosePalette(const std::vector<std::uint32_t>& colors,
                           colors[static_cast<std::size_t>(firstZero - counts.begin())]);
         }
     }
-    for (std::size_t i = 0; i < tableEntries; ++i)
+    for (std::size_t i = 0; i < tableEntries; ++i) {
         palette[i] = i < chosen.size() ? ColorOfWord(chosen[i]) : 0;
+    }
     RecordPalette();
 }
 
@@ -230,8 +240,9 @@ bool CGifExporter::WriteImageData(CaptureRows& rows) {
     std::vector<std::uint8_t> indexes(static_cast<std::size_t>(header.width));
     for (int y = 0; y < header.height; ++y) {
         const std::uint8_t* pixels = rows.NextRow();
-        if (!pixels)
+        if (!pixels) {
             return false;
+        }
         MapRow(pixels, header.bytesPerPixel, header.width, indexes.data());
         EncodeRow(indexes.data(), indexes.size());
     }

@@ -41,25 +41,31 @@ public:
     bool CopyHead() {
         std::uint8_t screen[13];
         std::uint8_t introducer[2];
-        if (!input.Read(screen, sizeof screen) || !input.Read(introducer, sizeof introducer))
+        if (!input.Read(screen, sizeof screen) || !input.Read(introducer, sizeof introducer)) {
             return false;
+        }
         output.Write(screen, sizeof screen);
-        if (introducer[0] != 0x21 || introducer[1] != 0xFE || !CopyComment())
+        if (introducer[0] != 0x21 || introducer[1] != 0xFE || !CopyComment()) {
             return false;
+        }
         std::uint8_t next = 0;
-        if (!input.Byte(next))
+        if (!input.Byte(next)) {
             return false;
+        }
         if (next == 0x21) {
             std::uint8_t label = 0;
-            if (!input.Byte(label))
+            if (!input.Byte(label)) {
                 return false;
+            }
             // A second comment is followed by the application extension's 0x21, 0xFF.
-            if (label == 0xFE && (!CopyComment() || !input.Skip(2)))
+            if (label == 0xFE && (!CopyComment() || !input.Skip(2))) {
                 return false;
+            }
             output.Put(0x21);
             output.Put(0xFF);
-            if (!input.CopyTo(output, 17))
+            if (!input.CopyTo(output, 17)) {
                 return false;
+            }
         }
         return input.Skip(1); // the 0x21 that opens the first frame
     }
@@ -67,15 +73,18 @@ public:
     // Every frame up to the trailer; false when the file ends before it.
     bool CopyFrames() {
         for (;;) {
-            if (!CopyFrame())
+            if (!CopyFrame()) {
                 return false;
+            }
             std::uint8_t next = 0;
             do {
-                if (!input.Byte(next))
+                if (!input.Byte(next)) {
                     return false;
+                }
             } while (next != 0x3B && next != 0x21); // stray bytes between frames go
-            if (next == 0x3B)
+            if (next == 0x3B) {
                 return true;
+            }
         }
     }
 
@@ -84,28 +93,32 @@ public:
     // The trailer, and the pause of the last kept frame.
     void Finish(std::uint16_t frameDelay) {
         output.Put(0x3B);
-        if (delayPosition >= 0)
+        if (delayPosition >= 0) {
             PatchDelay(frameDelay);
+        }
     }
 
 private:
     bool CopyComment() {
         std::uint8_t length = 0;
-        if (!input.Byte(length))
+        if (!input.Byte(length)) {
             return false;
+        }
         output.Put(0x21);
         output.Put(0xFE);
         output.Put(length);
-        if (!input.CopyTo(output, length))
+        if (!input.CopyTo(output, length)) {
             return false;
+        }
         output.Put(0x00);
         return input.Skip(1);
     }
 
     bool CopyFrame() {
         std::uint8_t stamp[18]; // length 0x10, the frame stamp, terminator
-        if (!input.Skip(1) || !input.Read(stamp, sizeof stamp))
+        if (!input.Skip(1) || !input.Read(stamp, sizeof stamp)) {
             return false;
+        }
         const std::int64_t time =
             frameTimes.Time(std::string_view(reinterpret_cast<const char*>(stamp) + 1, 16));
         const bool keep = time >= cutoff && time != lastKeptTime && time >= nextAllowedTime;
@@ -113,15 +126,17 @@ private:
             output.Put(0x21);
             output.Put(0xFE);
             output.Write(stamp, sizeof stamp);
-            if (delayPosition >= 0)
+            if (delayPosition >= 0) {
                 PatchDelay(DelayForGap(time - lastKeptTime, rate));
+            }
             lastKeptTime = time;
             nextAllowedTime = time + std::int64_t{skipMinutes} * 60 - SkipTolerance;
         }
         std::uint8_t control[8];
         std::uint8_t descriptor[10];
-        if (!input.Read(control, sizeof control) || !input.Read(descriptor, sizeof descriptor))
+        if (!input.Read(control, sizeof control) || !input.Read(descriptor, sizeof descriptor)) {
             return false;
+        }
         if (keep) {
             output.Write(control, sizeof control);
             delayPosition = output.Position() - 4;
@@ -129,24 +144,30 @@ private:
         }
         const std::size_t tableEntries = std::size_t{2} << (descriptor[9] & 7);
         std::uint8_t minimumCodeSize = 0;
-        if (!Transfer(3 * tableEntries, keep) || !input.Byte(minimumCodeSize))
+        if (!Transfer(3 * tableEntries, keep) || !input.Byte(minimumCodeSize)) {
             return false;
-        if (keep)
+        }
+        if (keep) {
             output.Put(minimumCodeSize);
+        }
         return CopyImageData(keep);
     }
 
     bool CopyImageData(bool keep) {
         for (;;) {
             std::uint8_t length = 0;
-            if (!input.Byte(length))
+            if (!input.Byte(length)) {
                 return false;
-            if (keep)
+            }
+            if (keep) {
                 output.Put(length);
-            if (length == 0)
+            }
+            if (length == 0) {
                 return true;
-            if (!Transfer(length, keep))
+            }
+            if (!Transfer(length, keep)) {
                 return false;
+            }
         }
     }
 
@@ -177,11 +198,13 @@ private:
 bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
                                    std::uint16_t skipMinutes) {
     // Delays divide by the rate.
-    if (rate < 1)
+    if (rate < 1) {
         return false;
+    }
     std::FILE* animation = OpenRegularFile(exportName);
-    if (!animation)
+    if (!animation) {
         return false;
+    }
     ReplacementFile rewritten(exportName);
     if (!rewritten.Create()) {
         std::fclose(animation);
@@ -196,8 +219,9 @@ bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::
     // comes.
     const bool walked = rewriter.CopyHead() && rewriter.CopyFrames() && rewriter.KeptAnyFrame();
     std::fclose(animation);
-    if (walked)
+    if (walked) {
         rewriter.Finish(frameDelay);
+    }
     const bool written = output.Detach();
     return walked && written && rewritten.Commit();
 }
@@ -206,8 +230,9 @@ CGifExporter::FrameAndUpdate CGifExporter::AddFrameAndUpdate(
     const std::vector<std::uint32_t>& colors, std::vector<std::uint32_t>& counts,
     std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay, std::uint16_t skipMinutes) {
     const std::vector<std::uint32_t> givenCounts = counts;
-    if (AddFrameInUpdate(colors, counts, cutoff, rate, frameDelay, skipMinutes))
+    if (AddFrameInUpdate(colors, counts, cutoff, rate, frameDelay, skipMinutes)) {
         return {true, true};
+    }
     counts = givenCounts;
     FrameAndUpdate result;
     result.frameAdded = AddFrame(colors, counts);
@@ -219,47 +244,56 @@ bool CGifExporter::AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
                                     std::vector<std::uint32_t>& counts, std::int64_t cutoff,
                                     std::int32_t rate, std::uint16_t frameDelay,
                                     std::uint16_t skipMinutes) {
-    if (rate < 1)
+    if (rate < 1) {
         return false;
+    }
     ReadStop stop(stopRequested);
     FrameSource source(stop);
-    if (!OpenFrameSource(colors, counts, source))
+    if (!OpenFrameSource(colors, counts, source)) {
         return false;
+    }
     // The animation as it is; a missing one is one of length 0, as for the frame export.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> animation(OpenRegularFile(exportName),
                                                                     std::fclose);
-    if (!animation && errno != ENOENT)
+    if (!animation && errno != ENOENT) {
         return false;
+    }
     std::int64_t length = 0;
     if (animation && (std::fseek(animation.get(), 0, SEEK_END) != 0 ||
                       (length = std::ftell(animation.get())) < 0 ||
-                      std::fseek(animation.get(), 0, SEEK_SET) != 0))
+                      std::fseek(animation.get(), 0, SEEK_SET) != 0)) {
         return false;
+    }
     // The new frame (behind the head of a new animation) and the trailer, in a file of their
     // own that is never named: together with the animation less its last byte, it is what the
     // frame export would write.
     ReplacementFile frame(exportName);
-    if (!frame.Create())
+    if (!frame.Create()) {
         return false;
+    }
     output.Attach(frame.File(), 0);
     const bool encoded = WriteNewFrame(source, length == 0, stop);
     output.Put(0x3B);
-    if (!output.Detach() || !encoded || std::fseek(frame.File(), 0, SEEK_SET) != 0)
+    if (!output.Detach() || !encoded || std::fseek(frame.File(), 0, SEEK_SET) != 0) {
         return false;
+    }
 
     ReplacementFile rewritten(exportName);
-    if (!rewritten.Create())
+    if (!rewritten.Create()) {
         return false;
+    }
     output.Attach(rewritten.File(), 0);
     std::vector<BlockReader::Part> parts;
-    if (length > 0)
+    if (length > 0) {
         parts.push_back({animation.get(), length - 1});
+    }
     parts.push_back({frame.File(), -1});
     BlockReader input(std::move(parts), stop);
     AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes);
     const bool walked = rewriter.CopyHead() && rewriter.CopyFrames() && rewriter.KeptAnyFrame();
-    if (walked)
+    if (walked) {
         rewriter.Finish(frameDelay);
+    }
     const bool written = output.Detach();
     return walked && written && rewritten.Commit();
 }

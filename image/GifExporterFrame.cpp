@@ -38,12 +38,14 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
                             std::vector<std::uint32_t>& counts) {
     ReadStop stop(stopRequested);
     FrameSource source(stop);
-    if (!OpenFrameSource(colors, counts, source))
+    if (!OpenFrameSource(colors, counts, source)) {
         return false;
+    }
     ReplacementFile rewritten(exportName);
     std::int64_t length = 0;
-    if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten, stop, length))
+    if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten, stop, length)) {
         return false;
+    }
     // The new frame takes the place of the trailer.
     output.Attach(rewritten.File(), length > 0 ? length - 1 : 0);
     const bool encoded = WriteNewFrame(source, length == 0, stop);
@@ -54,24 +56,28 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
 bool CGifExporter::OpenFrameSource(const std::vector<std::uint32_t>& colors,
                                    std::vector<std::uint32_t>& counts, FrameSource& source) {
     palette.fill(-1);
-    if (!HasValidDepth() || frameId.size() != FrameIdLength)
+    if (!HasValidDepth() || frameId.size() != FrameIdLength) {
         return false;
+    }
     ChoosePalette(colors, counts);
     // Where the image of this update has the frame's depth and colour table, its data are the
     // frame's: they are copied, not encoded again.
     source.imageData.reset(OpenSameImageData());
-    if (!source.imageData && !source.rows.Open(captureFile, captureFileSize))
+    if (!source.imageData && !source.rows.Open(captureFile, captureFileSize)) {
         return false;
+    }
     source.header = source.imageData ? &lastImage->header : &source.rows.Header();
     return true;
 }
 
 bool CGifExporter::WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop) {
-    if (withHead)
+    if (withHead) {
         WriteAnimationHead(*source.header);
+    }
     WriteFrameHead(*source.header);
-    if (!source.imageData)
+    if (!source.imageData) {
         return WriteImageData(source.rows);
+    }
     BlockReader image(source.imageData.get(), stop);
     return image.CopyTo(output,
                         static_cast<std::size_t>(lastImage->dataEnd - lastImage->dataStart));
@@ -79,8 +85,9 @@ bool CGifExporter::WriteNewFrame(FrameSource& source, bool withHead, ReadStop& s
 
 void CGifExporter::WriteAnimationHead(const CaptureHeader& header) {
     WriteScreenDescriptor(header, static_cast<std::uint8_t>(0x50 + colorDepth - 1));
-    if (!comment.empty())
+    if (!comment.empty()) {
         WriteComment(comment);
+    }
     WriteComment(ProgramComment);
     // Loop for ever.
     output.Write("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);

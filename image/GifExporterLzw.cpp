@@ -30,11 +30,13 @@ inline bool CGifExporter::FindString(int prefixCode, int suffixIndex, int& slot)
     slot = static_cast<int>(key % TableSize);
     const int step = slot == 0 ? 1 : TableSize - slot;
     while (stringTable[slot] != EmptySlot) {
-        if ((stringTable[slot] & 0xFFFFF) == key)
+        if ((stringTable[slot] & 0xFFFFF) == key) {
             return true;
+        }
         slot -= step;
-        if (slot < 0)
+        if (slot < 0) {
             slot += TableSize;
+        }
     }
     return false;
 }
@@ -76,8 +78,9 @@ void CGifExporter::BeginPixels() {
 
 void CGifExporter::EncodeRow(const std::uint8_t* pixel, std::size_t count) {
     const std::uint8_t* const end = pixel + count;
-    if (pixel == end)
+    if (pixel == end) {
         return;
+    }
     const int clearCode = 1 << colorDepth;
     const int firstFreeCode = clearCode + 2;
     // The state lives in locals for the loop, which keeps it in registers.
@@ -134,14 +137,16 @@ void CGifExporter::EndPixels() {
     WriteCode(codeBits, (1 << colorDepth) + 1); // end code
     FlushBits();
     // The last sub-block, unless the one before it was full, then the block terminator.
-    if (codeBits.subBlockBytes > 0)
+    if (codeBits.subBlockBytes > 0) {
         WriteSubBlock(codeBits.subBlockBytes);
+    }
     output.Put(0x00);
 }
 
 void CGifExporter::FlushBits() {
-    if (codeBits.pendingBits == 0)
+    if (codeBits.pendingBits == 0) {
         return;
+    }
     const int bitsBefore = codeBits.pendingBits;
     WriteCode(codeBits, 0);
     if (bitsBefore + codeBits.codeWidth < 8) {

@@ -23,8 +23,9 @@ bool GifOutput::Detach() {
 void GifOutput::Write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
-        if (used == capacity)
+        if (used == capacity) {
             Flush();
+        }
         const std::size_t part = std::min(size, capacity - used);
         std::memcpy(buffer.get() + used, bytes, part);
         used += part;
@@ -41,18 +42,21 @@ void GifOutput::Patch(std::int64_t offset, const void* data, std::size_t size) {
     if (inFile > 0 && !failed) {
         if (!file || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
             std::fwrite(bytes, 1, inFile, file) != inFile ||
-            std::fseek(file, static_cast<long>(flushedEnd), SEEK_SET) != 0)
+            std::fseek(file, static_cast<long>(flushedEnd), SEEK_SET) != 0) {
             failed = true;
+        }
     }
-    for (std::size_t i = inFile; i < size; ++i)
+    for (std::size_t i = inFile; i < size; ++i) {
         buffer[static_cast<std::size_t>(offset + static_cast<std::int64_t>(i) - flushedEnd)] =
             bytes[i];
+    }
 }
 
 bool GifOutput::Flush() {
     if (!failed && used > 0) {
-        if (!file || std::fwrite(buffer.get(), 1, used, file) != used)
+        if (!file || std::fwrite(buffer.get(), 1, used, file) != used) {
             failed = true;
+        }
     }
     flushedEnd += static_cast<std::int64_t>(used);
     used = 0;

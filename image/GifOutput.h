@@ -19,8 +19,9 @@ public:
     bool Detach();
 
     void Put(std::uint8_t byte) {
-        if (used == capacity)
+        if (used == capacity) {
             Flush();
+        }
         buffer[used++] = byte;
     }
     void PutWord(std::uint16_t word) {

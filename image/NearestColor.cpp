@@ -21,22 +21,25 @@ int CellOf(std::uint32_t word) {
 
 void NearestColor::Reset(const std::array<std::int32_t, 256>& palette) {
     entries.clear();
-    for (std::size_t i = 0; i < palette.size() && palette[i] != -1; ++i)
+    for (std::size_t i = 0; i < palette.size() && palette[i] != -1; ++i) {
         entries.push_back({{palette[i] >> 16 & 0xFF, palette[i] >> 8 & 0xFF, palette[i] & 0xFF}});
+    }
     known.fill(false);
 }
 
 int NearestColor::Find(std::uint32_t colorWord) {
     int channel[3];
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 3; ++c) {
         channel[c] = Expand(Channel5(colorWord, c));
+    }
     int best = 0;
     int bestDistance = INT_MAX;
     for (const std::uint8_t index : CandidatesOf(CellOf(colorWord))) {
         const Entry& entry = entries[index];
         int distance = 0;
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             distance += (channel[c] - entry.channel[c]) * (channel[c] - entry.channel[c]);
+        }
         if (distance < bestDistance) {
             bestDistance = distance;
             best = index;
@@ -47,8 +50,9 @@ int NearestColor::Find(std::uint32_t colorWord) {
 
 const std::vector<std::uint8_t>& NearestColor::CandidatesOf(int cell) {
     std::vector<std::uint8_t>& list = candidates[static_cast<std::size_t>(cell)];
-    if (known[static_cast<std::size_t>(cell)])
+    if (known[static_cast<std::size_t>(cell)]) {
         return list;
+    }
     // The cell's box in 8-bit channels, per channel: from its lowest to its highest word.
     int low[3], high[3];
     for (int c = 0; c < 3; ++c) {
@@ -71,9 +75,11 @@ const std::vector<std::uint8_t>& NearestColor::CandidatesOf(int cell) {
         boundOfNearest = std::min(boundOfNearest, farthest);
     }
     list.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (least[i] <= boundOfNearest)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (least[i] <= boundOfNearest) {
             list.push_back(static_cast<std::uint8_t>(i));
+        }
+    }
     known[static_cast<std::size_t>(cell)] = true;
     return list;
 }

@@ -19,6 +19,8 @@ packages=(
   imagemagick gifsicle clang libclang-rt-14-dev
   # the Debian package and the checks of what it installs
   dpkg-dev lintian desktop-file-utils appstream man-db bsdextrautils librsvg2-bin systemd
+  # `make format`: the brace rule needs clang-format 15 or later
+  clang-format-16
 )
 
 missing=()

@@ -97,8 +97,9 @@ std::size_t CurlConnection::ReadUpload(char* buffer, std::size_t size, std::size
     auto& source = *static_cast<UploadSource*>(userData);
     const std::size_t wanted =
         std::min<curl_off_t>(static_cast<curl_off_t>(size * count), source.remaining);
-    if (wanted == 0)
+    if (wanted == 0) {
         return 0;
+    }
     const std::size_t got = std::fread(buffer, 1, wanted, source.file);
     if (got < wanted) {
         source.readFailed = true;
@@ -114,35 +115,42 @@ int CurlConnection::CheckAbort(void* connection, curl_off_t, curl_off_t, curl_of
 }
 
 bool CurlConnection::SetCurrentDirectory(const std::string& newDirectory) {
-    if (!IsPlainName(newDirectory))
+    if (!IsPlainName(newDirectory)) {
         return Fail(InvalidParameter);
-    if (!Enter(newDirectory))
+    }
+    if (!Enter(newDirectory)) {
         return false;
+    }
     directory = newDirectory;
     return true;
 }
 
 bool CurlConnection::PutFile(const std::string& localPath, const std::string& remoteName) {
-    if (!IsPlainName(remoteName))
+    if (!IsPlainName(remoteName)) {
         return Fail(InvalidParameter);
+    }
     const std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(localPath));
-    if (!file)
+    if (!file) {
         return Fail(OpenError(errno));
+    }
     struct stat status {};
-    if (fstat(fileno(file.get()), &status) != 0)
+    if (fstat(fileno(file.get()), &status) != 0) {
         return Fail(AccessDenied);
+    }
     return Store(file.get(), status.st_size, remoteName);
 }
 
 bool CurlConnection::RenameFile(const std::string& existingName, const std::string& newName) {
-    if (!IsPlainName(existingName) || !IsPlainName(newName))
+    if (!IsPlainName(existingName) || !IsPlainName(newName)) {
         return Fail(InvalidParameter);
+    }
     return Rename(existingName, newName);
 }
 
 bool CurlConnection::DeleteFile(const std::string& name) {
-    if (!IsPlainName(name))
+    if (!IsPlainName(name)) {
         return Fail(InvalidParameter);
+    }
     return Delete(name);
 }
 
@@ -163,8 +171,9 @@ bool CurlConnection::Ask(const std::string& path, const std::vector<std::string>
     CurlList list;
     for (const std::string& command : commandsAfter) {
         curl_slist* longer = curl_slist_append(list.get(), command.c_str());
-        if (!longer)
+        if (!longer) {
             return Fail(InternalError);
+        }
         list.release();
         list.reset(longer);
     }
@@ -177,10 +186,12 @@ bool CurlConnection::Upload(std::FILE* file, curl_off_t size, const std::string&
     const bool stored = Request(path, true, nullptr);
     const bool readFailed = upload.readFailed;
     upload = {};
-    if (readFailed)
+    if (readFailed) {
         return Fail(AccessDenied);
-    if (stored)
+    }
+    if (stored) {
         sentSize = static_cast<std::uint64_t>(size);
+    }
     return stored;
 }
 
@@ -203,8 +214,9 @@ bool CurlConnection::Request(const std::string& path, bool store, curl_slist* co
 }
 
 bool CurlConnection::Perform(const std::string& path) {
-    if (lost)
+    if (lost) {
         return Fail(ConnectionAborted);
+    }
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, (serverUrl + path).c_str());
     failure[0] = '\0';
@@ -212,8 +224,9 @@ bool CurlConnection::Perform(const std::string& path) {
     failureText = result == CURLE_OK || !failure[0] ? "" : std::string(failure) + "\r\n";
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
-        socket == CURL_SOCKET_BAD)
+        socket == CURL_SOCKET_BAD) {
         lost = true;
+    }
     return result == CURLE_OK || Fail(ErrorOf(result));
 }
 

@@ -50,17 +50,20 @@ bool CurlFtpConnection::Configure(const CurlConnectionOptions& options) {
     // reply names, so that no reply can send the files to another host.
     set(CURLOPT_FTP_SKIP_PASV_IP, 1L);
     // Active mode: the server connects back to the address of the control connection.
-    if (!options.passive && !(tls && ActiveTlsBroken()))
+    if (!options.passive && !(tls && ActiveTlsBroken())) {
         set(CURLOPT_FTPPORT, "-");
+    }
     set(CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(options.timeouts.stall.count()) * 1000);
-    if (!tls)
+    if (!tls) {
         return ok;
+    }
     // TLS before the login and on every data connection, or no connection at all; the
     // certificate must lead to a trusted authority and name the server.
     set(CURLOPT_USE_SSL, long{CURLUSESSL_ALL});
     set(CURLOPT_FTPSSLAUTH, long{CURLFTPAUTH_TLS});
-    if (Tls13UploadsLoseData())
+    if (Tls13UploadsLoseData()) {
         set(CURLOPT_SSLVERSION, long{CURL_SSLVERSION_TLSv1_2} | long{CURL_SSLVERSION_MAX_TLSv1_2});
+    }
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.trust.caFile.empty()) {
@@ -75,13 +78,15 @@ bool CurlFtpConnection::BeginsRequestsWithNoop() {
 }
 
 bool CurlFtpConnection::LogIn() {
-    if (!Ask(PathIn("", "")))
+    if (!Ask(PathIn("", ""))) {
         return false;
+    }
     // Every later request on the open connection begins by sending a command, so that
     // libcurl never reads what a server sent beyond its last reply out of a buffer it has
     // freed.
-    if (BeginsRequestsWithNoop())
+    if (BeginsRequestsWithNoop()) {
         curl_easy_setopt(Handle(), CURLOPT_QUOTE, noop.get());
+    }
     return true;
 }
 
@@ -92,19 +97,22 @@ bool CurlFtpConnection::Enter(const std::string& directory) {
 bool CurlFtpConnection::Store(std::FILE* file, curl_off_t size, const std::string& remoteName) {
     // libcurl stores only under a name; without one the command goes as it is, for the server
     // to answer.
-    if (remoteName.empty())
+    if (remoteName.empty()) {
         return Command("STOR ", CompletionReply);
+    }
     return Upload(file, size, PathIn(Directory(), remoteName));
 }
 
 // "213 <size>"; any other reply, a refusal of the command among them, tells no size.
 RemoteSize CurlFtpConnection::FileSize(const std::string& remoteName, std::uint64_t& size) {
     const std::size_t repliesBefore = Replies().Count();
-    if (!Send("SIZE " + remoteName))
+    if (!Send("SIZE " + remoteName)) {
         return RemoteSize::Failed;
+    }
     const std::string& reply = Replies().Last();
-    if (Replies().Count() == repliesBefore || Replies().LastCode() != "213" || reply.size() < 5)
+    if (Replies().Count() == repliesBefore || Replies().LastCode() != "213" || reply.size() < 5) {
         return RemoteSize::NotOffered;
+    }
     const char* end = reply.data() + reply.size();
     const auto [next, error] = std::from_chars(reply.data() + 4, end, size);
     return error == std::errc() && (next == end || *next == '\r' || *next == '\n')
@@ -123,10 +131,12 @@ bool CurlFtpConnection::Delete(const std::string& name) {
 
 bool CurlFtpConnection::Command(const std::string& command, char replyClass) {
     const std::size_t repliesBefore = Replies().Count();
-    if (!Send(command))
+    if (!Send(command)) {
         return false;
-    if (Replies().Count() == repliesBefore || Replies().LastCode()[0] != replyClass)
+    }
+    if (Replies().Count() == repliesBefore || Replies().LastCode()[0] != replyClass) {
         return Fail(ExtendedError);
+    }
     return true;
 }
 
@@ -138,10 +148,12 @@ bool CurlFtpConnection::Send(const std::string& command) {
 
 // The server refuses a user name right after its greeting, a password after asking for it.
 std::uint32_t CurlFtpConnection::LoginError() const {
-    if (Replies().PreviousCode() == "220")
+    if (Replies().PreviousCode() == "220") {
         return IncorrectUserName;
-    if (Replies().PreviousCode() == "331")
+    }
+    if (Replies().PreviousCode() == "331") {
         return IncorrectPassword;
+    }
     return LoginFailure;
 }
 
@@ -172,8 +184,9 @@ std::uint32_t CurlFtpConnection::VerificationError() const {
 }
 
 bool CurlFtpConnection::GetLastResponseInfo(std::string& response, std::size_t maxLength) const {
-    if (Replies().Count() == 0)
+    if (Replies().Count() == 0) {
         return false;
+    }
     response = Replies().Last().substr(0, maxLength);
     return true;
 }

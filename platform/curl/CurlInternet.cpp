@@ -17,8 +17,9 @@ CurlInternet::CurlInternet(CurlTimeouts timeouts, CurlTrust trust)
       initialised(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
 
 CurlInternet::~CurlInternet() {
-    if (initialised)
+    if (initialised) {
         curl_global_cleanup();
+    }
 }
 
 std::uint32_t CurlInternet::GetConnectedState() {
@@ -38,8 +39,9 @@ bool CurlInternet::AttemptConnect() {
 // None of the protocols has a place for the client's name, so the agent text goes nowhere.
 std::unique_ptr<InternetSession> CurlInternet::OpenSession(const std::string& /*agent*/,
                                                            AbortCheck abortCheck) {
-    if (!initialised)
+    if (!initialised) {
         return nullptr;
+    }
     return std::make_unique<CurlSession>(timeouts, trust, std::move(abortCheck));
 }
 

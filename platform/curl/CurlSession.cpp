@@ -24,8 +24,9 @@ bool SplitServer(const std::string& server, HostAndPort& parts) {
     std::string rest;
     if (server.starts_with('[')) {
         const std::size_t close = server.find(']');
-        if (close == std::string::npos)
+        if (close == std::string::npos) {
             return false;
+        }
         parts.host = server.substr(0, close + 1);
         rest = server.substr(close + 1);
     } else {
@@ -36,8 +37,9 @@ bool SplitServer(const std::string& server, HostAndPort& parts) {
         parts.host = onePort ? server.substr(0, colon) : server;
         rest = onePort ? server.substr(colon) : "";
     }
-    if (rest.empty())
+    if (rest.empty()) {
         return true;
+    }
     parts.port = rest.substr(1);
     return rest[0] == ':' && !parts.port.empty();
 }
@@ -46,24 +48,29 @@ bool SplitServer(const std::string& server, HostAndPort& parts) {
 // name and the port, and no character of them can add a user or a path to the URL.
 bool ServerUrl(const std::string& server, Transport transport, std::string& url) {
     HostAndPort parts;
-    if (!CurlConnection::FitsOneCommand(server) || !SplitServer(server, parts))
+    if (!CurlConnection::FitsOneCommand(server) || !SplitServer(server, parts)) {
         return false;
+    }
     // Explicit TLS begins as plain FTP on the FTP port and asks for TLS before the login.
     const char* scheme = transport == Transport::Sftp ? "sftp" : "ftp";
     const std::unique_ptr<CURLU, UrlDeleter> builder(curl_url());
     if (!builder || curl_url_set(builder.get(), CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
-        curl_url_set(builder.get(), CURLUPART_HOST, parts.host.c_str(), 0) != CURLUE_OK)
+        curl_url_set(builder.get(), CURLUPART_HOST, parts.host.c_str(), 0) != CURLUE_OK) {
         return false;
+    }
     if (!parts.port.empty() &&
-        curl_url_set(builder.get(), CURLUPART_PORT, parts.port.c_str(), 0) != CURLUE_OK)
+        curl_url_set(builder.get(), CURLUPART_PORT, parts.port.c_str(), 0) != CURLUE_OK) {
         return false;
+    }
     char* text = nullptr;
-    if (curl_url_get(builder.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+    if (curl_url_get(builder.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
         return false;
+    }
     url = text;
     curl_free(text);
-    if (url.ends_with('/'))
+    if (url.ends_with('/')) {
         url.pop_back();
+    }
     return true;
 }
 
@@ -71,8 +78,9 @@ std::unique_ptr<FtpConnection> OpenConnection(const std::string& serverUrl,
                                               const std::string& login, const std::string& password,
                                               const CurlConnectionOptions& options,
                                               std::uint32_t& error) {
-    if (options.transport == Transport::Sftp)
+    if (options.transport == Transport::Sftp) {
         return CurlConnection::Open<CurlSftpConnection>(serverUrl, login, password, options, error);
+    }
     return CurlConnection::Open<CurlFtpConnection>(serverUrl, login, password, options, error);
 }
 
@@ -87,18 +95,20 @@ std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
     const std::optional<Transport> transport = RemoteLocation::TakeScheme(host);
     std::string serverUrl;
     std::unique_ptr<FtpConnection> connection;
-    if (!transport)
+    if (!transport) {
         error = InternetError::UnrecognizedScheme;
-    else if (!ServerUrl(host, *transport, serverUrl))
+    } else if (!ServerUrl(host, *transport, serverUrl)) {
         error = InternetError::NameNotResolved;
-    else if (!CurlConnection::FitsOneCommand(login))
+    } else if (!CurlConnection::FitsOneCommand(login)) {
         error = InternetError::IncorrectUserName;
-    else if (!CurlConnection::FitsOneCommand(password))
+    } else if (!CurlConnection::FitsOneCommand(password)) {
         error = InternetError::IncorrectPassword;
-    else
+    } else {
         connection = OpenConnection(serverUrl, login, password,
                                     {timeouts, trust, *transport, passive, abortCheck}, error);
-    if (!connection)
+    }
+    if (!connection) {
         failureMessage = InternetErrorTexts::Lookup(error).value_or("");
+    }
     return connection;
 }

@@ -11,8 +11,9 @@ using namespace InternetError;
 // The absolute remote path of `name` in `directory`; libcurl reads a leading "/~/" as the
 // login directory.
 std::string PathIn(const std::string& directory, const std::string& name) {
-    if (directory.empty())
+    if (directory.empty()) {
         return "/~/" + name;
+    }
     return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
@@ -27,8 +28,9 @@ std::string UrlPath(const std::string& remotePath) {
 std::string Quoted(const std::string& path) {
     std::string quoted = "\"";
     for (const char c : path) {
-        if (c == '"' || c == '\'' || c == '\\')
+        if (c == '"' || c == '\'' || c == '\\') {
             quoted += '\\';
+        }
         quoted += c;
     }
     return quoted + '"';
@@ -100,12 +102,14 @@ bool CurlSftpConnection::Store(std::FILE* file, curl_off_t size, const std::stri
 
 // The file's attributes, which libcurl reads when it is asked for a file without its body.
 RemoteSize CurlSftpConnection::FileSize(const std::string& remoteName, std::uint64_t& size) {
-    if (!Ask(UrlPath(RemotePath(remoteName))))
+    if (!Ask(UrlPath(RemotePath(remoteName)))) {
         return RemoteSize::Failed;
+    }
     curl_off_t length = -1;
     if (curl_easy_getinfo(Handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
-        length < 0)
+        length < 0) {
         return RemoteSize::NotOffered;
+    }
     size = static_cast<std::uint64_t>(length);
     return RemoteSize::Known;
 }

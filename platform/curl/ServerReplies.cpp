@@ -18,8 +18,9 @@ bool StartsWithCode(const std::string& line) {
 
 void ServerReplies::Feed(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-        if (partialLine.size() < KeptLength)
+        if (partialLine.size() < KeptLength) {
             partialLine += data[i];
+        }
         if (data[i] == '\n') {
             TakeLine(partialLine);
             partialLine.clear();
@@ -29,19 +30,23 @@ void ServerReplies::Feed(const char* data, std::size_t size) {
 
 void ServerReplies::TakeLine(const std::string& line) {
     if (!pending.empty()) {
-        if (pending.size() < KeptLength)
+        if (pending.size() < KeptLength) {
             pending += line.substr(0, KeptLength - pending.size());
-        if (line.compare(0, 3, pendingCode) == 0 && line.size() >= 4 && line[3] == ' ')
+        }
+        if (line.compare(0, 3, pendingCode) == 0 && line.size() >= 4 && line[3] == ' ') {
             Complete(pendingCode);
+        }
         return;
     }
     // Anything else is text the library made up itself, never a reply of the server.
-    if (!StartsWithCode(line))
+    if (!StartsWithCode(line)) {
         return;
+    }
     pending = line;
     pendingCode = line.substr(0, 3);
-    if (line[3] != '-')
+    if (line[3] != '-') {
         Complete(pendingCode);
+    }
 }
 
 void ServerReplies::Complete(std::string code) {

@@ -41,8 +41,9 @@ std::tm PosixClock::LocalTime(std::int64_t time) {
 
 bool PosixClock::GetFileStatus(const std::string& path, FileStatus& status) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
+    if (stat(path.c_str(), &info) != 0) {
         return false;
+    }
     status = StatusOf(info);
     return true;
 }
@@ -51,8 +52,9 @@ std::FILE* PosixClock::OpenDenyingWriters(const std::string& path) {
     // Opened without blocking, so that a named pipe or a device in place of the capture cannot
     // hold the worker; only a regular file is read.
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
+    if (descriptor < 0) {
         return nullptr;
+    }
     struct stat info {};
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
         fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -65,15 +67,17 @@ std::FILE* PosixClock::OpenDenyingWriters(const std::string& path) {
         return nullptr;
     }
     std::FILE* file = fdopen(descriptor, "rb");
-    if (!file)
+    if (!file) {
         close(descriptor);
+    }
     return file;
 }
 
 bool PosixClock::GetFileStatus(std::FILE* file, FileStatus& status) {
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0)
+    if (fstat(fileno(file), &info) != 0) {
         return false;
+    }
     status = StatusOf(info);
     return true;
 }

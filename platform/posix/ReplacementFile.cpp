@@ -35,8 +35,9 @@ std::string RandomSuffix() {
     static std::mt19937 generator{Seed()};
     static constexpr char Digits[] = "0123456789abcdef";
     std::string suffix(".");
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         suffix += Digits[generator() % 16];
+    }
     return suffix + ".tmp";
 }
 
@@ -49,14 +50,17 @@ std::string FolderOf(const std::string& file) {
 // leaves nothing behind; null where the file system cannot make one. It is named only when
 // complete, through its /proc entry.
 std::FILE* CreateUnnamedFile(const std::string& target) {
-    if (access("/proc/self/fd", X_OK) != 0)
+    if (access("/proc/self/fd", X_OK) != 0) {
         return nullptr;
+    }
     const int descriptor = open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (descriptor < 0)
+    if (descriptor < 0) {
         return nullptr;
+    }
     std::FILE* file = fdopen(descriptor, "wb+");
-    if (!file)
+    if (!file) {
         close(descriptor);
+    }
     return file;
 }
 
@@ -72,11 +76,13 @@ std::string FollowLinks(const std::string& path) {
     fs::path followed(path);
     for (int link = 0; link < MaxLinksFollowed; ++link) {
         std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(followed, error)))
+        if (!fs::is_symlink(fs::symlink_status(followed, error))) {
             return followed.string();
+        }
         const fs::path next = fs::read_symlink(followed, error);
-        if (error)
+        if (error) {
             return followed.string();
+        }
         followed = next.is_absolute() ? next : followed.parent_path() / next;
     }
     return path;
@@ -88,8 +94,9 @@ std::optional<std::filesystem::perms> PermissionsToKeep(const std::string& targe
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status previous = fs::status(target, error);
-    if (error || !fs::exists(previous))
+    if (error || !fs::exists(previous)) {
         return std::nullopt;
+    }
     return previous.permissions() & fs::perms::all;
 }
 
@@ -102,8 +109,9 @@ bool KeepPermissions(const std::string& target, int descriptor) {
 bool IsTemporaryName(const std::string& name, const std::string& targetName) {
     const std::size_t digits = targetName.size() + 1;
     if (name.size() != digits + 12 || name.compare(0, digits, targetName + ".") != 0 ||
-        name.compare(digits + 8, 4, ".tmp") != 0)
+        name.compare(digits + 8, 4, ".tmp") != 0) {
         return false;
+    }
     return name.find_first_not_of("0123456789abcdef", digits) == digits + 8;
 }
 
@@ -116,10 +124,12 @@ void RemoveLeftovers(const std::string& target) {
     std::error_code error;
     std::error_code ignored;
     for (fs::directory_iterator entry(FolderOf(target), error);
-         !error && entry != fs::directory_iterator(); entry.increment(error))
+         !error && entry != fs::directory_iterator(); entry.increment(error)) {
         if (IsTemporaryName(entry->path().filename().string(), targetName) &&
-            entry->is_regular_file(ignored))
+            entry->is_regular_file(ignored)) {
             fs::remove(entry->path(), ignored);
+        }
+    }
 }
 
 } // namespace
@@ -128,8 +138,9 @@ ReplacementFile::ReplacementFile(const std::string& target) : target(FollowLinks
 
 std::string ReplacementFile::UnwritableFolder(const std::string& target) {
     const std::string folder = FolderOf(FollowLinks(target));
-    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
         return {};
+    }
     return errno == EACCES || errno == EROFS || errno == EPERM ? folder : std::string();
 }
 
@@ -140,8 +151,9 @@ ReplacementFile::~ReplacementFile() {
 bool ReplacementFile::Create() {
     file = CreateUnnamedFile(target);
     unnamed = file != nullptr;
-    if (unnamed)
+    if (unnamed) {
         RemoveLeftovers(target);
+    }
     for (int attempt = 0; attempt < CreateAttempts && !file; ++attempt) {
         temporaryName = target + RandomSuffix();
         // "x": never take over a file that happens to have the name.
@@ -157,36 +169,43 @@ bool ReplacementFile::Create() {
 }
 
 bool ReplacementFile::Commit() {
-    if (!file)
+    if (!file) {
         return false;
-    if (unnamed)
+    }
+    if (unnamed) {
         return CommitUnnamed();
+    }
     const bool closed = std::fclose(file) == 0;
     file = nullptr;
-    if (!closed)
+    if (!closed) {
         return false;
+    }
     namespace fs = std::filesystem;
     std::error_code error;
     if (const auto permissions = PermissionsToKeep(target)) {
         fs::permissions(temporaryName, *permissions, error);
-        if (error)
+        if (error) {
             return false;
+        }
     }
     fs::rename(temporaryName, target, error);
-    if (error)
+    if (error) {
         return false;
+    }
     temporaryName.clear();
     return true;
 }
 
 bool ReplacementFile::CommitUnnamed() {
     // Named only for the instant between the link and the rename.
-    if (std::fflush(file) != 0 || !KeepPermissions(target, fileno(file)) || !NameUnnamedFile())
+    if (std::fflush(file) != 0 || !KeepPermissions(target, fileno(file)) || !NameUnnamedFile()) {
         return false;
+    }
     std::error_code error;
     std::filesystem::rename(temporaryName, target, error);
-    if (error)
+    if (error) {
         return false;
+    }
     temporaryName.clear();
     // Every write has succeeded by now; the close only lets go of the descriptor.
     const bool closed = std::fclose(file) == 0;
@@ -197,10 +216,12 @@ bool ReplacementFile::CommitUnnamed() {
 bool ReplacementFile::NameUnnamedFile() {
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
         temporaryName = target + RandomSuffix();
-        if (LinkUnnamedFile(file, temporaryName))
+        if (LinkUnnamedFile(file, temporaryName)) {
             return true;
-        if (errno != EEXIST)
+        }
+        if (errno != EEXIST) {
             break;
+        }
     }
     temporaryName.clear();
     return false;

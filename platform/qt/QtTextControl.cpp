@@ -235,10 +235,12 @@ void QtTextControl::SetSelection(int start, int end) {
         // The text is read only for a position inside it.
         std::optional<std::string> text;
         const auto position = [&](int offset) {
-            if (offset == EndOfText)
+            if (offset == EndOfText) {
                 return edit.document()->characterCount() - 1;
-            if (!text)
+            }
+            if (!text) {
                 text = ToCore(Lines(edit).join(QStringLiteral("\r\n")));
+            }
             return EditorPosition(*text, offset);
         };
         QTextCursor cursor(edit.document());

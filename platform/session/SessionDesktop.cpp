@@ -42,8 +42,9 @@ bool IsWaylandSession() {
 
 std::unique_ptr<SessionDesktop> OpenX11SessionDesktop() {
     std::unique_ptr<X11Desktop> desktop = X11Desktop::Open();
-    if (!desktop)
+    if (!desktop) {
         return nullptr;
+    }
     return std::make_unique<X11SessionDesktop>(std::move(desktop));
 }
 
@@ -57,6 +58,7 @@ bool SessionCanActivateWindows() {
 }
 
 void PrepareSessionPlatform() {
-    if (IsWaylandSession() && !IsSet("QT_QPA_PLATFORM"))
+    if (IsWaylandSession() && !IsSet("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
+    }
 }

@@ -17,8 +17,9 @@ struct SessionEventSupport::Application {
 };
 
 SessionEventSupport::SessionEventSupport() {
-    if (QCoreApplication::instance() == nullptr)
+    if (QCoreApplication::instance() == nullptr) {
         application = std::make_unique<Application>();
+    }
 }
 
 SessionEventSupport::~SessionEventSupport() = default;

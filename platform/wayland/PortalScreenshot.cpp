@@ -49,14 +49,17 @@ void RemovePortalFile(const QString& path) {
     const QString temporary = QDir(QDir::tempPath()).canonicalPath();
     const QString canonicalFolder = QDir(folder).canonicalPath();
     if (temporary.isEmpty() || canonicalFolder.isEmpty() ||
-        !canonicalFolder.startsWith(temporary + QLatin1Char('/')))
+        !canonicalFolder.startsWith(temporary + QLatin1Char('/'))) {
         return;
+    }
     QDir dir(folder);
     if (dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) !=
-        QStringList{file.fileName()})
+        QStringList{file.fileName()}) {
         return;
-    if (QFile::remove(path))
+    }
+    if (QFile::remove(path)) {
         dir.rmdir(folder);
+    }
 }
 
 struct PrivateBus {
@@ -95,8 +98,9 @@ PortalScreenshot::Result PortalScreenshot::Take(const std::function<bool()>& sto
     const QString token = NewToken();
     PrivateBus privateBus(token);
     QDBusConnection& bus = privateBus.connection;
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
         return {};
+    }
     const QString expectedPath = RequestPath(bus, token);
     PortalAnswer answer;
     QStringList subscribed;
@@ -105,13 +109,15 @@ PortalScreenshot::Result PortalScreenshot::Take(const std::function<bool()>& sto
     // path already holds this request's own token.
     const auto subscribe = [&](const QString& path) {
         if (bus.connect(QString(), path, RequestInterface, QStringLiteral("Response"), &answer,
-                        SLOT(OnResponse(uint, QVariantMap))))
+                        SLOT(OnResponse(uint, QVariantMap)))) {
             subscribed << path;
+        }
     };
     const auto unsubscribeAll = [&] {
-        for (const QString& path : subscribed)
+        for (const QString& path : subscribed) {
             bus.disconnect(QString(), path, RequestInterface, QStringLiteral("Response"), &answer,
                            SLOT(OnResponse(uint, QVariantMap)));
+        }
     };
     subscribe(expectedPath);
 
@@ -131,8 +137,9 @@ PortalScreenshot::Result PortalScreenshot::Take(const std::function<bool()>& sto
     bool subscribedToReplyPath = false;
     while (true) {
         QCoreApplication::sendPostedEvents(&answer);
-        if (answer.response)
+        if (answer.response) {
             break;
+        }
         if (stopRequested && stopRequested()) {
             result.outcome = Outcome::Stopped;
             break;
@@ -145,27 +152,33 @@ PortalScreenshot::Result PortalScreenshot::Take(const std::function<bool()>& sto
             }
             // Portals older than the handle token give a request path of their own choice.
             const QString path = reply.value().path();
-            if (path != expectedPath)
+            if (path != expectedPath) {
                 subscribe(path);
+            }
             subscribedToReplyPath = true;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
             break;
+        }
         std::this_thread::sleep_for(PollStep);
     }
     unsubscribeAll();
-    if (!answer.response)
+    if (!answer.response) {
         return result;
-    if (*answer.response != ResponseSuccess)
+    }
+    if (*answer.response != ResponseSuccess) {
         return {Outcome::Refused, {}};
+    }
     const QUrl uri(answer.results.value(QStringLiteral("uri")).toString());
-    if (!uri.isLocalFile())
+    if (!uri.isLocalFile()) {
         return {};
+    }
     const QString path = uri.toLocalFile();
     QImage image(path);
     RemovePortalFile(path);
-    if (image.isNull())
+    if (image.isNull()) {
         return {};
+    }
     return {Outcome::Taken, std::move(image)};
 }
 

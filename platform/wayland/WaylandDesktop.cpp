@@ -15,8 +15,9 @@ QRect PrimaryPart(const QImage& picture, WaylandToplevels* toplevels) {
     OutputRect primary;
     OutputRect layout;
     if (toplevels == nullptr || !toplevels->PrimaryOutput(primary, layout) || layout.width <= 0 ||
-        layout.height <= 0)
+        layout.height <= 0) {
         return picture.rect();
+    }
     const double scale = static_cast<double>(picture.width()) / layout.width;
     const QRect part(static_cast<int>(std::lround((primary.x - layout.x) * scale)),
                      static_cast<int>(std::lround((primary.y - layout.y) * scale)),
@@ -80,8 +81,9 @@ bool WaylandDesktop::CopyScreen(ScreenBitmap& copy) {
 }
 
 void WaylandDesktop::Report(std::string_view line) {
-    if (job == nullptr || job->statusLog == nullptr)
+    if (job == nullptr || job->statusLog == nullptr) {
         return;
+    }
     // In the place of the routine's waiting line, which follows it again.
     StatusLog log(*job->statusLog);
     log.ReplaceLastLine(std::string(line));
@@ -90,29 +92,36 @@ void WaylandDesktop::Report(std::string_view line) {
 
 std::vector<WindowHandle> WaylandDesktop::TopLevelWindows() {
     std::vector<WindowHandle> handles;
-    if (toplevels != nullptr)
-        for (const auto& window : toplevels->Windows())
+    if (toplevels != nullptr) {
+        for (const auto& window : toplevels->Windows()) {
             handles.push_back(window.handle);
+        }
+    }
     return handles;
 }
 
 std::vector<TitledWindow> WaylandDesktop::TitledTopLevelWindows() {
     std::vector<TitledWindow> titled;
-    if (toplevels != nullptr)
-        for (const auto& window : toplevels->Windows())
-            if (!window.title.empty())
+    if (toplevels != nullptr) {
+        for (const auto& window : toplevels->Windows()) {
+            if (!window.title.empty()) {
                 titled.push_back({window.handle, window.title});
+            }
+        }
+    }
     return titled;
 }
 
 void WaylandDesktop::ShowMaximized(WindowHandle window) {
-    if (toplevels != nullptr)
+    if (toplevels != nullptr) {
         toplevels->ShowMaximized(window);
+    }
 }
 
 void WaylandDesktop::Minimize(WindowHandle window) {
-    if (toplevels != nullptr)
+    if (toplevels != nullptr) {
         toplevels->Minimize(window);
+    }
 }
 
 bool WaylandDesktop::CanActivateWindows() {
@@ -124,6 +133,7 @@ void WaylandDesktop::Beep(int frequency, int duration) {
         bell = X11Desktop::Open();
         bellOpened = true;
     }
-    if (bell)
+    if (bell) {
         bell->Beep(frequency, duration);
+    }
 }

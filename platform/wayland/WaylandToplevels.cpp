@@ -49,35 +49,44 @@ struct WaylandToplevels::Connection {
     };
 
     ~Connection() {
-        for (auto& toplevel : toplevels)
+        for (auto& toplevel : toplevels) {
             zwlr_foreign_toplevel_handle_v1_destroy(toplevel->proxy);
+        }
         for (auto& output : outputs) {
-            if (output->logical)
+            if (output->logical) {
                 zxdg_output_v1_destroy(output->logical);
+            }
             wl_output_destroy(output->proxy);
         }
-        if (outputManager)
+        if (outputManager) {
             zxdg_output_manager_v1_destroy(outputManager);
-        if (manager)
+        }
+        if (manager) {
             zwlr_foreign_toplevel_manager_v1_destroy(manager);
-        if (seat)
+        }
+        if (seat) {
             wl_seat_destroy(seat);
-        if (registry)
+        }
+        if (registry) {
             wl_registry_destroy(registry);
+        }
         wl_display_disconnect(display);
     }
 
     // Reads everything the compositor sent up to now; false once the connection is lost.
     bool Sync() {
-        if (!broken && wl_display_roundtrip(display) < 0)
+        if (!broken && wl_display_roundtrip(display) < 0) {
             broken = true;
+        }
         return !broken;
     }
 
     Toplevel* Find(WindowHandle handle) {
-        for (auto& toplevel : toplevels)
-            if (toplevel->handle == handle && !toplevel->closed)
+        for (auto& toplevel : toplevels) {
+            if (toplevel->handle == handle && !toplevel->closed) {
                 return toplevel.get();
+            }
+        }
         return nullptr;
     }
 
@@ -88,8 +97,9 @@ struct WaylandToplevels::Connection {
         while (Sync()) {
             const Toplevel* toplevel = Find(handle);
             if (toplevel == nullptr || done(*toplevel) ||
-                std::chrono::steady_clock::now() >= deadline)
+                std::chrono::steady_clock::now() >= deadline) {
                 return;
+            }
             std::this_thread::sleep_for(PollStep);
         }
     }
@@ -152,8 +162,9 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
         connection->outputManager = static_cast<zxdg_output_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface,
                              std::min<std::uint32_t>(version, 2)));
-        for (auto& output : connection->outputs)
+        for (auto& output : connection->outputs) {
             connection->AskForLogicalOutput(*output);
+        }
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto output = std::make_unique<Output>();
         output->name = name;
@@ -169,8 +180,9 @@ void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
     auto& outputs = static_cast<Connection*>(data)->outputs;
     for (auto at = outputs.begin(); at != outputs.end(); ++at) {
         if ((*at)->name == name) {
-            if ((*at)->logical)
+            if ((*at)->logical) {
                 zxdg_output_v1_destroy((*at)->logical);
+            }
             wl_output_destroy((*at)->proxy);
             outputs.erase(at);
             return;
@@ -291,11 +303,13 @@ WaylandToplevels* WaylandToplevels::Shared() {
     static std::mutex creation;
     static WaylandToplevels* shared = nullptr;
     const std::lock_guard lock(creation);
-    if (shared != nullptr)
+    if (shared != nullptr) {
         return shared;
+    }
     wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr)
+    if (display == nullptr) {
         return nullptr;
+    }
     auto connection = std::make_unique<Connection>();
     connection->display = display;
     connection->registry = wl_display_get_registry(display);
@@ -303,8 +317,9 @@ WaylandToplevels* WaylandToplevels::Shared() {
     // The globals, then what binding them announced (windows, outputs), then the logical
     // outputs asked for in answer.
     for (int i = 0; i < 3; ++i) {
-        if (!connection->Sync())
+        if (!connection->Sync()) {
             return nullptr;
+        }
     }
     shared = new WaylandToplevels(std::move(connection));
     return shared;
@@ -323,40 +338,48 @@ bool WaylandToplevels::CanActivateWindows() {
 std::vector<WaylandToplevels::Window> WaylandToplevels::Windows() {
     const std::lock_guard lock(mutex);
     std::vector<Window> windows;
-    if (!connection->Sync())
+    if (!connection->Sync()) {
         return windows;
-    for (const auto& toplevel : connection->toplevels)
+    }
+    for (const auto& toplevel : connection->toplevels) {
         windows.push_back({toplevel->handle, toplevel->title});
+    }
     return windows;
 }
 
 void WaylandToplevels::ShowMaximized(WindowHandle handle) {
-    if (BringUp(handle))
+    if (BringUp(handle)) {
         std::this_thread::sleep_for(PaintSettleTime);
+    }
 }
 
 bool WaylandToplevels::BringUp(WindowHandle handle) {
     const std::lock_guard lock(mutex);
-    if (!connection->Sync())
+    if (!connection->Sync()) {
         return false;
+    }
     Connection::Toplevel* toplevel = connection->Find(handle);
-    if (toplevel == nullptr)
+    if (toplevel == nullptr) {
         return false;
+    }
     zwlr_foreign_toplevel_handle_v1_unset_minimized(toplevel->proxy);
     zwlr_foreign_toplevel_handle_v1_set_maximized(toplevel->proxy);
-    if (connection->seat)
+    if (connection->seat) {
         zwlr_foreign_toplevel_handle_v1_activate(toplevel->proxy, connection->seat);
+    }
     connection->WaitFor(handle, StatePatience, [](const Connection::Toplevel& shown) {
         return Has(shown.states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) &&
                Has(shown.states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED);
     });
     toplevel = connection->Find(handle);
-    if (toplevel == nullptr)
+    if (toplevel == nullptr) {
         return false;
+    }
     if (Has(toplevel->states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED) ||
         zwlr_foreign_toplevel_handle_v1_get_version(toplevel->proxy) <
-            ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_SET_FULLSCREEN_SINCE_VERSION)
+            ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_SET_FULLSCREEN_SINCE_VERSION) {
         return true;
+    }
     // A tiling compositor shares the screen among its windows and keeps no maximised state:
     // only full screen gives the chosen window the whole picture.
     zwlr_foreign_toplevel_handle_v1_set_fullscreen(toplevel->proxy, nullptr);
@@ -369,11 +392,13 @@ bool WaylandToplevels::BringUp(WindowHandle handle) {
 
 void WaylandToplevels::Minimize(WindowHandle handle) {
     const std::lock_guard lock(mutex);
-    if (!connection->Sync())
+    if (!connection->Sync()) {
         return;
+    }
     Connection::Toplevel* toplevel = connection->Find(handle);
-    if (toplevel == nullptr)
+    if (toplevel == nullptr) {
         return;
+    }
     if (toplevel->madeFullscreen) {
         zwlr_foreign_toplevel_handle_v1_unset_fullscreen(toplevel->proxy);
         toplevel->madeFullscreen = false;
@@ -389,19 +414,23 @@ bool WaylandToplevels::PrimaryOutput(OutputRect& primary, OutputRect& layout) {
     const std::lock_guard lock(mutex);
     // An output plugged in since the last look is announced first, then its properties, then
     // its logical rectangle.
-    for (int i = 0; i < 3; ++i)
-        if (!connection->Sync())
+    for (int i = 0; i < 3; ++i) {
+        if (!connection->Sync()) {
             return false;
-    if (connection->outputs.empty())
+        }
+    }
+    if (connection->outputs.empty()) {
         return false;
+    }
     // Wayland knows no primary output: the one at the layout's origin stands for it, else the
     // first announced.
     primary = Connection::RectOf(*connection->outputs.front());
     bool first = true;
     for (const auto& output : connection->outputs) {
         const OutputRect rect = Connection::RectOf(*output);
-        if (rect.x == 0 && rect.y == 0)
+        if (rect.x == 0 && rect.y == 0) {
             primary = rect;
+        }
         if (first) {
             layout = rect;
             first = false;

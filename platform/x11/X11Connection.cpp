@@ -24,8 +24,9 @@ void PrepareXlib() {
 std::unique_ptr<X11Connection> X11Connection::Open(const char* displayName) {
     PrepareXlib();
     Display* display = XOpenDisplay(displayName);
-    if (!display)
+    if (!display) {
         return nullptr;
+    }
     return std::unique_ptr<X11Connection>(new X11Connection(display));
 }
 
@@ -43,21 +44,25 @@ X11Area X11Connection::PrimaryArea() const {
     int major = 0;
     int minor = 0;
     if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
-        !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 3))
+        !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 3)) {
         return whole;
+    }
     const RROutput primary = XRRGetOutputPrimary(display, root);
-    if (!primary)
+    if (!primary) {
         return whole;
+    }
     X11Area area = whole;
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    if (!resources)
+    if (!resources) {
         return whole;
+    }
     if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, primary)) {
         if (output->crtc) {
             if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc)) {
-                if (crtc->width > 0 && crtc->height > 0)
+                if (crtc->width > 0 && crtc->height > 0) {
                     area = {crtc->x, crtc->y, static_cast<int>(crtc->width),
                             static_cast<int>(crtc->height)};
+                }
                 XRRFreeCrtcInfo(crtc);
             }
         }

@@ -18,8 +18,9 @@ struct X11Desktop::Parts {
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const char* displayName) {
     std::unique_ptr<X11Connection> connection = X11Connection::Open(displayName);
-    if (!connection)
+    if (!connection) {
         return nullptr;
+    }
     return std::unique_ptr<X11Desktop>(
         new X11Desktop(std::make_unique<Parts>(std::move(connection))));
 }

@@ -19,8 +19,9 @@ bool X11ScreenCopy::CopyScreen(ScreenBitmap& copy) const {
     const X11Area area = connection.PrimaryArea();
     XImage* image = XGetImage(display, connection.root, area.x, area.y, area.width, area.height,
                               AllPlanes, ZPixmap);
-    if (!image)
+    if (!image) {
         return false;
+    }
     const Visual* visual = DefaultVisual(display, connection.screen);
     bool copied = true;
     try {
@@ -40,8 +41,9 @@ bool X11ScreenCopy::CopyScreen(ScreenBitmap& copy) const {
                 pixel += area.width;
                 continue;
             }
-            for (int x = 0; x < area.width; ++x)
+            for (int x = 0; x < area.width; ++x) {
                 *pixel++ = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+            }
         }
     } catch (const std::bad_alloc&) {
         copied = false;
@@ -54,17 +56,21 @@ std::vector<PaletteColor> X11ScreenCopy::SystemPalette() const {
     Display* display = connection.display;
     const Visual* visual = DefaultVisual(display, connection.screen);
     std::vector<PaletteColor> palette;
-    if (!IsPaletteVisual(visual) || visual->map_entries <= 0)
+    if (!IsPaletteVisual(visual) || visual->map_entries <= 0) {
         return palette;
+    }
     std::vector<XColor> entries(visual->map_entries);
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i].pixel = i;
+    }
     if (!XQueryColors(display, DefaultColormap(display, connection.screen), entries.data(),
-                      static_cast<int>(entries.size())))
+                      static_cast<int>(entries.size()))) {
         return palette;
-    for (const XColor& entry : entries)
+    }
+    for (const XColor& entry : entries) {
         palette.push_back({static_cast<std::uint8_t>(entry.red >> 8),
                            static_cast<std::uint8_t>(entry.green >> 8),
                            static_cast<std::uint8_t>(entry.blue >> 8)});
+    }
     return palette;
 }

@@ -64,8 +64,9 @@ std::vector<unsigned long> X11Windows::LongProperty(Window window, Atom property
         const auto* values = reinterpret_cast<const unsigned long*>(data);
         items.assign(values, values + count);
     }
-    if (data)
+    if (data) {
         XFree(data);
+    }
     return items;
 }
 
@@ -78,26 +79,31 @@ std::string X11Windows::StringProperty(Window window, Atom property, Atom type) 
     std::string text;
     if (XGetWindowProperty(display, window, property, 0, 1L << 16, False, type, &actualType,
                            &actualFormat, &count, &bytesAfter, &data) == Success &&
-        data && actualType == type && actualFormat == 8)
+        data && actualType == type && actualFormat == 8) {
         text.assign(reinterpret_cast<const char*>(data), count);
-    if (data)
+    }
+    if (data) {
         XFree(data);
+    }
     return text;
 }
 
 std::string X11Windows::Title(Window window) const {
     std::string title = StringProperty(window, netWmName, utf8String);
-    if (!title.empty())
+    if (!title.empty()) {
         return title;
+    }
     XTextProperty name{};
-    if (!XGetWMName(display, window, &name) || !name.value)
+    if (!XGetWMName(display, window, &name) || !name.value) {
         return title;
+    }
     char** list = nullptr;
     int count = 0;
     // WM_NAME may be Latin-1 or compound text; the conversion gives UTF-8 either way.
     if (Xutf8TextPropertyToTextList(display, &name, &list, &count) >= Success && list) {
-        if (count > 0 && list[0])
+        if (count > 0 && list[0]) {
             title = list[0];
+        }
         XFreeStringList(list);
     }
     XFree(name.value);
@@ -108,8 +114,9 @@ bool X11Windows::WindowManagerRuns() const {
     // A running EWMH manager names a window of its own that names itself; a stale property
     // left by a manager that died points at a window that no longer exists.
     const auto check = LongProperty(connection.root, supportingWmCheck, XA_WINDOW);
-    if (check.empty())
+    if (check.empty()) {
         return false;
+    }
     const auto self = LongProperty(check[0], supportingWmCheck, XA_WINDOW);
     return !self.empty() && self[0] == check[0];
 }
@@ -117,8 +124,9 @@ bool X11Windows::WindowManagerRuns() const {
 std::vector<WindowHandle> X11Windows::TopLevelWindows() const {
     std::vector<WindowHandle> windows;
     if (WindowManagerRuns()) {
-        for (const auto client : LongProperty(connection.root, clientList, XA_WINDOW))
+        for (const auto client : LongProperty(connection.root, clientList, XA_WINDOW)) {
             windows.push_back(client);
+        }
         return windows;
     }
     Window rootReturn = 0;
@@ -138,8 +146,9 @@ std::vector<TitledWindow> X11Windows::TitledTopLevelWindows() const {
     std::vector<TitledWindow> titled;
     for (const WindowHandle window : TopLevelWindows()) {
         std::string title = Title(window);
-        if (!title.empty())
+        if (!title.empty()) {
             titled.push_back({window, std::move(title)});
+        }
     }
     return titled;
 }
@@ -182,10 +191,12 @@ bool X11Windows::WaitFor(const std::function<bool()>& done) const {
     const auto deadline = std::chrono::steady_clock::now() + WindowManagerPatience;
     for (;;) {
         XSync(display, False);
-        if (done())
+        if (done()) {
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
+        }
         std::this_thread::sleep_for(PollStep);
     }
 }
@@ -205,8 +216,9 @@ void X11Windows::ShowMaximized(WindowHandle handle) const {
     } else {
         const X11Area area = connection.PrimaryArea();
         XMoveResizeWindow(display, window, area.x, area.y, area.width, area.height);
-        if (WaitFor([&] { return Viewable(window); }))
+        if (WaitFor([&] { return Viewable(window); })) {
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        }
     }
     XSync(display, False);
     std::this_thread::sleep_for(PaintSettleTime);
@@ -225,11 +237,13 @@ void X11Windows::Minimize(WindowHandle handle) const {
 }
 
 bool X11Windows::FlashWindow(WindowHandle window) const {
-    if (!IsTopLevel(window))
+    if (!IsTopLevel(window)) {
         return false;
-    if (WindowManagerRuns())
+    }
+    if (WindowManagerRuns()) {
         SendToRoot(window, netWmState, NetWmStateAdd, static_cast<long>(demandsAttention), 0,
                    SourcePager);
+    }
     XFlush(display);
     return true;
 }

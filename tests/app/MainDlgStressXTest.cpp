@@ -52,8 +52,9 @@ bool XdoTool(const QStringList& arguments) {
     process.start(QStringLiteral("/usr/bin/xdotool"), arguments);
     const QDeadlineTimer deadline(30000);
     while (!process.waitForFinished(10)) {
-        if (process.state() == QProcess::NotRunning)
+        if (process.state() == QProcess::NotRunning) {
             break;
+        }
         if (deadline.hasExpired()) {
             process.kill();
             process.waitForFinished();

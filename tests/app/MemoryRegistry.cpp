@@ -22,26 +22,30 @@ public:
 
     bool Create(Access access) override {
         Log(std::string("create ") + AccessName(access));
-        if (registry.refused.contains(access))
+        if (registry.refused.contains(access)) {
             return false;
+        }
         registry.created = true;
         return true;
     }
     bool QueryText(std::string_view name, char* buffer, std::uint32_t& size) override {
         const auto value = registry.values.find(std::string(name));
-        if (value == registry.values.end() || value->second.size() > size)
+        if (value == registry.values.end() || value->second.size() > size) {
             return false;
+        }
         std::memcpy(buffer, value->second.data(), value->second.size());
         size = static_cast<std::uint32_t>(value->second.size());
         return true;
     }
     bool QueryNumber(std::string_view name, std::int32_t& number) override {
         const auto value = registry.values.find(std::string(name));
-        if (value == registry.values.end() || value->second.size() > 4)
+        if (value == registry.values.end() || value->second.size() > 4) {
             return false;
+        }
         std::uint32_t bits = 0;
-        for (std::size_t i = 0; i < value->second.size(); ++i)
+        for (std::size_t i = 0; i < value->second.size(); ++i) {
             bits |= std::uint32_t(std::uint8_t(value->second[i])) << (8 * i);
+        }
         number = static_cast<std::int32_t>(bits);
         return true;
     }
@@ -74,25 +78,29 @@ std::unique_ptr<RegistryKey> MemoryRegistry::NewKey() {
 
 void MemoryRegistry::StoreNumber(const std::string& name, std::int32_t value) {
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<char>(std::uint32_t(value) >> (8 * i));
+    }
     values[name] = bytes;
 }
 
 std::string MemoryRegistry::Text(const std::string& name) const {
     const auto value = values.find(name);
-    if (value == values.end() || value->second.empty() || value->second.back() != '\0')
+    if (value == values.end() || value->second.empty() || value->second.back() != '\0') {
         return "<missing>";
+    }
     return value->second.substr(0, value->second.size() - 1);
 }
 
 bool MemoryRegistry::Number(const std::string& name, std::int32_t& number) const {
     const auto value = values.find(name);
-    if (value == values.end() || value->second.size() != 4)
+    if (value == values.end() || value->second.size() != 4) {
         return false;
+    }
     std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         bits |= std::uint32_t(std::uint8_t(value->second[i])) << (8 * i);
+    }
     number = static_cast<std::int32_t>(bits);
     return true;
 }

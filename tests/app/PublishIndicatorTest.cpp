@@ -29,8 +29,9 @@ public:
     bool Warning() const { return !pictures.empty() && pictures.back(); }
     QStringList Titles() const {
         QStringList titles;
-        for (const auto& message : messages)
+        for (const auto& message : messages) {
             titles.push_back(message.first);
+        }
         return titles;
     }
 
@@ -43,10 +44,11 @@ public:
 struct Fixture {
     void Report(const char* outcomes) {
         for (const char* o = outcomes; *o != '\0'; ++o, time += 60) {
-            if (*o == 'S')
+            if (*o == 'S') {
                 indicator.Outcomes().UpdateSucceeded(time);
-            else
+            } else {
                 indicator.Outcomes().UpdateFailed(time);
+            }
         }
     }
 
@@ -143,8 +145,9 @@ private slots:
         f.indicator.Attach(f.icon);
         constexpr int Series = 200;
         std::thread worker([&f] {
-            for (int i = 0; i < Series; ++i)
+            for (int i = 0; i < Series; ++i) {
                 f.Report("FFFS");
+            }
             f.Report("FF");
         });
         // The user-interface thread keeps looking while the worker reports.

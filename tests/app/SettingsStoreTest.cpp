@@ -130,8 +130,9 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
          }},
         {"flags set by TRUE",
          [](MemoryRegistry& r) {
-             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM"})
+             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM"}) {
                  r.StoreText(name, "TRUE");
+             }
          },
          [](MainDlgSettings& s) {
              s.captureEnabled = s.activateBeforeCapture = s.beepBeforeCapture = 1;
@@ -427,8 +428,9 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
         {"FM", "TRUE"},
         {"FL", "/a?/b?"},
     };
-    for (const auto& [name, text] : texts)
+    for (const auto& [name, text] : texts) {
         EXPECT_EQ(registry.Text(name), text) << name;
+    }
     const std::pair<const char*, std::int32_t> stored[] = {
         {"SCI", 15}, {"RT", 2}, {"SP", 60}, {"PA", 300}, {"ICD", 3}, {"ACD", -1}, {"SF", -4},
     };
@@ -487,15 +489,17 @@ TEST(SettingsStore, TextsThatCannotBeOpenedAreSkippedSilently) {
     dialog.Store(registry).SaveSettings(dialog.Controls());
     EXPECT_TRUE(dialog.messages.empty());
     std::set<std::string> written;
-    for (const auto& [name, bytes] : registry.values)
+    for (const auto& [name, bytes] : registry.values) {
         written.insert(name);
+    }
     EXPECT_EQ(written, (std::set<std::string>{"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"}));
 }
 
 std::string PasswordOfLength(std::size_t length) {
     std::string password;
-    for (std::size_t i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < length; ++i) {
         password += static_cast<char>('!' + (i * 7) % 94);
+    }
     return password;
 }
 
@@ -505,8 +509,9 @@ std::string SavedAndLoaded(const std::string& password, std::string* stored = nu
     Dialog saving;
     saving.settings.ftpPassword = password;
     saving.Store(registry).SaveSettings(saving.Controls());
-    if (stored)
+    if (stored) {
         *stored = registry.values["EG"];
+    }
     Dialog loading;
     loading.Store(registry).LoadSettings();
     return loading.settings.ftpPassword;
@@ -527,8 +532,9 @@ TEST(SettingsStore, PasswordWhoseScrambledFormHoldsAZeroByteIsStoredWhole) {
     std::string password = PasswordOfLength(25);
     for (int c = 1; c < 256; ++c) {
         password[10] = static_cast<char>(c);
-        if (SettingsStore::ScramblePassword(password)[10] == '\0')
+        if (SettingsStore::ScramblePassword(password)[10] == '\0') {
             break;
+        }
     }
     ASSERT_EQ(SettingsStore::ScramblePassword(password)[10], '\0');
     std::string stored;

@@ -41,9 +41,10 @@ TEST(CaptureLength, ShortIsLessThanTheWritersReadForTheHeadersPicture) {
         {3, 2, 24, 72, false}, {3, 2, 24, 74, true},  {3, 2, 24, 75, false},  {5, 1, 16, 63, true},
         {5, 1, 16, 64, false}, {0, 2, 32, 54, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(IsShort(Capture(c.width, c.height, c.bits, c.size)), c.isShort)
             << c.width << "x" << c.height << "x" << c.bits << " in " << c.size;
+    }
 }
 
 TEST(CaptureLength, FileWithoutAHeaderTheWritersReadIsNotShort) {

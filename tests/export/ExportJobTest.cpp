@@ -9,8 +9,9 @@ TEST(ExportJob, DepthForColorCount) {
         {0, 2},  {4, 2},  {5, 3},  {8, 3},   {9, 4},   {16, 4},  {17, 5},  {32, 5},
         {33, 6}, {64, 6}, {65, 7}, {128, 7}, {129, 8}, {256, 8}, {257, 8}, {32768, 8},
     };
-    for (const auto& [count, bits] : cases)
+    for (const auto& [count, bits] : cases) {
         EXPECT_EQ(DepthForColorCount(count), bits) << count;
+    }
 }
 
 TEST(ExportJob, ListPositionsGiveTheirDepthAndAutoDetectFollowsTheColours) {

@@ -63,8 +63,9 @@ class FtpServer {
 public:
     explicit FtpServer(const std::string& root) {
         int output[2];
-        if (pipe(output) != 0)
+        if (pipe(output) != 0) {
             return;
+        }
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -77,12 +78,14 @@ public:
         }
         close(output[1]);
         std::FILE* lines = fdopen(output[0], "r");
-        if (lines && std::fscanf(lines, "%d", &port) != 1)
+        if (lines && std::fscanf(lines, "%d", &port) != 1) {
             port = 0;
-        if (lines)
+        }
+        if (lines) {
             std::fclose(lines);
-        else
+        } else {
             close(output[0]);
+        }
     }
     ~FtpServer() {
         if (pid > 0) {
@@ -134,14 +137,16 @@ TEST(ExportRoutineFtp, UpdateIsWrittenAndUploadedByteForByte) {
     // A 16 x 16 capture of four colours, written while the routine waits.
     std::string bmp = "BM";
     auto put = [&bmp](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
+        for (int i = 0; i < bytes; ++i) {
             bmp.push_back(static_cast<char>(value >> (8 * i)));
+        }
     };
     put(54 + 16 * 16 * 4, 4), put(0, 4), put(54, 4), put(40, 4), put(16, 4), put(16, 4);
     put(1, 2), put(32, 2), put(0, 4), put(16 * 16 * 4, 4);
     put(0, 4), put(0, 4), put(0, 4), put(0, 4);
-    for (int i = 0; i < 16 * 16; ++i)
+    for (int i = 0; i < 16 * 16; ++i) {
         put(i % 4 == 0 ? 0xFF0000 : i % 4 == 1 ? 0x00FF00 : i % 4 == 2 ? 0x0000FF : 0xFFFFFF, 4);
+    }
     WriteWholeFile(job.captureFile, bmp);
 
     const bool updated = statusLog.WaitUntil([&](const std::string& text) {

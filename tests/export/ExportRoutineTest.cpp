@@ -116,13 +116,15 @@ struct RoutineRun {
     void Run() {
         clock.onSleep = [this] {
             if (clock.sleeps.back() == 100) {
-                if (const auto event = retryEvents.find(++retries); event != retryEvents.end())
+                if (const auto event = retryEvents.find(++retries); event != retryEvents.end()) {
                     event->second();
+                }
                 return;
             }
             ++pauses;
-            if (const auto event = events.find(pauses); event != events.end())
+            if (const auto event = events.find(pauses); event != events.end()) {
                 event->second();
+            }
             if (pauses > 100000) {
                 ADD_FAILURE() << "the routine did not stop";
                 RequestStop();
@@ -135,8 +137,9 @@ struct RoutineRun {
 
     std::vector<std::string> StoredPaths() const {
         std::vector<std::string> paths;
-        for (const auto& file : internet.stored)
+        for (const auto& file : internet.stored) {
             paths.push_back(file.localPath);
+        }
         return paths;
     }
 
@@ -173,8 +176,9 @@ TEST(ExportRoutine, FullUpdateNarratesEveryStepThenUploadsImageAnimationAndListe
         run.job.animationFile + " (animation) created.\r\n", "Animation updated successfully.\r\n"};
     ASSERT_GT(lines.size(), narrated.size() + 1);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + narrated.size()), narrated);
-    for (std::size_t i = narrated.size(); i + 1 < lines.size(); ++i)
+    for (std::size_t i = narrated.size(); i + 1 < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind("ZIDUREZ: ", 0), 0u) << lines[i];
+    }
     EXPECT_EQ(lines.back(), Aborted);
     EXPECT_EQ(run.StoredPaths(),
               (std::vector<std::string>{run.job.imageFile, run.job.animationFile, extra}));
@@ -401,8 +405,9 @@ TEST(ExportRoutine, RewriteWithinTheSameSecondCountsByItsNanosecondsOrItsSize) {
         WriteCapture(run.job.captureFile, Stamped);
         run.AfterPause(1, [&] {
             WriteCapture(run.job.captureFile, Stamped, 0x00FFFF);
-            if (c.longer)
+            if (c.longer) {
                 std::filesystem::resize_file(run.job.captureFile, 200);
+            }
             SetModificationTime(run.job.captureFile, Stamped, c.nanoseconds);
         });
         run.StopAfterPause(3);
@@ -490,10 +495,11 @@ TEST(ExportRoutine, CaptureFileHeldByItsWriterIsTriedEvery100MsForTenSeconds) {
             WriteCapture(run.job.captureFile, Stamped);
             run.clock.failingOpens = c.failingOpens;
         });
-        if (c.stopAtRetry)
+        if (c.stopAtRetry) {
             run.AfterRetry(c.stopAtRetry, [&] { run.RequestStop(); });
-        else
+        } else {
             run.StopAfterPause(2);
+        }
 
         run.Run();
 

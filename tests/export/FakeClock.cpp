@@ -8,8 +8,9 @@ bool FakeClock::GetFileStatus(const std::string& path, FileStatus& status) {
 
 std::FILE* FakeClock::OpenDenyingWriters(const std::string& path) {
     if (failingOpens != 0) {
-        if (failingOpens > 0)
+        if (failingOpens > 0) {
             --failingOpens;
+        }
         return nullptr;
     }
     return PosixClock().OpenDenyingWriters(path);

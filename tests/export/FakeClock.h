@@ -16,8 +16,9 @@ public:
     void Sleep(int duration) override {
         milliseconds += duration;
         sleeps.push_back(duration);
-        if (onSleep)
+        if (onSleep) {
             onSleep();
+        }
     }
     std::int64_t Now() override { return milliseconds / 1000; }
     std::int64_t SteadyMilliseconds() override { return milliseconds; }

@@ -11,8 +11,9 @@ class FakeDesktop : public Desktop {
 public:
     bool CopyScreen(ScreenBitmap& copy) override {
         Record("copy");
-        if (!screenReadable)
+        if (!screenReadable) {
             return false;
+        }
         copy = screen;
         return true;
     }

@@ -33,10 +33,12 @@ public:
     explicit FakeFtpConnection(FakeInternet& internet) : internet(internet) {}
     bool SetCurrentDirectory(const std::string&) override { return true; }
     bool PutFile(const std::string& localPath, const std::string& remoteName) override {
-        if (internet.onPut)
+        if (internet.onPut) {
             internet.onPut();
-        if (internet.storesFail)
+        }
+        if (internet.storesFail) {
             return false;
+        }
         internet.stored.push_back({localPath, remoteName});
         return true;
     }

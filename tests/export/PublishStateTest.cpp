@@ -23,13 +23,15 @@ struct Replay {
     explicit Replay(const std::string& outcomes) {
         std::int64_t time = FirstOutcome;
         for (const char outcome : outcomes) {
-            if (outcome == 'S')
+            if (outcome == 'S') {
                 state.UpdateSucceeded(time);
-            else
+            } else {
                 state.UpdateFailed(time);
+            }
             time += 60;
-            for (PublishNotification& n : state.TakeNotifications())
+            for (PublishNotification& n : state.TakeNotifications()) {
                 notifications.push_back(std::move(n));
+            }
         }
     }
 
@@ -85,8 +87,9 @@ TEST(PublishState, FreshnessWarningAndNotificationsFollowTheOutcomes) {
 TEST(PublishState, NotificationsNobodyTakesDoNotPileUp) {
     PublishState state{Utc};
     for (int series = 0; series < 50; ++series) {
-        for (int i = 0; i < PublishState::FailuresToNotify; ++i)
+        for (int i = 0; i < PublishState::FailuresToNotify; ++i) {
             state.UpdateFailed(FirstOutcome + series * 600 + i * 60);
+        }
         state.UpdateSucceeded(FirstOutcome + series * 600 + 300);
     }
     const std::vector<PublishNotification> kept = state.TakeNotifications();

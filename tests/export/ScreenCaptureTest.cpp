@@ -13,8 +13,9 @@ namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
-    for (int value : values)
+    for (int value : values) {
         bytes.push_back(static_cast<char>(value));
+    }
     return bytes;
 }
 
@@ -122,8 +123,9 @@ TEST(ScreenCapture, NothingIsWrittenWhenTheScreenCannotBeConverted) {
     FakeDesktop wrongSize;
     wrongSize.screen = TrueColorScreen(2, 2, {1, 2, 3});
 
-    for (FakeDesktop* desktop : {&unreadable, &withoutPalette, &wrongSize})
+    for (FakeDesktop* desktop : {&unreadable, &withoutPalette, &wrongSize}) {
         EXPECT_FALSE(CaptureScreenToFile(*desktop, path));
+    }
     EXPECT_TRUE(folder.Names().empty());
     EXPECT_FALSE(WriteDibFile(path, std::nullopt));
     EXPECT_TRUE(folder.Names().empty());

@@ -24,8 +24,9 @@ std::tm Stamp() {
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name))
+        if (const char* old = std::getenv(name)) {
             previous = old;
+        }
         value ? setenv(name, value, 1) : unsetenv(name);
     }
     ~ScopedVariable() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
@@ -72,8 +73,9 @@ TEST(StatusLogFile, RotatesAtOneMebibyteKeepingThreeOlderFiles) {
     int lines = 0;
     {
         StatusLogFile file(path, Stamp);
-        for (; lines < 60000; ++lines)
+        for (; lines < 60000; ++lines) {
             file.Write("line " + std::to_string(lines) + " " + padding + "\r\n");
+        }
     }
     const auto firstNumber = [](const std::string& text) {
         return std::stoi(text.substr(text.find("line ") + 5));
@@ -91,8 +93,9 @@ TEST(StatusLogFile, RotatesAtOneMebibyteKeepingThreeOlderFiles) {
     }
     EXPECT_FALSE(std::filesystem::exists(path + ".4"));
     EXPECT_EQ(lastNumber(files[0]), lines - 1);
-    for (std::size_t older = 1; older < files.size(); ++older)
+    for (std::size_t older = 1; older < files.size(); ++older) {
         EXPECT_EQ(lastNumber(files[older]) + 1, firstNumber(files[older - 1])) << older;
+    }
 }
 
 } // namespace

@@ -8,8 +8,9 @@ namespace {
 
 std::string Lines(int count, const std::string& prefix = "line ") {
     std::string text;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         text += prefix + std::to_string(i) + "\r\n";
+    }
     return text;
 }
 

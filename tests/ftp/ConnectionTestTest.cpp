@@ -56,10 +56,12 @@ std::string Filled(std::string text, const FtpTestServer& server) {
         {"{active}", Connected(server, false)},
         {"{server}", server.Address()},
     };
-    for (const auto& [field, value] : fields)
+    for (const auto& [field, value] : fields) {
         for (std::size_t at = text.find(field); at != std::string::npos;
-             at = text.find(field, at + value.size()))
+             at = text.find(field, at + value.size())) {
             text.replace(at, field.size(), value);
+        }
+    }
     return text;
 }
 

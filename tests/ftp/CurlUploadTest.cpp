@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 std::string Picture() {
     std::string bytes;
     std::mt19937 random(7);
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < 300000; ++i) {
         bytes += static_cast<char>(random());
+    }
     return bytes + "\r\n\n\r" + std::string(1, '\0');
 }
 
@@ -43,8 +44,9 @@ std::vector<std::string> Conversation(const std::vector<std::vector<std::string>
                                       const std::vector<std::string>& rest = {}) {
     std::vector<std::string> script = LoginReplies;
     for (const std::vector<std::string>& request : requests) {
-        if (CurlFtpConnection::BeginsRequestsWithNoop())
+        if (CurlFtpConnection::BeginsRequestsWithNoop()) {
             script.push_back("200 noop\r\n");
+        }
         script.insert(script.end(), request.begin(), request.end());
     }
     script.insert(script.end(), rest.begin(), rest.end());
@@ -481,8 +483,9 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
         std::error_code ignored;
         while (fs::file_size(server->Root() / "big.bin", ignored) == 0 ||
                fs::file_size(server->Root() / "big.bin", ignored) ==
-                   static_cast<std::uintmax_t>(-1))
+                   static_cast<std::uintmax_t>(-1)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         server->Kill();
     });
     EXPECT_TRUE(upload({big, a}));
@@ -610,8 +613,9 @@ TEST(CurlUploadFaults, ServerThatAnswersGarbageFailsInTimeAndTheNextUploadStores
 TEST(ServerRepliesBound, EndlessRepliesKeepOnlyTheirBeginning) {
     ServerReplies replies;
     const std::string line = "550-" + std::string(96, 'x') + "\r\n";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 100000; ++i) {
         replies.Feed(line.data(), line.size());
+    }
     replies.Feed("550 End.\r\n", 10);
     ASSERT_EQ(replies.Count(), 1u);
     EXPECT_EQ(replies.LastCode(), "550");

@@ -39,8 +39,9 @@ TEST(SystemErrorTexts, CodeWithoutMessageHasTheEmptyTextAndCodesAboveTheTableHav
     EXPECT_EQ(*texts.Lookup(35), "");
     ASSERT_TRUE(texts.Lookup(6117).has_value());
     EXPECT_EQ(*texts.Lookup(6117), "");
-    for (const std::uint16_t code : {6119, 12002, 12003, 65535})
+    for (const std::uint16_t code : {6119, 12002, 12003, 65535}) {
         EXPECT_FALSE(texts.Lookup(code).has_value()) << code;
+    }
 }
 
 TEST(SystemErrorTexts, TableHoldsTheListedTextsAsSingleLinesWithBrackets) {

@@ -27,8 +27,9 @@ public:
     }
     RemoteSize GetFileSize(const std::string& remoteName, std::uint64_t& size) override {
         internet.events.push_back("size " + remoteName);
-        if (internet.sizeAnswer == RemoteSize::Failed)
+        if (internet.sizeAnswer == RemoteSize::Failed) {
             lastError = internet.sizeError;
+        }
         const auto held = internet.heldSizes.find(remoteName);
         size = held == internet.heldSizes.end() ? internet.sentSize : held->second;
         return internet.sizeAnswer;
@@ -42,8 +43,9 @@ public:
 
 private:
     bool Result(std::uint32_t error) {
-        if (error == 0)
+        if (error == 0) {
             return true;
+        }
         lastError = error;
         return false;
     }

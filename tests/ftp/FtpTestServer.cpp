@@ -20,8 +20,9 @@ int ReadPort(int fd) {
     std::string line;
     char c = 0;
     pollfd ready{fd, POLLIN, 0};
-    while (poll(&ready, 1, 20000) == 1 && read(fd, &c, 1) == 1 && c != '\n')
+    while (poll(&ready, 1, 20000) == 1 && read(fd, &c, 1) == 1 && c != '\n') {
         line += c;
+    }
     return c == '\n' ? std::atoi(line.c_str()) : 0;
 }
 
@@ -57,48 +58,58 @@ FtpTestServer::FtpTestServer(const Options& options) : host(options.host) {
 
     std::vector<std::string> words{"/usr/bin/python3", FTP_TEST_SERVER_SCRIPT,      "--host", host,
                                    "--port",           std::to_string(options.port)};
-    if (options.kind == Kind::Silent)
+    if (options.kind == Kind::Silent) {
         words.push_back("--silent");
-    else
+    } else {
         words.insert(words.end(), {"--root", root.string(), "--log", log.string()});
-    if (!options.tlsCertificate.empty())
+    }
+    if (!options.tlsCertificate.empty()) {
         words.insert(words.end(), {"--tls-cert", options.tlsCertificate.string(), "--tls-key",
                                    options.tlsKey.string()});
-    if (options.throttle > 0)
+    }
+    if (options.throttle > 0) {
         words.insert(words.end(), {"--throttle", std::to_string(options.throttle)});
+    }
     const std::pair<bool, const char*> flags[] = {{options.truncates, "--truncate"},
                                                   {options.withoutSize, "--no-size"},
                                                   {options.withoutPassive, "--no-passive"},
                                                   {options.withoutActive, "--no-active"}};
-    for (const auto& [on, flag] : flags)
-        if (on)
+    for (const auto& [on, flag] : flags) {
+        if (on) {
             words.push_back(flag);
+        }
+    }
     std::vector<char*> argv;
-    for (std::string& word : words)
+    for (std::string& word : words) {
         argv.push_back(word.data());
+    }
     argv.push_back(nullptr);
 
     int output[2];
-    if (pipe(output) != 0)
+    if (pipe(output) != 0) {
         return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, output[0]);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         pid = 0;
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
-    if (pid != 0)
+    if (pid != 0) {
         port = ReadPort(output[0]);
+    }
     close(output[0]);
 }
 
 namespace {
 
 void Stop(pid_t& pid, int signal) {
-    if (pid == 0)
+    if (pid == 0) {
         return;
+    }
     kill(pid, signal);
     while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
     }
@@ -120,7 +131,8 @@ FtpTestServer::~FtpTestServer() {
 int FtpTestServer::SessionCount() const {
     std::ifstream in(log);
     int count = 0;
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
         count += line.find("FTP session opened") != std::string::npos;
+    }
     return count;
 }

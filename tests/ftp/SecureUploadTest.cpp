@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 std::string RandomBytes(std::size_t size) {
     std::string bytes;
     std::mt19937 random(11);
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 0; i < size; ++i) {
         bytes += static_cast<char>(random());
+    }
     return bytes;
 }
 
@@ -174,11 +175,12 @@ TEST_P(FtpsUpload, ConcurrentUploadsArriveWhole) {
     const std::string picture = RandomBytes(300000);
     const std::string a = LocalFile("picture.gif", picture);
     const std::string location = "ftps://" + server.Address() + "/pub/";
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         fs::create_directories(server.Root() / "pub" / std::to_string(i));
+    }
     std::vector<std::thread> threads;
     std::atomic<int> stored{0};
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
             CurlInternet own{ShortTimeouts, TrustingTestAuthority()};
             MemoryTextControl ownControl;
@@ -192,8 +194,10 @@ TEST_P(FtpsUpload, ConcurrentUploadsArriveWhole) {
             stored +=
                 uploader.Upload(0, ownLog) && ownControl.GetText().ends_with(a + " stored.\r\n");
         });
-    for (std::thread& thread : threads)
+    }
+    for (std::thread& thread : threads) {
         thread.join();
+    }
     EXPECT_EQ(stored, 8);
     for (int i = 0; i < 8; ++i) {
         const std::string copy =
@@ -403,10 +407,11 @@ TEST_F(SftpUpload, ProgramUsesTheUsersKnownHostsAndKey) {
     fs::remove(home / ".ssh/known_hosts");
     control.SetText("");
     const bool uploadedToUnknown = Upload(internet, Location() + www.string(), {a});
-    if (savedHome)
+    if (savedHome) {
         setenv("HOME", oldHome.c_str(), 1);
-    else
+    } else {
         unsetenv("HOME");
+    }
     EXPECT_TRUE(uploaded);
     EXPECT_EQ(ReadFile(www / "a.gif"), "a");
     EXPECT_FALSE(uploadedToUnknown);

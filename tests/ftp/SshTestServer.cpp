@@ -31,8 +31,9 @@ int FreeLoopbackPort() {
     socklen_t length = sizeof address;
     int port = 0;
     if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         port = ntohs(address.sin_port);
+    }
     close(probe);
     return port;
 }
@@ -50,8 +51,9 @@ bool WaitUntilListening(pid_t& pid, const fs::path& log) {
     for (int wait = 0; wait < 500; ++wait) {
         std::ifstream in(log);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
-        if (text.find("Server listening") != std::string::npos)
+        if (text.find("Server listening") != std::string::npos) {
             return true;
+        }
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
             pid = 0;
             return false;
@@ -62,8 +64,9 @@ bool WaitUntilListening(pid_t& pid, const fs::path& log) {
 }
 
 void Stop(pid_t& pid) {
-    if (pid == 0)
+    if (pid == 0) {
         return;
+    }
     kill(pid, SIGTERM);
     while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
     }
@@ -87,12 +90,15 @@ SshTestServer::SshTestServer() {
     fs::create_directories(folder);
     // Run by root, sshd wants the empty folder of its privilege separation, which the system
     // makes at boot where the server is installed as a service.
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         mkdir("/run/sshd", 0755);
-    if (!MakeKeys())
+    }
+    if (!MakeKeys()) {
         return;
-    for (int attempt = 0; attempt < 3 && port == 0; ++attempt)
+    }
+    for (int attempt = 0; attempt < 3 && port == 0; ++attempt) {
         Start(FreeLoopbackPort());
+    }
 }
 
 SshTestServer::~SshTestServer() {
@@ -102,9 +108,11 @@ SshTestServer::~SshTestServer() {
 }
 
 bool SshTestServer::MakeKeys() {
-    for (const char* name : {"host", "other-host", "user"})
-        if (!RunProgram({KeyGen, "-q", "-t", "ed25519", "-N", "", "-f", (keys / name).string()}))
+    for (const char* name : {"host", "other-host", "user"}) {
+        if (!RunProgram({KeyGen, "-q", "-t", "ed25519", "-N", "", "-f", (keys / name).string()})) {
             return false;
+        }
+    }
     std::ofstream(keys / "authorized_keys") << PublicKey(keys / "user") << "\n";
     std::ofstream(keys / "unknown_known_hosts")
         << "[127.0.0.1]:1 " << PublicKey(keys / "host") << "\n";
@@ -128,8 +136,9 @@ bool SshTestServer::Start(int candidatePort) {
     const fs::path log = base / ("sshd-" + std::to_string(candidatePort) + ".log");
     std::vector<std::string> words{Sshd, "-D", "-E", log.string(), "-f", config.string()};
     std::vector<char*> argv;
-    for (std::string& word : words)
+    for (std::string& word : words) {
         argv.push_back(word.data());
+    }
     argv.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
@@ -141,10 +150,12 @@ bool SshTestServer::Start(int candidatePort) {
         execv(argv[0], argv.data());
         _exit(127);
     }
-    if (pid < 0)
+    if (pid < 0) {
         pid = 0;
-    if (pid == 0)
+    }
+    if (pid == 0) {
         return false;
+    }
     if (!WaitUntilListening(pid, log)) {
         Stop(pid);
         return false;

@@ -10,8 +10,9 @@ extern char** environ;
 
 bool RunProgram(const std::vector<std::string>& words) {
     std::vector<char*> argv;
-    for (const std::string& word : words)
+    for (const std::string& word : words) {
         argv.push_back(const_cast<char*>(word.c_str()));
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -20,8 +21,9 @@ bool RunProgram(const std::vector<std::string>& words) {
     pid_t pid = 0;
     const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!spawned)
+    if (!spawned) {
         return false;
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }

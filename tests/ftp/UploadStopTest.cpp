@@ -35,8 +35,9 @@ SteadyClock::duration TimeAfterStop(const std::function<bool()>& ready,
     std::atomic<SteadyClock::rep> stoppedAt{0};
     std::atomic<bool> done{false};
     std::thread stopper([&] {
-        while (!done && !ready())
+        while (!done && !ready()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         stoppedAt = SteadyClock::now().time_since_epoch().count();
         stop();
     });
@@ -171,14 +172,16 @@ private:
 std::string Capture() {
     std::string bmp = "BM";
     const auto put = [&bmp](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
+        for (int i = 0; i < bytes; ++i) {
             bmp.push_back(static_cast<char>(value >> (8 * i)));
+        }
     };
     put(54 + 4 * 4 * 4, 4), put(0, 4), put(54, 4), put(40, 4), put(4, 4), put(4, 4);
     put(1, 2), put(32, 2), put(0, 4), put(4 * 4 * 4, 4);
     put(0, 4), put(0, 4), put(0, 4), put(0, 4);
-    for (int i = 0; i < 4 * 4; ++i)
+    for (int i = 0; i < 4 * 4; ++i) {
         put(i % 2 == 0 ? 0xFF0000 : 0x0000FF, 4);
+    }
     return bmp;
 }
 
@@ -211,8 +214,9 @@ TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLi
                           });
                           // Written once the routine watches, so that it counts as an update.
                           while (!statusLog.GetText().ends_with(
-                              "Waiting for update of screen capture file...\r\n"))
+                              "Waiting for update of screen capture file...\r\n")) {
                               std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                          }
                           WriteFile(job.captureFile, Capture());
                           worker.join();
                       });

@@ -19,8 +19,9 @@ const std::int64_t Base = LocalEpoch(2026, 1, 15, 9, 0, 0);
 Bytes FrameStampBlock(std::int64_t time) {
     const std::string stamp = BuildFrameId(LocalTime(time));
     Bytes block = {0x21, 0xFE, 0x10};
-    for (const char c : stamp)
+    for (const char c : stamp) {
         block.push_back(static_cast<std::uint8_t>(c));
+    }
     block.push_back(0);
     return block;
 }
@@ -41,8 +42,9 @@ TEST(FrameId, StampsTheLocalTimeInOneByteFields) {
 
 TEST(FrameId, ReadsTheStampBackAsLocalTimeBeyond2038) {
     for (const std::int64_t time :
-         {Base, LocalEpoch(2004, 3, 3, 14, 5, 9), LocalEpoch(2040, 6, 1, 12, 30, 59)})
+         {Base, LocalEpoch(2004, 3, 3, 14, 5, 9), LocalEpoch(2040, 6, 1, 12, 30, 59)}) {
         EXPECT_EQ(FrameIdTime(BuildFrameId(LocalTime(time))), time);
+    }
     EXPECT_GT(LocalEpoch(2040, 6, 1, 12, 30, 59), std::int64_t{INT32_MAX});
 }
 
@@ -61,10 +63,11 @@ TEST(FrameId, ReadsEveryStampOfAnAnimationAsMktimeDoes) {
         // Every 7 minutes and 13 seconds of two years, and every quarter of an hour of days
         // written out field by field, the skipped and repeated hours among them.
         for (std::int64_t t = LocalEpoch(2025, 1, 1, 0, 0, 0); t < LocalEpoch(2027, 1, 1, 0, 0, 0);
-             t += 433)
+             t += 433) {
             stamps.push_back(BuildFrameId(LocalTime(t)));
-        for (int month = 1; month <= 12; ++month)
-            for (int day = 1; day <= 31; ++day)
+        }
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) {
                 for (int minute = 0; minute < 24 * 60; minute += 15) {
                     std::tm fields{};
                     fields.tm_year = 126;
@@ -74,24 +77,30 @@ TEST(FrameId, ReadsEveryStampOfAnAnimationAsMktimeDoes) {
                     fields.tm_min = minute % 60;
                     stamps.push_back(BuildFrameId(fields));
                 }
+            }
+        }
         std::string odd = BuildFrameId(LocalTime(Base));
-        for (const int field : {1, 2, 3, 4, 5})
+        for (const int field : {1, 2, 3, 4, 5}) {
             for (const int value : {0, 99, 160, 255}) {
                 std::string stamp = odd;
                 stamp[10 + field] = static_cast<char>(value);
                 stamps.push_back(stamp);
             }
+        }
         int wrong = 0;
-        for (const std::string& stamp : stamps)
-            if (reader.Time(stamp) != FrameIdTime(stamp) && ++wrong <= 3)
+        for (const std::string& stamp : stamps) {
+            if (reader.Time(stamp) != FrameIdTime(stamp) && ++wrong <= 3) {
                 ADD_FAILURE() << "stamp " << testing::PrintToString(stamp) << " read as "
                               << reader.Time(stamp) << " instead of " << FrameIdTime(stamp);
+            }
+        }
         EXPECT_EQ(wrong, 0);
     }
-    if (previous)
+    if (previous) {
         setenv("TZ", saved.c_str(), 1);
-    else
+    } else {
         unsetenv("TZ");
+    }
     tzset();
 }
 
@@ -100,8 +109,9 @@ TEST(AnimationFrame, CreatesTheAnimationWithItsHeadByteForByte) {
         SCOPED_TRACE(emptyFileFirst ? "empty file" : "no file");
         TempDir dir;
         AnimationBuilder animation(dir);
-        if (emptyFileFirst)
+        if (emptyFileFirst) {
             WriteFile(animation.Path(), {});
+        }
         ASSERT_TRUE(animation.AddFrame(
             Base,
             {.width = 1, .height = 1, .bits = 24, .pixel = [](int, int) { return 0xFFFFFFu; }}, 2,
@@ -165,10 +175,12 @@ TEST(AnimationFrame, AppendsFramesOfTheirOwnDepthAndSizeBehindAnUnchangedHead) {
     for (int frame = 0; frame < 2; ++frame) {
         const TestBitmap& bitmap = frame == 0 ? first : second;
         ASSERT_EQ(gif.frames[frame].width, bitmap.width);
-        for (int y = 0; y < bitmap.height; ++y)
-            for (int x = 0; x < bitmap.width; ++x)
+        for (int y = 0; y < bitmap.height; ++y) {
+            for (int x = 0; x < bitmap.width; ++x) {
                 ASSERT_EQ(gif.frames[frame].ColorAt(x, y), ColorOfWord(WordOf(bitmap, x, y)))
                     << frame << ": " << x << "," << y;
+            }
+        }
     }
 }
 
@@ -333,8 +345,9 @@ TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSam
         const auto captureTime = std::filesystem::last_write_time(capture);
         WriteFile(capture, MakeBitmap(picture(3)));
         std::filesystem::last_write_time(capture, captureTime);
-        if (c.captureTimeChanged)
+        if (c.captureTimeChanged) {
             later(capture);
+        }
         setUp(update, "animation.gif", c.frameDepth);
         std::vector<std::uint32_t> frameCounts = counts;
         ASSERT_TRUE(update.AddFrame(colors, frameCounts));

@@ -19,12 +19,14 @@ bool AnimationBuilder::AddFrame(std::int64_t time, const TestBitmap& bitmap, int
     StatusLog log(control);
     std::vector<std::uint32_t> colors, counts;
     std::FILE* open = std::fopen(capture.c_str(), "rb");
-    if (!open)
+    if (!open) {
         return false;
+    }
     const int found = CountColors(open, counts, colors, log);
     std::fclose(open);
-    if (found < 0)
+    if (found < 0) {
         return false;
+    }
     CGifExporter exporter;
     exporter.captureFile = capture;
     exporter.exportName = animation;
@@ -32,8 +34,9 @@ bool AnimationBuilder::AddFrame(std::int64_t time, const TestBitmap& bitmap, int
     exporter.comment = comment;
     exporter.captureFileSize = static_cast<std::int64_t>(file.size());
     exporter.frameId = BuildFrameId(LocalTime(time));
-    if (writeLimit == 0)
+    if (writeLimit == 0) {
         return exporter.AddFrame(colors, counts);
+    }
     FileSizeLimit limit(writeLimit);
     return exporter.AddFrame(colors, counts);
 }
@@ -55,14 +58,16 @@ TestBitmap AnimationBuilder::SmallPicture(std::int64_t time) {
 
 std::vector<std::int64_t> FrameTimes(const DecodedGif& gif) {
     std::vector<std::int64_t> times;
-    for (const DecodedFrame& frame : gif.frames)
+    for (const DecodedFrame& frame : gif.frames) {
         times.push_back(frame.comments.empty() ? -1 : FrameIdTime(frame.comments.back()));
+    }
     return times;
 }
 
 std::vector<int> FrameDelays(const DecodedGif& gif) {
     std::vector<int> delays;
-    for (const DecodedFrame& frame : gif.frames)
+    for (const DecodedFrame& frame : gif.frames) {
         delays.push_back(frame.delay);
+    }
     return delays;
 }

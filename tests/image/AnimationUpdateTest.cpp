@@ -25,15 +25,17 @@ struct UpdateCase {
 
 std::vector<std::int64_t> EveryFiveMinutes(int count) {
     std::vector<std::int64_t> times;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         times.push_back(i * 5 * Minute);
+    }
     return times;
 }
 
 TEST(AnimationUpdate, KeepsTheFramesOfTheSpanAndSetsTheirDelays) {
     std::vector<std::int64_t> lastHour;
-    for (int i = 1; i < 14; ++i)
+    for (int i = 1; i < 14; ++i) {
         lastHour.push_back(i * 5 * Minute);
+    }
     std::vector<int> lastHourDelays(12, 500);
     lastHourDelays.push_back(Pause);
     const UpdateCase cases[] = {
@@ -78,14 +80,16 @@ TEST(AnimationUpdate, KeepsTheFramesOfTheSpanAndSetsTheirDelays) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         AnimationBuilder animation(dir);
-        for (const std::int64_t time : c.frames)
+        for (const std::int64_t time : c.frames) {
             ASSERT_TRUE(animation.AddFrame(Base + time));
+        }
         ASSERT_TRUE(animation.Update(Base + c.cutoff, c.rate, Pause, c.skipMinutes));
         const DecodedGif gif = DecodeGif(animation.Path());
         ASSERT_TRUE(gif.ok) << gif.error;
         std::vector<std::int64_t> kept;
-        for (const std::int64_t time : FrameTimes(gif))
+        for (const std::int64_t time : FrameTimes(gif)) {
             kept.push_back(time - Base);
+        }
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(FrameDelays(gif), c.delays);
     }
@@ -105,8 +109,9 @@ TEST(AnimationUpdate, DropsEachCaptureBetweenSkipIntervalsInTheUpdateThatAddedIt
     }
     const DecodedGif gif = DecodeGif(animation.Path());
     std::vector<std::int64_t> kept;
-    for (const std::int64_t time : FrameTimes(gif))
+    for (const std::int64_t time : FrameTimes(gif)) {
         kept.push_back((time - Base) / Minute);
+    }
     EXPECT_EQ(kept, (std::vector<std::int64_t>{40, 50, 60, 70, 80, 90, 100}));
     EXPECT_EQ(FrameDelays(gif), (std::vector<int>{1000, 1000, 1000, 1000, 1000, 1000, Pause}));
 }
@@ -284,8 +289,9 @@ UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool c
     const Bytes file = MakeBitmap(AnimationBuilder::SmallPicture(time));
     WriteFile(capture, captureReadable ? file : Bytes(file.begin(), file.end() - 5));
     const std::string path = dir.Path("anim.gif");
-    if (animation)
+    if (animation) {
         WriteFile(path, *animation);
+    }
     std::vector<std::uint32_t> colors = {0x7FFF, 0x001F, 0x03E0, 0x7C00};
     std::vector<std::uint32_t> counts = {1, 1, 1, 1};
     CGifExporter exporter;
@@ -302,8 +308,9 @@ UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool c
         run.result.frameAdded = exporter.AddFrame(colors, counts);
         run.result.updated = exporter.UpdateAnimation(cutoff, rate, 150, skipMinutes);
     }
-    if (FileExists(path))
+    if (FileExists(path)) {
         run.animation = ReadFile(path);
+    }
     run.entries = dir.Entries();
     std::sort(run.entries.begin(), run.entries.end());
     return run;
@@ -313,8 +320,9 @@ TEST(AnimationUpdate, WritesTheAnimationOnceWithTheResultsOfFrameAndUpdateInARow
     const std::int64_t start = LocalEpoch(2026, 3, 1, 12, 0, 0);
     TempDir dir;
     AnimationBuilder builder(dir);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(builder.AddFrame(start + i * 300));
+    }
     const Bytes six = ReadFile(builder.Path());
     Bytes strayBytes = six;
     strayBytes.insert(strayBytes.end() - 1, {0x00, 0x17});

@@ -55,8 +55,9 @@ ColorCensus ReferenceCensus(const TestBitmap& bitmap) {
 }
 
 Bytes WithHeaderField(Bytes file, std::size_t offset, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < bytes; ++i) {
         file[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
     return file;
 }
 

@@ -28,9 +28,11 @@ std::uint64_t BytesRead() {
     std::ifstream io("/proc/self/io");
     std::string name;
     std::uint64_t value = 0;
-    while (io >> name >> value)
-        if (name == "rchar:")
+    while (io >> name >> value) {
+        if (name == "rchar:") {
             return value;
+        }
+    }
     return 0;
 }
 
@@ -200,8 +202,9 @@ bool RunBesidePipe(const std::string& pipe, const std::function<bool()>& operati
         ADD_FAILURE() << "blocked on the named pipe " << pipe;
         do {
             const int end = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
-            if (end >= 0)
+            if (end >= 0) {
                 close(end);
+            }
         } while (result.wait_for(100ms) == std::future_status::timeout);
     }
     return result.get();

@@ -19,8 +19,9 @@ ColorCensus CensusOf(const std::string& capturePath) {
     ColorCensus census;
     std::FILE* capture = std::fopen(capturePath.c_str(), "rb");
     EXPECT_NE(capture, nullptr);
-    if (!capture)
+    if (!capture) {
         return census;
+    }
     EXPECT_GE(CountColors(capture, census.counts, census.colors, log), 0);
     std::fclose(capture);
     return census;
@@ -84,13 +85,15 @@ void ExpectMappedPixels(const TestBitmap& bitmap, const ColorCensus& census, int
         for (int x = 0; x < bitmap.width; ++x) {
             const std::uint16_t word = WordOf(bitmap, x, y);
             std::int64_t& expected = expectedOf[word];
-            if (expected < 0)
+            if (expected < 0) {
                 expected = NearestInTable(table, ColorOfWord(word));
+            }
             const std::uint32_t shown =
                 frame.colorTable[frame.indexes[static_cast<std::size_t>(y) * frame.width + x]];
-            if (shown != static_cast<std::uint32_t>(expected) && ++wrong <= 3)
+            if (shown != static_cast<std::uint32_t>(expected) && ++wrong <= 3) {
                 ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown
                               << " instead of " << expected;
+            }
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -129,8 +132,9 @@ Bytes ReferenceImageData(const std::vector<std::uint8_t>& indexes, int depth) {
         const int stored = next++;
         strings[prefix << 8 | suffix] = stored;
         prefix = suffix;
-        if (stored != limit)
+        if (stored != limit) {
             continue;
+        }
         if (width == 12) {
             emit(clear);
             strings.clear();
@@ -148,8 +152,9 @@ Bytes ReferenceImageData(const std::vector<std::uint8_t>& indexes, int depth) {
         const std::size_t before = data.size();
         const int pendingBefore = pending;
         emit(0);
-        if (data.size() == before && pendingBefore + width < 8)
+        if (data.size() == before && pendingBefore + width < 8) {
             data.push_back(static_cast<std::uint8_t>(bits));
+        }
     }
     Bytes blocks;
     for (std::size_t at = 0; at < data.size(); at += 255) {
@@ -173,10 +178,12 @@ std::uint32_t Noise(int x, int y) {
 std::uint32_t Screenshot(int x, int y) {
     static const std::uint32_t palette[] = {0x3A6EA5, 0xD4D0C8, 0xFFFFFF, 0x000000, 0x0A246A,
                                             0x808080, 0xA6CAF0, 0xFF0000, 0x008000, 0xFFFF00};
-    if (y < 24)
+    if (y < 24) {
         return palette[4] + static_cast<std::uint32_t>(x / 64) * 0x0A0A00;
-    if ((x / 8 + y / 12) % 7 == 0)
+    }
+    if ((x / 8 + y / 12) % 7 == 0) {
         return palette[(x * 3 + y) % 10];
+    }
     return palette[(x / 200 + y / 150) % 4];
 }
 
@@ -259,9 +266,10 @@ TEST(GifImage, CutsImageDataIntoFullSubBlocksAndEndsWithoutAStrayBlock) {
                               WordPicture(width,
                                           [&] {
                                               std::vector<std::uint16_t> words;
-                                              for (int i = 0; i < width; ++i)
+                                              for (int i = 0; i < width; ++i) {
                                                   words.push_back(static_cast<std::uint16_t>(
                                                       ((i * 7 + i / 5) % colors) * 97));
+                                              }
                                               return words;
                                           }()),
                               depth);
@@ -352,9 +360,11 @@ TEST(GifImage, ChoosesTheColourTableByCountThenFirstAppearance) {
 
     // 300 colours at depth 8: the 256 most frequent, most frequent first.
     std::vector<std::uint16_t> words;
-    for (int color = 0; color < 300; ++color)
-        for (int n = 0; n < 1 + color % 7; ++n)
+    for (int color = 0; color < 300; ++color) {
+        for (int n = 0; n < 1 + color % 7; ++n) {
             words.push_back(static_cast<std::uint16_t>(color * 109 % 32768));
+        }
+    }
     const TestBitmap many = WordPicture(64, words);
     const ImageExport manyResult = ExportCapture(dir, many, 8);
     ASSERT_TRUE(manyResult.ok);
@@ -420,9 +430,11 @@ TEST(GifImage, DropsTheExtraPixelOfRowsOneLongerThanTheHeaderSays) {
     const DecodedGif decoded = DecodeGif(exporter.exportName);
     ASSERT_TRUE(decoded.ok);
     ASSERT_EQ(decoded.frames[0].width, 3);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
             EXPECT_EQ(decoded.frames[0].ColorAt(x, y), ColorOfWord(WordOf(bitmap, x, y)));
+        }
+    }
 }
 
 TEST(GifImage, WritesTheUserCommentBeforeTheProgramComment) {
@@ -602,10 +614,12 @@ void ExpectDecodesToItsPixels(const TestBitmap& bitmap) {
 std::uint32_t Desktop(int x, int y) {
     static const std::uint32_t palette[] = {0x3A6EA5, 0xD4D0C8, 0xFFFFFF, 0x000000, 0x0A246A,
                                             0x808080, 0xA6CAF0, 0xFF0000, 0x008000, 0xFFFF00};
-    if ((x / 300 + y / 200) % 3 == 0 && (x % 300 > 280 || y % 200 < 20))
+    if ((x / 300 + y / 200) % 3 == 0 && (x % 300 > 280 || y % 200 < 20)) {
         return palette[4];
-    if ((x / 7 + y / 13) % 5 == 0)
+    }
+    if ((x / 7 + y / 13) % 5 == 0) {
         return palette[5 + (x / 100 + y) % 5];
+    }
     return palette[(x / 640 + y / 360) % 4];
 }
 

@@ -13,8 +13,9 @@
 namespace {
 
 void PutLittle(Bytes& out, std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < bytes; ++i) {
         out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
 }
 
 std::uint32_t Reduce(std::uint32_t c) {
@@ -63,8 +64,9 @@ void AppendRow(const TestBitmap& bitmap, int fileRow, Bytes& out) {
         out.push_back(static_cast<std::uint8_t>(value));       // blue
         out.push_back(static_cast<std::uint8_t>(value >> 8));  // green
         out.push_back(static_cast<std::uint8_t>(value >> 16)); // red
-        if (bitmap.bits == 32)
+        if (bitmap.bits == 32) {
             out.push_back(0xA5); // plays no part
+        }
     }
     out.resize(start + RowStride(bitmap), 0xEE);
 }
@@ -74,8 +76,9 @@ void AppendRow(const TestBitmap& bitmap, int fileRow, Bytes& out) {
 Bytes MakeBitmap(const TestBitmap& bitmap) {
     Bytes out = BitmapHeader(bitmap);
     out.reserve(FileSize(bitmap));
-    for (int fileRow = 0; fileRow < bitmap.height; ++fileRow)
+    for (int fileRow = 0; fileRow < bitmap.height; ++fileRow) {
         AppendRow(bitmap, fileRow, out);
+    }
     out.insert(out.end(), bitmap.trailing.begin(), bitmap.trailing.end());
     return out;
 }
@@ -93,22 +96,25 @@ void WriteBitmap(const std::string& path, const TestBitmap& bitmap) {
     }
     file.write(reinterpret_cast<const char*>(bitmap.trailing.data()),
                static_cast<std::streamsize>(bitmap.trailing.size()));
-    if (!file.flush())
+    if (!file.flush()) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 std::uint16_t WordOf(const TestBitmap& bitmap, int x, int y) {
     const std::uint32_t value = bitmap.pixel(x, y);
-    if (bitmap.bits == 16)
+    if (bitmap.bits == 16) {
         return static_cast<std::uint16_t>(value);
+    }
     return static_cast<std::uint16_t>((Reduce((value >> 16) & 0xFF) << 10) |
                                       (Reduce((value >> 8) & 0xFF) << 5) | Reduce(value & 0xFF));
 }
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vellicor-image-XXXXXX");
-    if (!mkdtemp(pattern.data()))
+    if (!mkdtemp(pattern.data())) {
         throw std::runtime_error("mkdtemp failed");
+    }
     path = pattern;
 }
 
@@ -119,8 +125,9 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
         names.push_back(entry.path().filename().string());
+    }
     return names;
 }
 
@@ -128,8 +135,9 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -171,11 +179,12 @@ std::string ExtensionText(const ExtensionBlock& block) {
 std::vector<std::string> Comments(const ExtensionBlock* blocks, int count) {
     std::vector<std::string> comments;
     for (int i = 0; i < count; ++i) {
-        if (blocks[i].Function == COMMENT_EXT_FUNC_CODE)
+        if (blocks[i].Function == COMMENT_EXT_FUNC_CODE) {
             comments.push_back(ExtensionText(blocks[i]));
-        else if (blocks[i].Function == CONTINUE_EXT_FUNC_CODE && i > 0 &&
-                 blocks[i - 1].Function == COMMENT_EXT_FUNC_CODE && !comments.empty())
+        } else if (blocks[i].Function == CONTINUE_EXT_FUNC_CODE && i > 0 &&
+                   blocks[i - 1].Function == COMMENT_EXT_FUNC_CODE && !comments.empty()) {
             comments.back() += ExtensionText(blocks[i]);
+        }
     }
     return comments;
 }
@@ -212,13 +221,15 @@ DecodedGif DecodeGif(const std::string& path) {
         frame.height = image.ImageDesc.Height;
         const ColorMapObject* map =
             image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        for (int c = 0; map && c < map->ColorCount; ++c)
+        for (int c = 0; map && c < map->ColorCount; ++c) {
             frame.colorTable.push_back(TableColor(map->Colors[c]));
+        }
         frame.indexes.assign(image.RasterBits, image.RasterBits + frame.width * frame.height);
         frame.comments = Comments(image.ExtensionBlocks, image.ExtensionBlockCount);
         GraphicsControlBlock control;
-        if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK)
+        if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
             frame.delay = control.DelayTime;
+        }
         for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
             const ExtensionBlock& block = image.ExtensionBlocks[e];
             if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
@@ -244,17 +255,20 @@ std::vector<std::uint32_t> ExpectedTable(const std::vector<std::uint32_t>& color
     const std::size_t size = std::size_t{1} << depth;
     std::vector<std::uint32_t> table;
     if (colors.size() <= size) {
-        for (const std::uint32_t word : colors)
+        for (const std::uint32_t word : colors) {
             table.push_back(ColorOfWord(word));
+        }
         table.resize(size, 0);
         return table;
     }
     std::vector<std::uint32_t> left = counts;
     while (table.size() < size) {
         std::size_t best = 0;
-        for (std::size_t i = 1; i < left.size(); ++i)
-            if (left[i] > left[best])
+        for (std::size_t i = 1; i < left.size(); ++i) {
+            if (left[i] > left[best]) {
                 best = i;
+            }
+        }
         table.push_back(ColorOfWord(colors[best]));
         left[best] = 0;
     }
@@ -300,10 +314,12 @@ std::int64_t LocalEpoch(int year, int month, int day, int hour, int minute, int 
 namespace {
 
 bool SkipSubBlocks(const Bytes& gif, std::size_t& at) {
-    while (at < gif.size() && gif[at] != 0)
+    while (at < gif.size() && gif[at] != 0) {
         at += gif[at] + 1;
-    if (at >= gif.size())
+    }
+    if (at >= gif.size()) {
         return false;
+    }
     ++at;
     return true;
 }
@@ -314,24 +330,29 @@ namespace {
 
 // Where the first image's data starts and ends; false when the walk fails.
 bool FindFirstImageData(const Bytes& gif, std::size_t& start, std::size_t& end) {
-    if (gif.size() < 13)
+    if (gif.size() < 13) {
         return false;
+    }
     std::size_t at = 13;
-    if (gif[10] & 0x80)
+    if (gif[10] & 0x80) {
         at += 3u << ((gif[10] & 7) + 1);
+    }
     while (at < gif.size()) {
         if (gif[at] == 0x21) {
             at += 2;
-            if (!SkipSubBlocks(gif, at))
+            if (!SkipSubBlocks(gif, at)) {
                 return false;
+            }
             continue;
         }
-        if (gif[at] != 0x2C || at + 11 > gif.size())
+        if (gif[at] != 0x2C || at + 11 > gif.size()) {
             return false;
+        }
         const std::uint8_t packed = gif[at + 9];
         at += 10;
-        if (packed & 0x80)
+        if (packed & 0x80) {
             at += 3u << ((packed & 7) + 1);
+        }
         start = at + 1; // after the minimum code size
         end = start;
         return SkipSubBlocks(gif, end);
@@ -343,8 +364,9 @@ bool FindFirstImageData(const Bytes& gif, std::size_t& start, std::size_t& end) 
 
 Bytes FirstImageData(const Bytes& gif) {
     std::size_t start = 0, end = 0;
-    if (!FindFirstImageData(gif, start, end))
+    if (!FindFirstImageData(gif, start, end)) {
         return {};
+    }
     return Bytes(gif.begin() + static_cast<std::ptrdiff_t>(start),
                  gif.begin() + static_cast<std::ptrdiff_t>(end));
 }

@@ -53,14 +53,17 @@ TEST(NearestColor, AgreesWithAPlainSearchForEveryColourWord) {
         SCOPED_TRACE(c.name);
         std::array<std::int32_t, 256> palette;
         palette.fill(-1);
-        for (int i = 0; i < c.entries; ++i)
+        for (int i = 0; i < c.entries; ++i) {
             palette[i] = c.entry(i);
+        }
         NearestColor nearest;
         nearest.Reset(palette);
         int wrong = 0;
-        for (std::uint32_t word = 0; word < 32768; ++word)
-            if (nearest.Find(word) != PlainNearest(palette, word) && ++wrong <= 3)
+        for (std::uint32_t word = 0; word < 32768; ++word) {
+            if (nearest.Find(word) != PlainNearest(palette, word) && ++wrong <= 3) {
                 ADD_FAILURE() << "word " << std::hex << word;
+            }
+        }
         EXPECT_EQ(wrong, 0);
     }
 }

@@ -67,8 +67,9 @@ TEST(PosixClock, OpenFileDeniesWritersUntilItIsClosed) {
     EXPECT_EQ(std::fread(text, 1, 3, reader), 3u);
     EXPECT_STREQ(text, "012");
     std::fclose(reader);
-    if (secondReader)
+    if (secondReader) {
         std::fclose(secondReader);
+    }
     EXPECT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
     close(writer);
 

@@ -27,8 +27,9 @@ namespace {
 bool Eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::chrono::steady_clock::now() > deadline) {
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -41,8 +42,9 @@ std::string ReadFile(const std::string& path) {
 
 std::uint32_t Long(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
+    for (int i = 3; i >= 0; --i) {
         value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    }
     return value;
 }
 
@@ -73,8 +75,9 @@ protected:
     }
     void TearDown() override {
         if (display) {
-            for (const Window window : windows)
+            for (const Window window : windows) {
                 XDestroyWindow(display, window);
+            }
             XCloseDisplay(display);
         }
         std::remove(CapturePath().c_str());
@@ -83,12 +86,14 @@ protected:
     Window CreateWindow(const char* utf8Title, const char* latin1Name = nullptr) {
         const Window window = XCreateSimpleWindow(display, root, 10, 10, 200, 150, 0, 0,
                                                   WhitePixel(display, DefaultScreen(display)));
-        if (utf8Title)
+        if (utf8Title) {
             XChangeProperty(display, window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8,
                             PropModeReplace, reinterpret_cast<const unsigned char*>(utf8Title),
                             static_cast<int>(std::strlen(utf8Title)));
-        if (latin1Name)
+        }
+        if (latin1Name) {
             XStoreName(display, window, latin1Name);
+        }
         windows.push_back(window);
         return window;
     }
@@ -118,8 +123,9 @@ protected:
             const auto* values = reinterpret_cast<const unsigned long*>(data);
             atoms.assign(values, values + count);
         }
-        if (data)
+        if (data) {
             XFree(data);
+        }
         return atoms;
     }
     bool HasState(Window window, const char* state) {
@@ -163,9 +169,11 @@ TEST_F(X11DesktopTest, CaptureOfADrawnScreenMatchesItPixelForPixel) {
     auto expected = [](int x, int y) {
         return static_cast<std::uint32_t>((x & 255) << 16 | (y & 255) << 8 | ((x ^ y) * 7 & 255));
     };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             XPutPixel(image, x, y, expected(x, y));
+        }
+    }
     GC gc = XCreateGC(display, root, 0, nullptr);
     XPutImage(display, root, gc, image, 0, 0, 0, 0, width, height);
     XFreeGC(display, gc);
@@ -181,19 +189,23 @@ TEST_F(X11DesktopTest, CaptureOfADrawnScreenMatchesItPixelForPixel) {
     EXPECT_EQ(Long(bmp, 22), static_cast<std::uint32_t>(height));
     EXPECT_EQ(Long(bmp, 28) & 0xFFFF, 32u);
     int mismatches = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (BmpPixel(bmp, x, y) != expected(x, y) && ++mismatches <= 5)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (BmpPixel(bmp, x, y) != expected(x, y) && ++mismatches <= 5) {
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex
                               << BmpPixel(bmp, x, y) << " instead of " << expected(x, y);
+            }
+        }
+    }
     EXPECT_EQ(mismatches, 0);
 }
 
 // Runs on an 8-bit screen (x-session.sh --depth 8).
 TEST_F(X11DesktopTest, PaletteScreenGivesA32BitFileWithTheColoursOfItsColourMap) {
     const Visual* visual = DefaultVisual(display, DefaultScreen(display));
-    if (visual->c_class != PseudoColor)
+    if (visual->c_class != PseudoColor) {
         GTEST_SKIP() << "needs a palette screen";
+    }
     const Colormap colormap = DefaultColormap(display, DefaultScreen(display));
     XColor colors[4] = {};
     const unsigned short rgb[4][3] = {{0x1000, 0x2000, 0x3000},
@@ -222,10 +234,12 @@ TEST_F(X11DesktopTest, PaletteScreenGivesA32BitFileWithTheColoursOfItsColourMap)
     XSync(display, False);
     auto expected = [&](int x, int y) {
         int band = 0;
-        for (int i = 1; i < 4; ++i)
+        for (int i = 1; i < 4; ++i) {
             if (x >= bands[i][0] && x < bands[i][0] + bands[i][2] && y >= bands[i][1] &&
-                y < bands[i][1] + bands[i][3])
+                y < bands[i][1] + bands[i][3]) {
                 band = i;
+            }
+        }
         const XColor& c = colors[band];
         return static_cast<std::uint32_t>((c.red >> 8) << 16 | (c.green >> 8) << 8 | (c.blue >> 8));
     };
@@ -240,11 +254,14 @@ TEST_F(X11DesktopTest, PaletteScreenGivesA32BitFileWithTheColoursOfItsColourMap)
     EXPECT_EQ(Long(bmp, 28) & 0xFFFF, 32u);
     EXPECT_EQ(Long(bmp, 46), 0u) << "no colour table";
     int mismatches = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (BmpPixel(bmp, x, y) != expected(x, y) && ++mismatches <= 5)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (BmpPixel(bmp, x, y) != expected(x, y) && ++mismatches <= 5) {
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex
                               << BmpPixel(bmp, x, y) << " instead of " << expected(x, y);
+            }
+        }
+    }
     EXPECT_EQ(mismatches, 0);
 }
 
@@ -257,9 +274,11 @@ TEST_F(X11DesktopTest, TitledWindowsAreListedInAStableOrderWithTheirTitles) {
 
     const auto titled = desktop->TitledTopLevelWindows();
     std::vector<std::pair<WindowHandle, std::string>> ours;
-    for (const auto& window : titled)
-        if (window.handle == first || window.handle == untitled || window.handle == latin1)
+    for (const auto& window : titled) {
+        if (window.handle == first || window.handle == untitled || window.handle == latin1) {
             ours.emplace_back(window.handle, window.title);
+        }
+    }
     EXPECT_EQ(ours, (std::vector<std::pair<WindowHandle, std::string>>{
                         {first, "Vellicor test \xc3\xa9one"}, {latin1, "Caf\xc3\xa9 two"}}));
     EXPECT_TRUE(IsTopLevel(untitled));
@@ -285,15 +304,18 @@ TEST_F(X11DesktopTest, TitlesOfOtherProgramsAreReadAsBytesWithoutHarm) {
     setName(notUtf8, "_NET_WM_NAME", "UTF8_STRING", 8, std::string("a\0b\xFF\xFE\r\n", 7));
     const Window brokenCompound = CreateWindow(nullptr);
     setName(brokenCompound, "WM_NAME", "COMPOUND_TEXT", 8, "\x1B$(\x1B\x1B-");
-    for (const Window window : windows)
+    for (const Window window : windows) {
         XMapWindow(display, window);
+    }
     XSync(display, False);
-    for (const Window window : windows)
+    for (const Window window : windows) {
         ASSERT_TRUE(Eventually([&] { return IsTopLevel(window); })) << "never managed";
+    }
 
     std::map<WindowHandle, std::string> titles;
-    for (const auto& window : desktop->TitledTopLevelWindows())
+    for (const auto& window : desktop->TitledTopLevelWindows()) {
         titles[window.handle] = window.title;
+    }
     EXPECT_EQ(titles[wrongType], "Fallback name");
     EXPECT_FALSE(titles.contains(wrongFormat)) << "no title of the right kind";
     EXPECT_TRUE(titles[huge].size() <= 1u << 20 && titles[huge].starts_with("AAAA"));
@@ -353,16 +375,19 @@ TEST_F(X11DesktopTest, FlashAsksTheWindowManagerForAttention) {
 
 // Runs on a screen without a window manager (x-session.sh --no-wm).
 TEST_F(X11DesktopTest, NoWindowManagerLeavesTheRootsChildrenAsTopLevelWindows) {
-    if (!Atoms(root, "_NET_SUPPORTING_WM_CHECK").empty())
+    if (!Atoms(root, "_NET_SUPPORTING_WM_CHECK").empty()) {
         GTEST_SKIP() << "needs a screen without a window manager";
+    }
     const Window first = CreateWindow("Vellicor first");
     const Window second = CreateWindow("Vellicor second");
     XRaiseWindow(display, first);
     XSync(display, False);
     std::vector<WindowHandle> ours;
-    for (const WindowHandle window : desktop->TopLevelWindows())
-        if (window == first || window == second)
+    for (const WindowHandle window : desktop->TopLevelWindows()) {
+        if (window == first || window == second) {
             ours.push_back(window);
+        }
+    }
     EXPECT_EQ(ours, (std::vector<WindowHandle>{first, second}));
 
     ASSERT_EQ(ShowTargetWindow(*desktop, second), 1);

@@ -93,12 +93,14 @@ void ChangeCapture(const std::string& path, Change change, std::int64_t time) {
 std::pair<int, int> PictureWidths(const std::string& path) {
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif)
+    if (!gif) {
         return {-1, -1};
+    }
     std::pair<int, int> widths{-1, -1};
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0)
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
         widths = {gif->SavedImages[0].ImageDesc.Width,
                   gif->SavedImages[gif->ImageCount - 1].ImageDesc.Width};
+    }
     DGifCloseFile(gif, &error);
     return widths;
 }
@@ -108,13 +110,14 @@ std::vector<std::string> UpdateLines(const std::string& log, int update) {
     std::vector<std::string> found;
     int seen = -1;
     for (const std::string& line : LogLines(log)) {
-        if (line.find("Update of screen capture file detected") != std::string::npos)
+        if (line.find("Update of screen capture file detected") != std::string::npos) {
             ++seen;
-        else if (seen == update && (line.rfind("Waiting for update", 0) == 0 ||
-                                    line.rfind("Export routine aborted", 0) == 0))
+        } else if (seen == update && (line.rfind("Waiting for update", 0) == 0 ||
+                                      line.rfind("Export routine aborted", 0) == 0)) {
             break;
-        else if (seen == update && line.rfind("Number of colours", 0) != 0)
+        } else if (seen == update && line.rfind("Number of colours", 0) != 0) {
             found.push_back(line);
+        }
     }
     return found;
 }

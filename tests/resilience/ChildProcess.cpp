@@ -12,15 +12,17 @@ extern char** environ;
 
 bool ChildProcess::Start(const std::vector<std::string>& arguments) {
     int pipe[2];
-    if (pipe2(pipe, O_CLOEXEC) != 0)
+    if (pipe2(pipe, O_CLOEXEC) != 0) {
         return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<char*> argv;
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(nullptr);
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -45,8 +47,9 @@ bool ChildProcess::WaitFor(const std::string& text, int patience) {
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count())))
+        if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) {
             return false;
+        }
     }
 }
 
@@ -75,19 +78,22 @@ bool ChildProcess::PrintedLater(const std::string& text) const {
 
 bool ChildProcess::ReadSome(int patience) {
     pollfd ready{output, POLLIN, 0};
-    if (poll(&ready, 1, patience) <= 0)
+    if (poll(&ready, 1, patience) <= 0) {
         return false;
+    }
     char bytes[4096];
     const ssize_t got = read(output, bytes, sizeof bytes);
-    if (got <= 0)
+    if (got <= 0) {
         return false;
+    }
     printed.append(bytes, static_cast<std::size_t>(got));
     return true;
 }
 
 void ChildProcess::CloseOutput() {
-    if (output < 0)
+    if (output < 0) {
         return;
+    }
     // What the process printed before it ended is still in the pipe.
     while (ReadSome(0)) {
     }

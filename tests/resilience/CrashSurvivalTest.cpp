@@ -63,11 +63,13 @@ public:
                 return result;
             }
             std::uniform_int_distribution<int> delay(0, std::max(5, updateMilliseconds * 5 / 4));
-            if (!KilledUpdate(delay(random), result))
+            if (!KilledUpdate(delay(random), result)) {
                 return result;
+            }
         }
-        if (!CompleteUpdate(updateMilliseconds))
+        if (!CompleteUpdate(updateMilliseconds)) {
             result.failures.push_back("the last update did not complete");
+        }
         return result;
     }
 
@@ -79,8 +81,9 @@ private:
 
     // Starts the routine, waits until it watches, and writes the next capture.
     bool StartUpdate(ChildProcess& watch) {
-        if (!watch.Start(WatchArguments()) || !watch.WaitFor(Waiting, LinePatience))
+        if (!watch.Start(WatchArguments()) || !watch.WaitFor(Waiting, LinePatience)) {
             return false;
+        }
         ++variant;
         return WriteCapture(capture, Width, Height, variant, FirstTime + 60 * variant) &&
                watch.WaitFor(UpdateDetected, LinePatience);
@@ -88,11 +91,13 @@ private:
 
     bool CompleteUpdate(int& milliseconds) {
         ChildProcess watch;
-        if (!StartUpdate(watch))
+        if (!StartUpdate(watch)) {
             return false;
+        }
         const auto begin = Clock::now();
-        if (!watch.WaitFor(Waiting, LinePatience))
+        if (!watch.WaitFor(Waiting, LinePatience)) {
             return false;
+        }
         milliseconds = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
         const auto names = Names(folder.path / "web");
@@ -110,8 +115,9 @@ private:
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         watch.Kill();
         ++result.kills;
-        if (!watch.PrintedLater(Waiting))
+        if (!watch.PrintedLater(Waiting)) {
             ++result.killsInUpdate;
+        }
         const std::string found = CheckFiles(result);
         if (!found.empty()) {
             result.failures.push_back("after a kill " + std::to_string(delay) + " ms into update " +
@@ -124,24 +130,29 @@ private:
     std::string CheckFiles(LaneResult& result) const {
         std::string found;
         for (const std::string& name : Names(folder.path / "web")) {
-            if (name == "screen.gif" || name == "movie.gif")
+            if (name == "screen.gif" || name == "movie.gif") {
                 continue;
-            if (DecodedPictureCount((folder.path / "web" / name).string()) >= 1)
+            }
+            if (DecodedPictureCount((folder.path / "web" / name).string()) >= 1) {
                 ++result.killsWhileNamed;
-            else
+            } else {
                 found += "left beside the GIF files: " + name + "; ";
+            }
         }
-        if (DecodedPictureCount(image) != 1)
+        if (DecodedPictureCount(image) != 1) {
             found += "the image is not a whole GIF file; ";
-        if (DecodedPictureCount(animation) < 1)
+        }
+        if (DecodedPictureCount(animation) < 1) {
             found += "the animation is not a whole GIF file; ";
+        }
         return found;
     }
 
     static std::vector<std::string> Names(const std::filesystem::path& path) {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path))
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
             names.push_back(entry.path().filename().string());
+        }
         return names;
     }
 
@@ -156,10 +167,12 @@ private:
 TEST(CrashSurvival, KilledUpdatesLeaveWholeGifFilesAndNoTemporaryFiles) {
     std::vector<LaneResult> results(Lanes);
     std::vector<std::thread> lanes;
-    for (int number = 0; number < Lanes; ++number)
+    for (int number = 0; number < Lanes; ++number) {
         lanes.emplace_back([number, &results] { results[number] = Lane(number).Run(); });
-    for (std::thread& lane : lanes)
+    }
+    for (std::thread& lane : lanes) {
         lane.join();
+    }
 
     int kills = 0;
     int killsInUpdate = 0;
@@ -168,8 +181,9 @@ TEST(CrashSurvival, KilledUpdatesLeaveWholeGifFilesAndNoTemporaryFiles) {
         kills += result.kills;
         killsInUpdate += result.killsInUpdate;
         killsWhileNamed += result.killsWhileNamed;
-        for (const std::string& failure : result.failures)
+        for (const std::string& failure : result.failures) {
             ADD_FAILURE() << failure;
+        }
     }
     EXPECT_EQ(kills, Lanes * KillsPerLane);
     // Most kills must hit an update at work, or the test would prove little.

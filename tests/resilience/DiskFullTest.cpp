@@ -33,8 +33,9 @@ public:
 class SmallFileSystem : public Disk {
 public:
     ~SmallFileSystem() override {
-        if (mounted)
+        if (mounted) {
             umount2(mountPoint.path.c_str(), MNT_DETACH);
+        }
     }
     bool Mount() {
         mounted = mount("tmpfs", mountPoint.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -78,8 +79,9 @@ public:
         limited = true;
     }
     void MakeRoom() override {
-        if (!limited)
+        if (!limited) {
             return;
+        }
         setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
         limited = false;
@@ -121,8 +123,9 @@ const FullAt Steps[] = {
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -133,12 +136,13 @@ std::vector<std::string> UpdateLines(const std::string& log, int update) {
     std::vector<std::string> found;
     int seen = -1;
     for (const std::string& line : lines) {
-        if (line.find("Update of screen capture file detected") != std::string::npos)
+        if (line.find("Update of screen capture file detected") != std::string::npos) {
             ++seen;
-        else if (seen == update && line.rfind("Waiting for update", 0) == 0)
+        } else if (seen == update && line.rfind("Waiting for update", 0) == 0) {
             break;
-        else if (seen == update && line.rfind("Number of colours", 0) != 0)
+        } else if (seen == update && line.rfind("Number of colours", 0) != 0) {
             found.push_back(line);
+        }
     }
     return found;
 }
@@ -203,8 +207,9 @@ class DiskFull : public ::testing::TestWithParam<FullAt> {};
 
 TEST_P(DiskFull, OnASmallFileSystem) {
     SmallFileSystem disk;
-    if (!disk.Mount())
+    if (!disk.Mount()) {
         GTEST_SKIP() << "this process may not mount a file system";
+    }
     RunWithFullDisk(disk, GetParam());
 }
 

@@ -20,9 +20,11 @@ TEST(Leftover, TemporaryFilesOfTheGifFilesGoWithTheirNextWrite) {
     const std::vector<std::string> others = {"screen.gif.0123abcd.tmp.keep",
                                              "screen.gif.notmine.tmp", "other.gif.0123abcd.tmp",
                                              "screen.gif.0123ABCD.tmp"};
-    for (const auto& names : {leftovers, others})
-        for (const std::string& name : names)
+    for (const auto& names : {leftovers, others}) {
+        for (const std::string& name : names) {
             WriteWholeFile(folder.File(name), "left behind");
+        }
+    }
     run.AfterPause(1,
                    [&] { ASSERT_TRUE(WriteCapture(run.job.captureFile, 16, 8, 1, 1078322460)); });
     run.StopAfterPause(2);

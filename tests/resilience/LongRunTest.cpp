@@ -35,8 +35,10 @@ std::size_t BytesInUse() {
 
 std::size_t OpenDescriptors() {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
         ++count;
+    }
     return count;
 }
 
@@ -56,13 +58,14 @@ TEST(LongRun, TwoThousandUpdatesHoldNoMoreMemoryAndNoMoreFiles) {
     std::size_t settledDescriptors = 0;
     std::size_t largestGrowth = 0;
     int updatesDone = 0;
-    for (int pause = 1; pause <= Updates + 1; ++pause)
+    for (int pause = 1; pause <= Updates + 1; ++pause) {
         run.AfterPause(pause, [&, pause] {
             updatesDone = pause - 1;
             // Each update uploads the image, the animation and the listed file.
-            if (pause > 1 && run.internet.stored.size() != 3)
+            if (pause > 1 && run.internet.stored.size() != 3) {
                 ADD_FAILURE() << "update " << updatesDone << " stored "
                               << run.internet.stored.size() << " files";
+            }
             run.internet.stored.clear();
             if (updatesDone == Settled) {
                 settledBytes = BytesInUse();
@@ -79,6 +82,7 @@ TEST(LongRun, TwoThousandUpdatesHoldNoMoreMemoryAndNoMoreFiles) {
             ASSERT_TRUE(
                 WriteCapture(run.job.captureFile, 32, 24, pause, FirstCapture + 60 * pause));
         });
+    }
 
     ASSERT_TRUE(run.Run());
     EXPECT_EQ(updatesDone, Updates);

@@ -35,8 +35,9 @@ std::string RunOneUpdate(const std::string& capture, const std::string& image,
 
 std::vector<std::string> SortedNames(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -60,8 +61,9 @@ TEST(OutputPath, LinksAreFollowedAndTheirTargetsReplacedInTheirOwnFolder) {
     EXPECT_NE(log.find((links / "screen.gif").string() + " (image) created."), std::string::npos)
         << log;
     EXPECT_EQ(SortedNames(links), (std::vector<std::string>{"hop.gif", "movie.gif", "screen.gif"}));
-    for (const char* name : {"hop.gif", "movie.gif", "screen.gif"})
+    for (const char* name : {"hop.gif", "movie.gif", "screen.gif"}) {
         EXPECT_TRUE(fs::is_symlink(links / name)) << name;
+    }
     EXPECT_EQ(DecodedPictureCount((site / "screen.gif").string()), 1);
     EXPECT_EQ(DecodedPictureCount((site / "www/movie.gif").string()), 1);
     EXPECT_EQ(SortedNames(site), (std::vector<std::string>{"screen.gif", "www"}));
@@ -90,8 +92,9 @@ TEST(OutputPath, ReplacedFileKeepsItsPermissionsWithoutTheSpecialBits) {
 
 // Root may write into any folder: the routine runs as another user, in a process of its own.
 TEST(OutputPath, FolderThatTakesNoNewFileIsTheReasonOfTheFailure) {
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the routine as another user";
+    }
     TempFolder folder;
     const fs::path open = folder.path / "open";
     const fs::path www = folder.path / "www";
@@ -108,8 +111,9 @@ TEST(OutputPath, FolderThatTakesNoNewFileIsTheReasonOfTheFailure) {
     const std::string animation = (open / "movie.gif").string();
 
     const auto runAsNobody = [&] {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) {
             std::_Exit(2);
+        }
         const std::string log = RunOneUpdate(capture, image, animation);
         const bool named = log.find(Failed + image + ": the folder " + www.string() +
                                     " is not writable.\r\n") != std::string::npos &&

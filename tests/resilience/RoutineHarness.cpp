@@ -40,13 +40,16 @@ bool RoutineHarness::Run() {
         const int slept = clock.sleeps.back();
         clock.sleeps.clear();
         clock.priorities.clear();
-        if (slept != PollPause)
+        if (slept != PollPause) {
             return;
+        }
         ++pauses;
-        if (const auto event = events.find(pauses); event != events.end())
+        if (const auto event = events.find(pauses); event != events.end()) {
             event->second();
-        if (pauses > PauseLimit)
+        }
+        if (pauses > PauseLimit) {
             job.routineState = RoutineStopRequested;
+        }
     };
     job.routineState = RoutineStarting;
     const int exitCode = ExportRoutine(&job, {clock, internet, nullptr});

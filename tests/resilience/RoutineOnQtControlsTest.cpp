@@ -36,11 +36,12 @@ TEST(RoutineOnQtControls, UpdatesNarrateInTheStatusLogAndUploadTheListedFiles) {
     run.job.imageFile = folder.File("screen.gif");
     run.job.animationFile = folder.File("movie.gif");
     run.job.remoteLocation = "ftp.example.org";
-    for (int pause = 1; pause <= Updates; ++pause)
+    for (int pause = 1; pause <= Updates; ++pause) {
         run.AfterPause(pause, [&, pause] {
             ASSERT_TRUE(
                 WriteCapture(run.job.captureFile, 32, 24, pause, FirstCapture + 60 * pause));
         });
+    }
     run.StopAfterPause(Updates + 1);
 
     std::atomic<bool> finished = false;
@@ -49,16 +50,18 @@ TEST(RoutineOnQtControls, UpdatesNarrateInTheStatusLogAndUploadTheListedFiles) {
         ended = run.Run();
         finished = true;
     });
-    while (!finished)
+    while (!finished) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     worker.join();
 
     EXPECT_TRUE(ended);
     const std::string log = statusEdit.toPlainText().toStdString();
     std::size_t updates = 0;
     for (auto at = log.find("animation) created."); at != std::string::npos;
-         at = log.find("animation) created.", at + 1))
+         at = log.find("animation) created.", at + 1)) {
         ++updates;
+    }
     EXPECT_EQ(updates, static_cast<std::size_t>(Updates)) << log;
     EXPECT_EQ(log.find("failed"), std::string::npos) << log;
     EXPECT_NE(log.rfind("Export routine aborted by user."), std::string::npos) << log;

@@ -20,8 +20,9 @@ constexpr int Patience = 10000; // ms
 
 std::string FromHex(const std::string& hex) {
     std::string bytes;
-    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
         bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    }
     return bytes;
 }
 
@@ -32,8 +33,9 @@ std::map<std::string, std::string> Parse(const std::string& dump) {
     for (auto end = dump.find('\n'); end != std::string::npos; end = dump.find('\n', begin)) {
         const std::string line = dump.substr(begin, end - begin);
         const auto equals = line.find('=');
-        if (equals != std::string::npos)
+        if (equals != std::string::npos) {
             values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
         begin = end + 1;
     }
     return values;
@@ -42,8 +44,9 @@ std::map<std::string, std::string> Parse(const std::string& dump) {
 // The generation a text was saved with, from its digits after `prefix`; -1 when it has none.
 int GenerationOf(const std::string& text, const std::string& prefix) {
     const auto at = text.find(prefix);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return -1;
+    }
     return std::atoi(text.c_str() + at + prefix.size());
 }
 
@@ -95,12 +98,14 @@ TEST(SettingsKill, TheFileHoldsOneWholeGenerationWheneverTheSaverIsKilled) {
         oldOrNew("AF", "movie-");
         const int listed = oldOrNew("FL", "generation-");
         std::string list;
-        for (int line = 0; line < 300; ++line)
+        for (int line = 0; line < 300; ++line) {
             list += "/srv/www/generation-" + std::to_string(listed) + "/file-" +
                     std::to_string(line) + ".gif\r\n";
+        }
         EXPECT_EQ(FromHex(values.at("FL")), list) << "the upload list is not whole";
-        if (HasFailure())
+        if (HasFailure()) {
             return;
+        }
     }
     std::printf("%d kills, %d of them left Qt's lock file empty\n", Kills, emptyLocks);
 }

@@ -18,8 +18,9 @@ void FillGeneration(SettingsDialog& dialog, int generation) {
     dialog.settings.imageFile = "/srv/www/image-" + name + ".gif";
     dialog.settings.animationFile = "/srv/www/movie-" + name + ".gif";
     std::string list;
-    for (int line = 0; line < ListLines; ++line)
+    for (int line = 0; line < ListLines; ++line) {
         list += "/srv/www/generation-" + name + "/file-" + std::to_string(line) + ".gif\r\n";
+    }
     dialog.uploadList.SetText(list);
 }
 

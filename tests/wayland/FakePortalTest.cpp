@@ -60,8 +60,9 @@ protected:
         ASSERT_TRUE(bus.isConnected());
         job.statusLog = &log;
         job.routineState = RoutineRunning;
-        if (GetParam() == PortalBehaviour::Missing)
+        if (GetParam() == PortalBehaviour::Missing) {
             return;
+        }
         ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
                                        QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
@@ -83,10 +84,11 @@ protected:
             done = true;
         });
         const bool ended = WaitUntil([&] { return done.load(); });
-        if (!ended)
+        if (!ended) {
             worker.detach();
-        else
+        } else {
             worker.join();
+        }
         return ended;
     }
 
@@ -125,8 +127,9 @@ TEST_P(FakePortalTest, NoCaptureIsOneLineAndTheNextCaptureAsksAgain) {
 }
 
 TEST_P(FakePortalTest, StopEndsTheWaitForTheAnswer) {
-    if (GetParam() != PortalBehaviour::NeverAnswers)
+    if (GetParam() != PortalBehaviour::NeverAnswers) {
         GTEST_SKIP() << "only an unanswered request waits";
+    }
     std::thread stop([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         job.routineState = RoutineStopRequested;

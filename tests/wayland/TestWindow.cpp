@@ -22,8 +22,9 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc != 3) {
         return 2;
+    }
     SolidWindow window(QColor(QStringLiteral("#%1").arg(QString::fromLocal8Bit(argv[2]))));
     window.setWindowTitle(QString::fromLocal8Bit(argv[1]));
     window.resize(400, 300);

@@ -38,8 +38,9 @@ QVariant Property(const QString& service, const QString& path, const QString& in
         service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << interface << name;
     const QDBusMessage reply = CallAndWait(get);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return {};
+    }
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
@@ -179,8 +180,9 @@ private slots:
         for (const MenuEntry& entry : root.children) {
             const QString label = entry.properties.value(QStringLiteral("label")).toString();
             labels << label;
-            if (label == QStringLiteral("Exit"))
+            if (label == QStringLiteral("Exit")) {
                 exitId = entry.id;
+            }
         }
         QCOMPARE(labels, (QStringList{QStringLiteral("Open"), QStringLiteral("Exit")}));
 

@@ -53,15 +53,17 @@ bool OnWorker(const std::function<void(SessionDesktop&)>& work) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
         const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop();
-        if (desktop)
+        if (desktop) {
             work(*desktop);
+        }
         done = true;
     });
     const bool ended = WaitUntil([&] { return done.load(); }, std::chrono::seconds(90));
-    if (ended)
+    if (ended) {
         worker.join();
-    else
+    } else {
         worker.detach();
+    }
     return ended;
 }
 
@@ -73,9 +75,11 @@ bool CaptureOnWorker(const std::string& path) {
 }
 
 WindowHandle HandleOf(SessionDesktop& desktop, const QString& title) {
-    for (const TitledWindow& window : desktop.TitledTopLevelWindows())
-        if (window.title == title.toStdString())
+    for (const TitledWindow& window : desktop.TitledTopLevelWindows()) {
+        if (window.title == title.toStdString()) {
             return window.handle;
+        }
+    }
     return 0;
 }
 

@@ -12,8 +12,9 @@
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
+        }
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -50,21 +51,24 @@ QByteArray Run(const QString& program, const QStringList& arguments, bool* succe
     QProcess process;
     process.start(program, arguments);
     const bool finished = process.waitForFinished(10000);
-    if (succeeded)
+    if (succeeded) {
         *succeeded =
             finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
     return process.readAllStandardOutput();
 }
 
 QJsonObject FindNode(const QJsonObject& node, const QString& title) {
     if (node.value(QStringLiteral("name")).toString() == title &&
-        node.contains(QStringLiteral("pid")))
+        node.contains(QStringLiteral("pid"))) {
         return node;
+    }
     for (const char* children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue child : node.value(QLatin1String(children)).toArray()) {
             const QJsonObject found = FindNode(child.toObject(), title);
-            if (!found.isEmpty())
+            if (!found.isEmpty()) {
                 return found;
+            }
         }
     }
     return {};
@@ -94,24 +98,28 @@ QImage GrimPicture(const QString& output) {
     const QString path = folder.filePath(QStringLiteral("grim.png"));
     bool succeeded = false;
     Run(QStringLiteral("grim"), {QStringLiteral("-o"), output, path}, &succeeded);
-    if (!succeeded)
+    if (!succeeded) {
         return {};
+    }
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
 QImage ReadCaptureFile(const std::string& path) {
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return {};
+    }
     const QByteArray bytes = file.readAll();
     if (bytes.size() < 54 || !bytes.startsWith("BM") || Long(bytes, 10) != 54 ||
-        (Long(bytes, 26) >> 16) != 32 || Long(bytes, 30) != 0)
+        (Long(bytes, 26) >> 16) != 32 || Long(bytes, 30) != 0) {
         return {};
+    }
     const int width = static_cast<int>(Long(bytes, 18));
     const int height = static_cast<int>(Long(bytes, 22));
     if (width <= 0 || height <= 0 || bytes.size() != 54 + qsizetype{4} * width * height ||
-        Long(bytes, 2) != static_cast<std::uint32_t>(bytes.size()))
+        Long(bytes, 2) != static_cast<std::uint32_t>(bytes.size())) {
         return {};
+    }
     QImage picture(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         // Bottom row first; blue, green, red and an unused byte a pixel.
@@ -126,11 +134,15 @@ QImage ReadCaptureFile(const std::string& path) {
 }
 
 bool IsSolid(const QImage& picture, QRgb rgb) {
-    if (picture.isNull())
+    if (picture.isNull()) {
         return false;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if ((picture.pixel(x, y) & 0xFFFFFF) != (rgb & 0xFFFFFF))
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if ((picture.pixel(x, y) & 0xFFFFFF) != (rgb & 0xFFFFFF)) {
                 return false;
+            }
+        }
+    }
     return true;
 }

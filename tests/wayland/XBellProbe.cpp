@@ -7,8 +7,9 @@
 
 bool RingsXBell(const std::function<void()>& ring, int pitch, int duration) {
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
+    if (display == nullptr) {
         return false;
+    }
     int event = 0;
     int error = 0;
     int major = XkbMajorVersion;
@@ -23,8 +24,9 @@ bool RingsXBell(const std::function<void()>& ring, int pitch, int duration) {
                 XEvent next;
                 XNextEvent(display, &next);
                 const auto& xkb = reinterpret_cast<const XkbEvent&>(next);
-                if (next.type == event && xkb.any.xkb_type == XkbBellNotify)
+                if (next.type == event && xkb.any.xkb_type == XkbBellNotify) {
                     return xkb.bell.pitch == pitch && xkb.bell.duration == duration;
+                }
             }
             return false;
         });
