@@ -58,27 +58,33 @@ std::string Number(std::int32_t value) {
 // The fields of the exchange in its order, with each one's member.
 const std::vector<ExchangeField>& ExchangeOrder() {
     static const std::vector<ExchangeField> fields{
-        {1002, Field::Text, 19999, [](const CMainDlg& d) { return d.imageFile; }},
-        {1006, Field::Text, 50, [](const CMainDlg& d) { return d.ftpLogin; }},
-        {1007, Field::Text, 25, [](const CMainDlg& d) { return d.ftpPassword; }},
-        {1005, Field::Text, 19999, [](const CMainDlg& d) { return d.remoteLocation; }},
-        {1000, Field::Text, 20000, [](const CMainDlg& d) { return d.captureFile; }},
-        {1018, Field::Number, 0, [](const CMainDlg& d) { return Number(d.span); }},
-        {1004, Field::Text, 255, [](const CMainDlg& d) { return d.imageComment; }},
-        {1017, Field::Text, 255, [](const CMainDlg& d) { return d.animationComment; }},
-        {1015, Field::Text, 450, [](const CMainDlg& d) { return d.animationFile; }},
+        {1002, Field::Text, 19999, [](const CMainDlg& d) { return d.Settings().imageFile; }},
+        {1006, Field::Text, 50, [](const CMainDlg& d) { return d.Settings().ftpLogin; }},
+        {1007, Field::Text, 25, [](const CMainDlg& d) { return d.Settings().ftpPassword; }},
+        {1005, Field::Text, 19999, [](const CMainDlg& d) { return d.Settings().remoteLocation; }},
+        {1000, Field::Text, 20000, [](const CMainDlg& d) { return d.Settings().captureFile; }},
+        {1018, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().span); }},
+        {1004, Field::Text, 255, [](const CMainDlg& d) { return d.Settings().imageComment; }},
+        {1017, Field::Text, 255, [](const CMainDlg& d) { return d.Settings().animationComment; }},
+        {1015, Field::Text, 450, [](const CMainDlg& d) { return d.Settings().animationFile; }},
         {1008, Field::Check, 0,
-         [](const CMainDlg& d) { return Number(d.disconnectAfterTransfer); }},
-        {1010, Field::Number, 0, [](const CMainDlg& d) { return Number(d.rate); }},
-        {1019, Field::Number, 0, [](const CMainDlg& d) { return Number(d.frameDelay); }},
-        {1020, Field::Number, 0, [](const CMainDlg& d) { return Number(d.skipMinutes); }},
-        {1032, Field::Check, 0, [](const CMainDlg& d) { return Number(d.captureEnabled); }},
-        {1011, Field::Number, 0, [](const CMainDlg& d) { return Number(d.captureInterval); }},
-        {1033, Field::Check, 0, [](const CMainDlg& d) { return Number(d.activateBeforeCapture); }},
-        {1034, Field::Check, 0, [](const CMainDlg& d) { return Number(d.beepBeforeCapture); }},
-        {1041, Field::Check, 0, [](const CMainDlg& d) { return Number(d.autoStart); }},
-        {1039, Field::Radio, 0, [](const CMainDlg& d) { return Number(d.ftpMode); }},
-        {1042, Field::Check, 0, [](const CMainDlg& d) { return Number(d.uploadViaTempFile); }},
+         [](const CMainDlg& d) { return Number(d.Settings().disconnectAfterTransfer); }},
+        {1010, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().rate); }},
+        {1019, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().frameDelay); }},
+        {1020, Field::Number, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().skipMinutes); }},
+        {1032, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().captureEnabled); }},
+        {1011, Field::Number, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().captureInterval); }},
+        {1033, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().activateBeforeCapture); }},
+        {1034, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().beepBeforeCapture); }},
+        {1041, Field::Check, 0, [](const CMainDlg& d) { return Number(d.Settings().autoStart); }},
+        {1039, Field::Radio, 0, [](const CMainDlg& d) { return Number(d.Settings().ftpMode); }},
+        {1042, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().uploadViaTempFile); }},
     };
     return fields;
 }
@@ -154,6 +160,12 @@ private:
     void Type(int id, const QString& text) { Control<QLineEdit>(id)->setText(text); }
     void Check(int id, bool checked) { Control<QAbstractButton>(id)->setChecked(checked); }
     bool Enabled(int id) const { return Control(id)->isEnabled(); }
+    // A colour-depth list as the settings store and Start see it.
+    ListBoxControl DepthList(int id) const {
+        ListBoxControl list;
+        list.Attach(*Control<QListWidget>(id));
+        return list;
+    }
 
     void EnterNewValues() {
         for (const ExchangeField& field : ExchangeOrder()) {
@@ -202,9 +214,9 @@ private slots:
         routine.holdAfterStop = false;
         desktopCanActivate = true;
         secrets = nullptr;
-        if (dialog && dialog->workerThread) {
+        if (dialog && dialog->Run().Started()) {
             exportJob.routineState = RoutineStopRequested;
-            QTRY_VERIFY(!dialog->workerThread->running);
+            QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
         exportJob.routineState = RoutineIdle;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -232,10 +244,10 @@ private slots:
         QCOMPARE(Control<QLineEdit>(1010)->text(), QStringLiteral("10"));
         QVERIFY(Control<QRadioButton>(1040)->isChecked());
         QCOMPARE(Control<QCheckBox>(1032)->isChecked(), captureEnabled);
-        QCOMPARE(dialog->uploadListCtrl->GetText(), std::string("a.txt\r\nb.txt\r\n"));
+        QCOMPARE(dialog->UploadList().GetText(), std::string("a.txt\r\nb.txt\r\n"));
         VerifySettingControls(true, captureEnabled);
         QCOMPARE(dialog->focusWidget(), Control(1000));
-        QCOMPARE(dialog->windowIcon().cacheKey(), dialog->appIcon.cacheKey());
+        QCOMPARE(dialog->windowIcon().cacheKey(), dialog->AppIcon().cacheKey());
 
         const QStringList depths{"2 (4 colors)",   "3 (8 colors)",  "4 (16 colors)",
                                  "5 (32 colors)",  "6 (64 colors)", "7 (128 colors)",
@@ -248,16 +260,16 @@ private slots:
             }
             QCOMPARE(entries, depths);
         }
-        QCOMPARE(dialog->imageDepthList.GetCurSel(), 3);
-        QCOMPARE(dialog->animationDepthList.GetCurSel(), 7);
+        QCOMPARE(DepthList(1023).GetCurSel(), 3);
+        QCOMPARE(DepthList(1024).GetCurSel(), 7);
     }
 
     void aStoredDepthOutsideTheListLeavesNoSelection() {
         registry->StoreNumber("ACD", -1);
         registry->StoreNumber("ICD", 8);
         Open();
-        QCOMPARE(dialog->imageDepthList.GetCurSel(), -1);
-        QCOMPARE(dialog->animationDepthList.GetCurSel(), -1);
+        QCOMPARE(DepthList(1023).GetCurSel(), -1);
+        QCOMPARE(DepthList(1024).GetCurSel(), -1);
     }
 
     void exchangeStopsAtTheFirstFailingField_data() {
@@ -333,7 +345,7 @@ private slots:
         Open();
         Type(1018, text);
         QCOMPARE(dialog->UpdateData(true), accepted);
-        QCOMPARE(dialog->span, value);
+        QCOMPARE(dialog->Settings().span, value);
     }
 
     void textLimitsHoldForTypingButKeepALongerStoredText() {
@@ -417,13 +429,13 @@ private slots:
         QCOMPARE(shown, expected);
         if (expected.isEmpty()) {
             WaitForRunState(RoutineRunning);
-            QCOMPARE(exportJob.captureFile, dialog->captureFile);
+            QCOMPARE(exportJob.captureFile, dialog->Settings().captureFile);
             QVERIFY(dialog->isMinimized());
         } else {
             // A refused Start changes neither the controls nor the job.
             QCOMPARE(exportJob.routineState.load(), RoutineIdle);
             QCOMPARE(exportJob.captureFile, std::string("untouched"));
-            QVERIFY(!dialog->workerThread);
+            QVERIFY(!dialog->Run().Started());
             QVERIFY(!dialog->isMinimized());
             VerifySettingControls(true, captureEnabled);
         }
@@ -441,7 +453,7 @@ private slots:
         Check(1040, true);
         Check(1042, true);
         Check(1034, true);
-        dialog->imageDepthList.SetCurSel(2);
+        DepthList(1023).SetCurSel(2);
         Start();
         QVERIFY(messages.shown.empty());
         WaitForRunState(RoutineRunning);
@@ -468,8 +480,8 @@ private slots:
         QCOMPARE(exportJob.activateBeforeCapture, 0);
         QCOMPARE(exportJob.beepBeforeCapture, 1);
         QCOMPARE(exportJob.targetWindow, WindowHandle{0});
-        QCOMPARE(exportJob.uploadList, dialog->uploadListCtrl.get());
-        QCOMPARE(exportJob.statusLog, dialog->statusLogCtrl.get());
+        QVERIFY(exportJob.uploadList == &dialog->UploadList());
+        QVERIFY(exportJob.statusLog == &dialog->StatusLog());
         VerifySettingControls(false, false);
         // No notification area here: the dialog stays minimised on the taskbar.
         QVERIFY(dialog->isMinimized());
@@ -579,7 +591,7 @@ private slots:
         QCOMPARE(exportJob.captureEnabled, 1);
         QCOMPARE(exportJob.activateBeforeCapture, 0);
         QCOMPARE(exportJob.targetWindow, WindowHandle{0});
-        QCOMPARE(dialog->activateBeforeCapture, 1);
+        QCOMPARE(dialog->Settings().activateBeforeCapture, 1);
         QCOMPARE(registry->Text("SW"), std::string("TRUE"));
         CancelPendingSteps();
     }
@@ -635,7 +647,7 @@ private slots:
                  qPrintable(log));
         QVERIFY(!log.contains("secret"));
         QCOMPARE(registry->Text("LG"), std::string("nobody"));
-        QCOMPARE(dialog->ftpLogin, std::string("nobody"));
+        QCOMPARE(dialog->Settings().ftpLogin, std::string("nobody"));
     }
 
     void startAndStopSwitchTheTestButton() {
@@ -786,7 +798,7 @@ private slots:
         QCOMPARE(dialog->DoModal(), int(QDialog::Accepted));
         QVERIFY(messages.shown.empty());
         QCOMPARE(exportJob.routineState.load(), RoutineIdle);
-        QVERIFY(!dialog->workerThread->running);
+        QVERIFY(!dialog->Run().WorkerRunning());
         QCOMPARE(registry->Text("LG"), std::string("typed-after-start"));
     }
 
@@ -808,7 +820,7 @@ private slots:
         registry->StoreText("AUS", "TRUE");
         Open();
         WaitForRunState(RoutineRunning);
-        QVERIFY(dialog->autoStartDone);
+        QVERIFY(dialog->AutoStartDone());
         QVERIFY(messages.shown.empty());
         QVERIFY(dialog->isMinimized());
         QVERIFY(dialog->isVisible());
@@ -825,7 +837,7 @@ private slots:
     void aRefusedAutomaticStartIsNotRetried() {
         registry->StoreText("AUS", "TRUE");
         Open();
-        QTRY_VERIFY(dialog->autoStartDone);
+        QTRY_VERIFY(dialog->AutoStartDone());
         QCOMPARE(messages.shown, std::vector<std::string>{"No screen capture filename entered."});
         dialog->hide();
         dialog->show();
@@ -839,10 +851,10 @@ private slots:
         Open();
         VerifySettingControls(true, false);
         Control<QCheckBox>(1032)->click();
-        QCOMPARE(dialog->captureEnabled, 1);
+        QCOMPARE(dialog->Settings().captureEnabled, 1);
         VerifySettingControls(true, true);
         Control<QCheckBox>(1032)->click();
-        QCOMPARE(dialog->captureEnabled, 0);
+        QCOMPARE(dialog->Settings().captureEnabled, 0);
         VerifySettingControls(true, false);
     }
 

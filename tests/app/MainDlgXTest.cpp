@@ -235,9 +235,9 @@ private slots:
     }
 
     void cleanup() {
-        if (dialog && dialog->workerThread) {
+        if (dialog && dialog->Run().Started()) {
             exportJob.routineState = RoutineStopRequested;
-            QTRY_VERIFY(!dialog->workerThread->running);
+            QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
         exportJob.routineState = RoutineIdle;
         CancelPendingSteps();
@@ -251,7 +251,7 @@ private slots:
         StoreSettings();
         registry->StoreText("ISC", "TRUE");
         Open();
-        dialog->statusLogCtrl->SetText(
+        dialog->StatusLog().SetText(
             "----- Update of screen capture file detected: 22.12.2026 11:20:05\r\n"
             "Counting colors... 87 colors.\r\nWaiting for update of screen capture file...");
         FindControl<QLineEdit>(*dialog, 1007)->setText("secret");
