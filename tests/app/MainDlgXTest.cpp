@@ -65,6 +65,15 @@ bool KeyIn(const QWidget& window, const QString& key) {
            XdoTool({"key", "--clearmodifiers", key});
 }
 
+// Minimised, as the window manager has it (the ICCCM state of a managed window).
+bool Iconic(const QWidget& window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"),
+                {"-id", QString::number(window.winId()), "WM_STATE"});
+    xprop.waitForFinished(10000);
+    return xprop.readAllStandardOutput().contains("window state: Iconic");
+}
+
 // Mapped on the screen, as the X server has it (a minimised or hidden window is not).
 bool Viewable(const QWidget& window) {
     QProcess xwininfo;
@@ -482,9 +491,13 @@ private slots:
         registry->StoreText("AUS", "TRUE");
         Open(false);
         QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
-        QTRY_VERIFY(dialog->isMinimized());
+        // The minimise is over once the window manager has the window minimised and managed:
+        // only then could a late report of it still send the dialog into the tray.
+        QTRY_VERIFY(Managed(*dialog) && Iconic(*dialog));
+        QVERIFY(dialog->isMinimized());
         QVERIFY(dialog->isVisible());
-        QTest::qWait(200);
+        QCOMPARE(dialog->Tray().LastMinimise(), TrayState::Minimise::Held);
+        QVERIFY(!dialog->Tray().InTray());
         QVERIFY(TrayIconWindow() == nullptr);
 
         dialog->showNormal();
