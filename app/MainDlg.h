@@ -73,9 +73,6 @@ public:
     // "Start Vellicor when I log in" of the context menu, checked or unchecked.
     void OnAutostart(bool enable);
 
-    // The system command of the About item.
-    static constexpr int IdmAboutBox = 16;
-
     CTrayIcon trayIcon;
     // The tip, picture and notifications of trayIcon while the dialog sits behind it.
     CPublishIndicator publishIndicator{[this] { return inTray; }};
