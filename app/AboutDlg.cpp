@@ -1,15 +1,10 @@
 #include "AboutDlg.h"
 
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "DialogTemplate.h"
 
 #include <QPushButton>
-
-namespace {
-
-constexpr int IdOk = 1;
-
-} // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     BuildDialog(*this, *FindDialogTemplate(DialogAbout));

@@ -20,7 +20,3 @@ void ListBoxControl::SetCurSel(int index) {
 void ListBoxControl::AddString(const std::string& text) {
     list->addItem(QString::fromStdString(text));
 }
-
-int ListBoxControl::GetCount() const {
-    return list->count();
-}

@@ -15,7 +15,6 @@ public:
     int GetCurSel() const override;
     void SetCurSel(int index) override;
     void AddString(const std::string& text);
-    int GetCount() const;
 
 private:
     QListWidget* list = nullptr;

@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "AutostartEntry.h"
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "DialogTemplate.h"
 #include "Icons.h"
@@ -34,37 +35,6 @@
 #include <optional>
 
 namespace {
-
-// Controls of the main dialog.
-constexpr int IdExit = 1;
-constexpr int IdStop = 3;
-constexpr int IdStart = 4;
-constexpr int IdTest = 1043;
-constexpr int IdCaptureFile = 1000;
-constexpr int IdImageFile = 1002;
-constexpr int IdImageComment = 1004;
-constexpr int IdRemoteLocation = 1005;
-constexpr int IdFtpLogin = 1006;
-constexpr int IdFtpPassword = 1007;
-constexpr int IdDisconnect = 1008;
-constexpr int IdStatusLog = 1009;
-constexpr int IdRate = 1010;
-constexpr int IdCaptureInterval = 1011;
-constexpr int IdAnimationFile = 1015;
-constexpr int IdAnimationComment = 1017;
-constexpr int IdSpan = 1018;
-constexpr int IdFrameDelay = 1019;
-constexpr int IdSkipMinutes = 1020;
-constexpr int IdImageDepth = 1023;
-constexpr int IdAnimationDepth = 1024;
-constexpr int IdUploadList = 1030;
-constexpr int IdCaptureEnabled = 1032;
-constexpr int IdActivateWindow = 1033;
-constexpr int IdBeep = 1034;
-constexpr int IdActiveMode = 1039;
-constexpr int IdPassiveMode = 1040;
-constexpr int IdAutoStart = 1041;
-constexpr int IdViaTempFile = 1042;
 
 // The setting controls that Start disables and Stop enables again, besides Start itself.
 constexpr std::array SettingControlIds{

@@ -78,9 +78,6 @@ public:
     const TextControl& UploadList();
     TextControl& StatusLog() override;
 
-    // The system command of the About item.
-    static constexpr int IdmAboutBox = 16;
-
 protected:
     void done(int result) override;
     bool event(QEvent* event) override;

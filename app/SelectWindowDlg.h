@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlIds.h"
 #include "WindowList.h"
 
 #include <QDialog>
@@ -10,11 +11,6 @@
 
 class QListWidget;
 class SessionDesktop;
-
-// Button and list ids of the window selection.
-inline constexpr int IdOk = 1;
-inline constexpr int IdCancel = 2;
-inline constexpr int IdWindowList = 1037;
 
 // The choice of the window to capture. The caller fills `titles`, `handles` and
 // `selectedIndex` (the line to pre-select, -1 for none), runs DoModal and, on OK, reads

@@ -3,8 +3,8 @@
 #include <span>
 
 // Dialog templates in the manner of a resource script: each control with its id, kind,
-// style, text, the group box it sits in and its rectangle in dialog units, in template
-// order. Template order is also the tab order of the dialog.
+// style, text and rectangle in dialog units, in template order. Template order is also the
+// tab order of the dialog. The ids are those of ControlIds.h.
 
 // A control without an id of its own (labels, frames, group boxes).
 inline constexpr int StaticId = -1;
@@ -51,8 +51,7 @@ struct ControlTemplate {
     int id;
     ControlKind kind;
     ControlStyle style;
-    const char* text;     // UTF-8; for an icon the empty text
-    const char* groupBox; // caption of the group box the control lies in, or nullptr
+    const char* text; // UTF-8; for an icon the empty text
     int x, y, width, height;
     int resourceId = 0; // the icon resource of an Icon control
 };

@@ -1,6 +1,8 @@
 // The About box: what it shows and how it closes.
 #include "AboutDlg.h"
 
+#include "ControlIds.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -24,7 +26,7 @@ private slots:
         }
         QVERIFY(hasIcon);
         QCOMPARE(texts, (QStringList{"Vellicor for Korvane", "Version 1.6.1"}));
-        const QPushButton* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+        const QPushButton* ok = dialog.findChild<QPushButton*>(QString::number(IdOk));
         QVERIFY(ok != nullptr);
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QVERIFY(ok->isDefault());
@@ -48,7 +50,7 @@ private slots:
             });
             QTRY_VERIFY(dialog.isVisible());
             if (how == "ok") {
-                dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+                dialog.findChild<QPushButton*>(QString::number(IdOk))->click();
             } else {
                 QTest::keyClick(&dialog, how == "enter" ? Qt::Key_Return : Qt::Key_Escape);
             }

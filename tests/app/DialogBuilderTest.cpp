@@ -2,6 +2,7 @@
 // text, tab order and position, the labels and group boxes, and no text cut off.
 #include "DialogBuilder.h"
 
+#include "ControlIds.h"
 #include "DialogTemplate.h"
 
 #include <QAbstractButton>
@@ -27,36 +28,37 @@ struct ExpectedControl {
 
 // The controls of the main dialog in tab order.
 const ExpectedControl mainControls[] = {
-    {1000, "QLineEdit", "", 69, 12, 126, 12},
-    {1041, "QCheckBox", "Automatically start export at startup", 5, 38, 125, 10},
-    {1032, "QCheckBox", "Enable screen capture", 203, 12, 87, 10},
-    {1011, "QLineEdit", "", 233, 25, 20, 12},
-    {1033, "QCheckBox", "Activate window before capture", 204, 38, 116, 10},
-    {1034, "QCheckBox", "Beep 3 seconds before capture", 204, 50, 115, 10},
-    {1002, "QLineEdit", "", 10, 83, 100, 12},
-    {1023, "QListWidget", "", 54, 98, 56, 11},
-    {1004, "QLineEdit", "", 10, 119, 100, 12},
-    {1015, "QLineEdit", "", 128, 83, 98, 12},
-    {1024, "QListWidget", "", 170, 98, 56, 11},
-    {1017, "QLineEdit", "", 128, 119, 98, 12},
-    {1010, "QLineEdit", "", 296, 76, 24, 12},
-    {1018, "QLineEdit", "", 296, 89, 24, 12},
-    {1019, "QLineEdit", "", 296, 102, 24, 12},
-    {1020, "QLineEdit", "", 296, 115, 24, 12},
-    {1005, "QLineEdit", "", 64, 144, 170, 12},
-    {1006, "QLineEdit", "", 64, 157, 44, 12},
-    {1007, "QLineEdit", "", 64, 171, 44, 12},
-    {1030, "QPlainTextEdit", "", 64, 184, 170, 21},
-    {1042, "QCheckBox", "Upload files using a temporary file (vltemp.tmp)", 64, 208, 163, 10},
-    {1008, "QCheckBox", "Disconnect after transmission", 122, 165, 108, 10},
-    {1039, "QRadioButton", "Active mode", 251, 153, 55, 10},
-    {1040, "QRadioButton", "Passive mode", 251, 164, 60, 10},
-    {1009, "QPlainTextEdit", "", 8, 235, 314, 46},
+    {IdCaptureFile, "QLineEdit", "", 69, 12, 126, 12},
+    {IdAutoStart, "QCheckBox", "Automatically start export at startup", 5, 38, 125, 10},
+    {IdCaptureEnabled, "QCheckBox", "Enable screen capture", 203, 12, 87, 10},
+    {IdCaptureInterval, "QLineEdit", "", 233, 25, 20, 12},
+    {IdActivateWindow, "QCheckBox", "Activate window before capture", 204, 38, 116, 10},
+    {IdBeep, "QCheckBox", "Beep 3 seconds before capture", 204, 50, 115, 10},
+    {IdImageFile, "QLineEdit", "", 10, 83, 100, 12},
+    {IdImageDepth, "QListWidget", "", 54, 98, 56, 11},
+    {IdImageComment, "QLineEdit", "", 10, 119, 100, 12},
+    {IdAnimationFile, "QLineEdit", "", 128, 83, 98, 12},
+    {IdAnimationDepth, "QListWidget", "", 170, 98, 56, 11},
+    {IdAnimationComment, "QLineEdit", "", 128, 119, 98, 12},
+    {IdRate, "QLineEdit", "", 296, 76, 24, 12},
+    {IdSpan, "QLineEdit", "", 296, 89, 24, 12},
+    {IdFrameDelay, "QLineEdit", "", 296, 102, 24, 12},
+    {IdSkipMinutes, "QLineEdit", "", 296, 115, 24, 12},
+    {IdRemoteLocation, "QLineEdit", "", 64, 144, 170, 12},
+    {IdFtpLogin, "QLineEdit", "", 64, 157, 44, 12},
+    {IdFtpPassword, "QLineEdit", "", 64, 171, 44, 12},
+    {IdUploadList, "QPlainTextEdit", "", 64, 184, 170, 21},
+    {IdViaTempFile, "QCheckBox", "Upload files using a temporary file (vltemp.tmp)", 64, 208, 163,
+     10},
+    {IdDisconnect, "QCheckBox", "Disconnect after transmission", 122, 165, 108, 10},
+    {IdActiveMode, "QRadioButton", "Active mode", 251, 153, 55, 10},
+    {IdPassiveMode, "QRadioButton", "Passive mode", 251, 164, 60, 10},
+    {IdStatusLog, "QPlainTextEdit", "", 8, 235, 314, 46},
     {4, "QPushButton", "Start", 344, 10, 50, 14},
     {3, "QPushButton", "Stop", 345, 40, 50, 14},
     {1, "QPushButton", "Exit", 345, 70, 50, 14},
     // Below Exit, spaced and sized as Stop and Exit.
-    {1043, "QPushButton", "Test", 345, 100, 50, 14},
+    {IdTest, "QPushButton", "Test", 345, 100, 50, 14},
 };
 
 struct ExpectedLabel {
@@ -157,15 +159,15 @@ private slots:
             }
             previous = control;
         }
-        QVERIFY(FindControl<QPushButton>(dialog, 1)->isDefault());
-        QCOMPARE(FindControl<QLineEdit>(dialog, 1007)->echoMode(), QLineEdit::Password);
-        QVERIFY(FindControl<QListWidget>(dialog, 1023)->isSortingEnabled());
-        const auto* statusLog = FindControl<QPlainTextEdit>(dialog, 1009);
+        QVERIFY(FindControl<QPushButton>(dialog, IdExit)->isDefault());
+        QCOMPARE(FindControl<QLineEdit>(dialog, IdFtpPassword)->echoMode(), QLineEdit::Password);
+        QVERIFY(FindControl<QListWidget>(dialog, IdImageDepth)->isSortingEnabled());
+        const auto* statusLog = FindControl<QPlainTextEdit>(dialog, IdStatusLog);
         QVERIFY(statusLog->isReadOnly());
         QCOMPARE(statusLog->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(FindControl<QPlainTextEdit>(dialog, 1030)->lineWrapMode(),
+        QCOMPARE(FindControl<QPlainTextEdit>(dialog, IdUploadList)->lineWrapMode(),
                  QPlainTextEdit::WidgetWidth);
-        QButtonGroup* mode = FindRadioGroup(dialog, 1039);
+        QButtonGroup* mode = FindRadioGroup(dialog, IdActiveMode);
         QVERIFY(mode != nullptr && mode->exclusive());
         QCOMPARE(mode->buttons().size(), 2);
     }

@@ -1,5 +1,6 @@
 // The main dialog of a user's first run, on the offscreen platform, with the settings file of
 // a configuration folder of its own.
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "MainDlgFixture.h"
 #include "SettingsFileFixture.h"
@@ -32,7 +33,7 @@ private:
 
     QString Text(int id) const { return FindControl<QLineEdit>(*dialog, id)->text(); }
     bool Checked(int id) const { return FindControl<QAbstractButton>(*dialog, id)->isChecked(); }
-    void Start() { FindControl<QPushButton>(*dialog, 4)->click(); }
+    void Start() { FindControl<QPushButton>(*dialog, IdStart)->click(); }
 
 private slots:
     void init() {
@@ -54,21 +55,21 @@ private slots:
         Open();
         const int runs = routine.runs;
         const QString pictures = folder.filePath("pictures/Vellicor/");
-        QCOMPARE(Text(1000), pictures + "screen.bmp");
-        QCOMPARE(Text(1002), pictures + "screen.gif");
-        QCOMPARE(Text(1015), pictures + "animation.gif");
-        QCOMPARE(Text(1010), QStringLiteral("10"));
-        QCOMPARE(Text(1018), QStringLiteral("120"));
-        QCOMPARE(Text(1019), QStringLiteral("300"));
-        QCOMPARE(Text(1020), QStringLiteral("5"));
-        QCOMPARE(Text(1011), QStringLiteral("5"));
-        QVERIFY(Checked(1040));
-        QVERIFY(!Checked(1039));
-        QVERIFY(Checked(1042));
+        QCOMPARE(Text(IdCaptureFile), pictures + "screen.bmp");
+        QCOMPARE(Text(IdImageFile), pictures + "screen.gif");
+        QCOMPARE(Text(IdAnimationFile), pictures + "animation.gif");
+        QCOMPARE(Text(IdRate), QStringLiteral("10"));
+        QCOMPARE(Text(IdSpan), QStringLiteral("120"));
+        QCOMPARE(Text(IdFrameDelay), QStringLiteral("300"));
+        QCOMPARE(Text(IdSkipMinutes), QStringLiteral("5"));
+        QCOMPARE(Text(IdCaptureInterval), QStringLiteral("5"));
+        QVERIFY(Checked(IdPassiveMode));
+        QVERIFY(!Checked(IdActiveMode));
+        QVERIFY(Checked(IdViaTempFile));
         QVERIFY2(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()),
                  "nothing is saved until the user saves");
 
-        FindControl<QLineEdit>(*dialog, 1005)->setText("127.0.0.1:2121/pub");
+        FindControl<QLineEdit>(*dialog, IdRemoteLocation)->setText("127.0.0.1:2121/pub");
         Start();
         QCOMPARE(messages.shown, std::vector<std::string>{});
         QTRY_COMPARE(routine.runs.load(), runs + 1);
@@ -91,8 +92,8 @@ private slots:
         file.close();
         Open();
         const int runs = routine.runs;
-        QCOMPARE(Text(1010), QStringLiteral("0"));
-        QVERIFY(Checked(1039));
+        QCOMPARE(Text(IdRate), QStringLiteral("0"));
+        QVERIFY(Checked(IdActiveMode));
         Start();
         QCOMPARE(messages.shown,
                  std::vector<std::string>{"Please enter a rate between 1 and 360 min/sec."});

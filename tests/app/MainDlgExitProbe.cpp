@@ -3,6 +3,7 @@
 // exit status 0 and the settings saved. Arguments: the capture file name to enter and, for
 // Exit while the connection test runs in place of the routine, a remote location whose
 // server never answers.
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "MainDlg.h"
 #include "QtRegistryKey.h"
@@ -35,18 +36,20 @@ int main(int argc, char** argv) {
                          return MessageAnswer::Yes;
                      }});
     QTimer::singleShot(0, &dialog, [&] {
-        FindControl<QLineEdit>(dialog, 1000)->setText(captureFile);
+        FindControl<QLineEdit>(dialog, IdCaptureFile)->setText(captureFile);
         if (connectionTest) {
-            FindControl<QLineEdit>(dialog, 1005)->setText(QString::fromLocal8Bit(argv[2]));
+            FindControl<QLineEdit>(dialog, IdRemoteLocation)
+                ->setText(QString::fromLocal8Bit(argv[2]));
         }
-        FindControl<QPushButton>(dialog, connectionTest ? 1043 : 4)->click();
+        FindControl<QPushButton>(dialog, connectionTest ? IdTest : IdStart)->click();
         QTimer::singleShot(300, &dialog, [&] {
-            const bool busy = connectionTest ? !FindControl<QPushButton>(dialog, 1043)->isEnabled()
-                                             : exportJob.routineState == RoutineRunning;
+            const bool busy = connectionTest
+                                  ? !FindControl<QPushButton>(dialog, IdTest)->isEnabled()
+                                  : exportJob.routineState == RoutineRunning;
             if (!busy) {
                 std::exit(3);
             }
-            FindControl<QPushButton>(dialog, 1)->click();
+            FindControl<QPushButton>(dialog, IdExit)->click();
         });
     });
     dialog.DoModal();

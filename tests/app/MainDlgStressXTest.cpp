@@ -3,6 +3,7 @@
 // program rewrites the capture every second. Each round: Start (into the notification area),
 // a double-click on the icon, a minimise through the window manager, the icon's menu "Open",
 // a hover over the icon, Stop. VELLICOR_STRESS_ROUNDS sets the number of rounds.
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "MainDlgFixture.h"
 #include "QtTextControl.h"
@@ -187,10 +188,10 @@ private slots:
                             }});
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        auto* log = FindControl<QPlainTextEdit>(*dialog, 1009);
+        auto* log = FindControl<QPlainTextEdit>(*dialog, IdStatusLog);
 
         for (round = 0; round < rounds && !QTest::currentTestFailed(); ++round) {
-            FindControl<QPushButton>(*dialog, 4)->click();
+            FindControl<QPushButton>(*dialog, IdStart)->click();
             QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineRunning, Patience);
             QVERIFY(ClickAt(IconCentre(), 1, 2));
             WaitUntilShown();
@@ -200,7 +201,7 @@ private slots:
             QVERIFY(XdoTool({"mousemove", "1", "1"}));
 
             messages.answers = {MessageAnswer::Yes};
-            FindControl<QPushButton>(*dialog, 3)->click();
+            FindControl<QPushButton>(*dialog, IdStop)->click();
             QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->Run().WorkerRunning(), Patience);
             QVERIFY2(messages.answers.empty() && messages.shown.back() ==
@@ -217,7 +218,7 @@ private slots:
         QVERIFY(log->toPlainText().contains("Update of screen capture file detected"));
         // A Stop ends the update under way, and a round lasts about as long as one: one more
         // run, left alone, shows that the routine still exports after all the rounds.
-        FindControl<QPushButton>(*dialog, 4)->click();
+        FindControl<QPushButton>(*dialog, IdStart)->click();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath("screen.gif")) &&
                                      QFile::exists(folder.filePath("animation.gif")),
                                  Patience);
@@ -228,7 +229,8 @@ private slots:
         if (dialog && !finished) {
             qInfo(
                 "round %d, run state %d, the log's end:\n%s", round, exportJob.routineState.load(),
-                qPrintable(FindControl<QPlainTextEdit>(*dialog, 1009)->toPlainText().right(2000)));
+                qPrintable(
+                    FindControl<QPlainTextEdit>(*dialog, IdStatusLog)->toPlainText().right(2000)));
         }
         if (dialog && dialog->Run().WorkerRunning()) {
             exportJob.routineState = RoutineStopRequested;

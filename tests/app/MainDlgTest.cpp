@@ -3,6 +3,7 @@
 // message function.
 #include "AboutDlg.h"
 #include "AutostartEntry.h"
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "FtpTestServer.h"
 #include "MainDlgFixture.h"
@@ -35,10 +36,13 @@ constexpr const char* StoppingExitQuestion =
 constexpr const char* IntegerMessage = "Please enter an integer.";
 
 // Controls that Start disables and Stop enables, besides the three capture controls.
-const int settingControls[] = {1000, 1002, 1023, 1015, 1024, 1004, 1017, 1010, 1018,
-                               1019, 1020, 1032, 1005, 1006, 1007, 1030, 1008, 4};
-const int captureControls[] = {1011, 1033, 1034};
-const int modeControls[] = {1039, 1040, 1041, 1042};
+const int settingControls[] = {
+    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile, IdAnimationDepth,
+    IdImageComment, IdAnimationComment, IdRate,           IdSpan,          IdFrameDelay,
+    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,      IdFtpPassword,
+    IdUploadList,   IdDisconnect,       IdStart};
+const int captureControls[] = {IdCaptureInterval, IdActivateWindow, IdBeep};
+const int modeControls[] = {IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
 
 using Entries = QMap<int, QString>;
 
@@ -58,32 +62,41 @@ std::string Number(std::int32_t value) {
 // The fields of the exchange in its order, with each one's member.
 const std::vector<ExchangeField>& ExchangeOrder() {
     static const std::vector<ExchangeField> fields{
-        {1002, Field::Text, 19999, [](const CMainDlg& d) { return d.Settings().imageFile; }},
-        {1006, Field::Text, 50, [](const CMainDlg& d) { return d.Settings().ftpLogin; }},
-        {1007, Field::Text, 25, [](const CMainDlg& d) { return d.Settings().ftpPassword; }},
-        {1005, Field::Text, 19999, [](const CMainDlg& d) { return d.Settings().remoteLocation; }},
-        {1000, Field::Text, 20000, [](const CMainDlg& d) { return d.Settings().captureFile; }},
-        {1018, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().span); }},
-        {1004, Field::Text, 255, [](const CMainDlg& d) { return d.Settings().imageComment; }},
-        {1017, Field::Text, 255, [](const CMainDlg& d) { return d.Settings().animationComment; }},
-        {1015, Field::Text, 450, [](const CMainDlg& d) { return d.Settings().animationFile; }},
-        {1008, Field::Check, 0,
+        {IdImageFile, Field::Text, 19999, [](const CMainDlg& d) { return d.Settings().imageFile; }},
+        {IdFtpLogin, Field::Text, 50, [](const CMainDlg& d) { return d.Settings().ftpLogin; }},
+        {IdFtpPassword, Field::Text, 25,
+         [](const CMainDlg& d) { return d.Settings().ftpPassword; }},
+        {IdRemoteLocation, Field::Text, 19999,
+         [](const CMainDlg& d) { return d.Settings().remoteLocation; }},
+        {IdCaptureFile, Field::Text, 20000,
+         [](const CMainDlg& d) { return d.Settings().captureFile; }},
+        {IdSpan, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().span); }},
+        {IdImageComment, Field::Text, 255,
+         [](const CMainDlg& d) { return d.Settings().imageComment; }},
+        {IdAnimationComment, Field::Text, 255,
+         [](const CMainDlg& d) { return d.Settings().animationComment; }},
+        {IdAnimationFile, Field::Text, 450,
+         [](const CMainDlg& d) { return d.Settings().animationFile; }},
+        {IdDisconnect, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().disconnectAfterTransfer); }},
-        {1010, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().rate); }},
-        {1019, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().frameDelay); }},
-        {1020, Field::Number, 0,
+        {IdRate, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().rate); }},
+        {IdFrameDelay, Field::Number, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().frameDelay); }},
+        {IdSkipMinutes, Field::Number, 0,
          [](const CMainDlg& d) { return Number(d.Settings().skipMinutes); }},
-        {1032, Field::Check, 0,
+        {IdCaptureEnabled, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().captureEnabled); }},
-        {1011, Field::Number, 0,
+        {IdCaptureInterval, Field::Number, 0,
          [](const CMainDlg& d) { return Number(d.Settings().captureInterval); }},
-        {1033, Field::Check, 0,
+        {IdActivateWindow, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().activateBeforeCapture); }},
-        {1034, Field::Check, 0,
+        {IdBeep, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().beepBeforeCapture); }},
-        {1041, Field::Check, 0, [](const CMainDlg& d) { return Number(d.Settings().autoStart); }},
-        {1039, Field::Radio, 0, [](const CMainDlg& d) { return Number(d.Settings().ftpMode); }},
-        {1042, Field::Check, 0,
+        {IdAutoStart, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().autoStart); }},
+        {IdActiveMode, Field::Radio, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().ftpMode); }},
+        {IdViaTempFile, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().uploadViaTempFile); }},
     };
     return fields;
@@ -174,7 +187,7 @@ private:
             } else if (field.kind == Field::Check) {
                 Check(field.id, true);
             } else {
-                Check(1040, true);
+                Check(IdPassiveMode, true);
             }
         }
     }
@@ -190,12 +203,12 @@ private:
         for (int id : modeControls) {
             QVERIFY2(Enabled(id) == enabled, qPrintable(QString::number(id)));
         }
-        QCOMPARE(Enabled(3), !enabled);
-        QVERIFY(Enabled(1));
-        QVERIFY(Enabled(1009));
+        QCOMPARE(Enabled(IdStop), !enabled);
+        QVERIFY(Enabled(IdExit));
+        QVERIFY(Enabled(IdStatusLog));
     }
 
-    void Start() { Control<QPushButton>(4)->click(); }
+    void Start() { Control<QPushButton>(IdStart)->click(); }
 
     void WaitForRunState(std::int32_t state) { QTRY_COMPARE(exportJob.routineState.load(), state); }
 
@@ -239,20 +252,20 @@ private slots:
         registry->StoreText("FL", "a.txt?b.txt?");
         Open();
 
-        QCOMPARE(Control<QLineEdit>(1000)->text(), QStringLiteral("/tmp/capture.bmp"));
-        QCOMPARE(Control<QLineEdit>(1006)->text(), QStringLiteral("anna"));
-        QCOMPARE(Control<QLineEdit>(1010)->text(), QStringLiteral("10"));
-        QVERIFY(Control<QRadioButton>(1040)->isChecked());
-        QCOMPARE(Control<QCheckBox>(1032)->isChecked(), captureEnabled);
+        QCOMPARE(Control<QLineEdit>(IdCaptureFile)->text(), QStringLiteral("/tmp/capture.bmp"));
+        QCOMPARE(Control<QLineEdit>(IdFtpLogin)->text(), QStringLiteral("anna"));
+        QCOMPARE(Control<QLineEdit>(IdRate)->text(), QStringLiteral("10"));
+        QVERIFY(Control<QRadioButton>(IdPassiveMode)->isChecked());
+        QCOMPARE(Control<QCheckBox>(IdCaptureEnabled)->isChecked(), captureEnabled);
         QCOMPARE(dialog->UploadList().GetText(), std::string("a.txt\r\nb.txt\r\n"));
         VerifySettingControls(true, captureEnabled);
-        QCOMPARE(dialog->focusWidget(), Control(1000));
+        QCOMPARE(dialog->focusWidget(), Control(IdCaptureFile));
         QCOMPARE(dialog->windowIcon().cacheKey(), dialog->AppIcon().cacheKey());
 
         const QStringList depths{"2 (4 colors)",   "3 (8 colors)",  "4 (16 colors)",
                                  "5 (32 colors)",  "6 (64 colors)", "7 (128 colors)",
                                  "8 (256 colors)", "auto-detect"};
-        for (int id : {1023, 1024}) {
+        for (int id : {IdImageDepth, IdAnimationDepth}) {
             auto* list = Control<QListWidget>(id);
             QStringList entries;
             for (int i = 0; i < list->count(); ++i) {
@@ -260,16 +273,16 @@ private slots:
             }
             QCOMPARE(entries, depths);
         }
-        QCOMPARE(DepthList(1023).GetCurSel(), 3);
-        QCOMPARE(DepthList(1024).GetCurSel(), 7);
+        QCOMPARE(DepthList(IdImageDepth).GetCurSel(), 3);
+        QCOMPARE(DepthList(IdAnimationDepth).GetCurSel(), 7);
     }
 
     void aStoredDepthOutsideTheListLeavesNoSelection() {
         registry->StoreNumber("ACD", -1);
         registry->StoreNumber("ICD", 8);
         Open();
-        QCOMPARE(DepthList(1023).GetCurSel(), -1);
-        QCOMPARE(DepthList(1024).GetCurSel(), -1);
+        QCOMPARE(DepthList(IdImageDepth).GetCurSel(), -1);
+        QCOMPARE(DepthList(IdAnimationDepth).GetCurSel(), -1);
     }
 
     void exchangeStopsAtTheFirstFailingField_data() {
@@ -277,12 +290,13 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("all valid") << 0 << "";
         QTest::newRow("first field too long")
-            << 1002 << "Please enter no more than 19999 characters.";
-        QTest::newRow("password too long") << 1007 << "Please enter no more than 25 characters.";
-        QTest::newRow("span not a number") << 1018 << IntegerMessage;
+            << IdImageFile << "Please enter no more than 19999 characters.";
+        QTest::newRow("password too long")
+            << IdFtpPassword << "Please enter no more than 25 characters.";
+        QTest::newRow("span not a number") << IdSpan << IntegerMessage;
         QTest::newRow("animation name too long")
-            << 1015 << "Please enter no more than 450 characters.";
-        QTest::newRow("interval empty") << 1011 << IntegerMessage;
+            << IdAnimationFile << "Please enter no more than 450 characters.";
+        QTest::newRow("interval empty") << IdCaptureInterval << IntegerMessage;
     }
 
     void exchangeStopsAtTheFirstFailingField() {
@@ -290,7 +304,7 @@ private slots:
         QFETCH(QString, message);
         Open();
         // A field that cannot take the focus could not show where the exchange stopped.
-        Control(1011)->setEnabled(true);
+        Control(IdCaptureInterval)->setEnabled(true);
         std::vector<std::string> oldValues;
         for (const ExchangeField& field : ExchangeOrder()) {
             oldValues.push_back(field.member(*dialog));
@@ -298,9 +312,10 @@ private slots:
         EnterNewValues();
         for (const ExchangeField& field : ExchangeOrder()) {
             if (field.id == failingId) {
-                Type(field.id, field.kind == Field::Number
-                                   ? (field.id == 1011 ? QString() : QStringLiteral("12x"))
-                                   : QString(field.limit + 1, u'x'));
+                Type(field.id,
+                     field.kind == Field::Number
+                         ? (field.id == IdCaptureInterval ? QString() : QStringLiteral("12x"))
+                         : QString(field.limit + 1, u'x'));
             }
         }
 
@@ -343,7 +358,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, value);
         Open();
-        Type(1018, text);
+        Type(IdSpan, text);
         QCOMPARE(dialog->UpdateData(true), accepted);
         QCOMPARE(dialog->Settings().span, value);
     }
@@ -351,12 +366,12 @@ private slots:
     void textLimitsHoldForTypingButKeepALongerStoredText() {
         registry->StoreText("LG", std::string(60, 'a'));
         Open();
-        auto* password = Control<QLineEdit>(1007);
+        auto* password = Control<QLineEdit>(IdFtpPassword);
         password->setFocus();
         QTest::keyClicks(password, QString(30, u'p'));
         QCOMPARE(password->text(), QString(25, u'p'));
 
-        auto* login = Control<QLineEdit>(1006);
+        auto* login = Control<QLineEdit>(IdFtpLogin);
         QCOMPARE(login->text(), QString(60, u'a'));
         login->setFocus();
         login->end(false);
@@ -375,9 +390,9 @@ private slots:
         const QStringList started;
         QTest::newRow("valid") << Entries{} << false << started;
         QTest::newRow("letters in the rate")
-            << Entries{{1010, "abc"}} << false
+            << Entries{{IdRate, "abc"}} << false
             << QStringList{IntegerMessage, "Unable to retrieve data entered in dialog."};
-        QTest::newRow("no capture file") << Entries{{1000, ""}, {1010, "0"}} << false
+        QTest::newRow("no capture file") << Entries{{IdCaptureFile, ""}, {IdRate, "0"}} << false
                                          << QStringList{"No screen capture filename entered."};
         const QString rate = "Please enter a rate between 1 and 360 min/sec.";
         const QString span = "Please enter a span between 1 and 1440 min.";
@@ -385,27 +400,37 @@ private slots:
         const QString skip =
             "Please enter a time interval (in the 'skip frames' field) between 0 and 360.";
         QTest::newRow("rate 0 before span 0")
-            << Entries{{1010, "0"}, {1018, "0"}} << false << QStringList{rate};
-        QTest::newRow("rate 361") << Entries{{1010, "361"}} << false << QStringList{rate};
+            << Entries{{IdRate, "0"}, {IdSpan, "0"}} << false << QStringList{rate};
+        QTest::newRow("rate 361") << Entries{{IdRate, "361"}} << false << QStringList{rate};
         QTest::newRow("rate 360, span 1440, pause 65535, skip 360")
-            << Entries{{1010, "360"}, {1018, "1440"}, {1019, "65535"}, {1020, "360"}} << false
-            << started;
-        QTest::newRow("span 1441") << Entries{{1018, "1441"}} << false << QStringList{span};
-        QTest::newRow("pause -1") << Entries{{1019, "-1"}} << false << QStringList{pause};
-        QTest::newRow("pause 65536") << Entries{{1019, "65536"}} << false << QStringList{pause};
-        QTest::newRow("skip 361") << Entries{{1020, "361"}} << false << QStringList{skip};
-        QTest::newRow("no animation: any numbers pass")
-            << Entries{{1015, ""}, {1010, "0"}, {1018, "0"}, {1019, "70000"}, {1020, "-5"}} << false
-            << started;
+            << Entries{{IdRate, "360"},
+                       {IdSpan, "1440"},
+                       {IdFrameDelay, "65535"},
+                       {IdSkipMinutes, "360"}}
+            << false << started;
+        QTest::newRow("span 1441") << Entries{{IdSpan, "1441"}} << false << QStringList{span};
+        QTest::newRow("pause -1") << Entries{{IdFrameDelay, "-1"}} << false << QStringList{pause};
+        QTest::newRow("pause 65536")
+            << Entries{{IdFrameDelay, "65536"}} << false << QStringList{pause};
+        QTest::newRow("skip 361") << Entries{{IdSkipMinutes, "361"}} << false << QStringList{skip};
+        QTest::newRow("no animation: any numbers pass") << Entries{{IdAnimationFile, ""},
+                                                                   {IdRate, "0"},
+                                                                   {IdSpan, "0"},
+                                                                   {IdFrameDelay, "70000"},
+                                                                   {IdSkipMinutes, "-5"}}
+                                                        << false << started;
         const QString interval = "Please enter a screen capture interval of\n1, 2, 3, 4, 5, 6, "
                                  "10, 12, 15, 20, 30, 60.";
-        QTest::newRow("interval 7, capture off") << Entries{{1011, "7"}} << false << started;
+        QTest::newRow("interval 7, capture off")
+            << Entries{{IdCaptureInterval, "7"}} << false << started;
         QTest::newRow("interval 7, capture on")
-            << Entries{{1011, "7"}} << true << QStringList{interval};
+            << Entries{{IdCaptureInterval, "7"}} << true << QStringList{interval};
         QTest::newRow("interval 0, capture on")
-            << Entries{{1011, "0"}} << true << QStringList{interval};
-        QTest::newRow("interval 1, capture on") << Entries{{1011, "1"}} << true << started;
-        QTest::newRow("interval 60, capture on") << Entries{{1011, "60"}} << true << started;
+            << Entries{{IdCaptureInterval, "0"}} << true << QStringList{interval};
+        QTest::newRow("interval 1, capture on")
+            << Entries{{IdCaptureInterval, "1"}} << true << started;
+        QTest::newRow("interval 60, capture on")
+            << Entries{{IdCaptureInterval, "60"}} << true << started;
     }
 
     void startChecksRunInOrder() {
@@ -415,7 +440,7 @@ private slots:
         StoreValidSettings();
         Open();
         if (captureEnabled) {
-            Control<QCheckBox>(1032)->click();
+            Control<QCheckBox>(IdCaptureEnabled)->click();
         }
         for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
             Type(entry.key(), entry.value());
@@ -444,16 +469,16 @@ private slots:
     void startFillsTheJobAndStopAsksFirst() {
         StoreValidSettings();
         Open();
-        Type(1004, "image comment");
-        Type(1017, "animation comment");
-        Type(1005, "ftp.example.test/pub");
-        Type(1006, "anna");
-        Type(1007, "secret");
-        Check(1008, true);
-        Check(1040, true);
-        Check(1042, true);
-        Check(1034, true);
-        DepthList(1023).SetCurSel(2);
+        Type(IdImageComment, "image comment");
+        Type(IdAnimationComment, "animation comment");
+        Type(IdRemoteLocation, "ftp.example.test/pub");
+        Type(IdFtpLogin, "anna");
+        Type(IdFtpPassword, "secret");
+        Check(IdDisconnect, true);
+        Check(IdPassiveMode, true);
+        Check(IdViaTempFile, true);
+        Check(IdBeep, true);
+        DepthList(IdImageDepth).SetCurSel(2);
         Start();
         QVERIFY(messages.shown.empty());
         WaitForRunState(RoutineRunning);
@@ -496,7 +521,7 @@ private slots:
 
         routine.holdAfterStop = true;
         messages.answers = {MessageAnswer::Yes};
-        Control<QPushButton>(3)->click();
+        Control<QPushButton>(IdStop)->click();
         QCOMPARE(exportJob.routineState.load(), RoutineStopRequested);
         // The capture controls come back even though screen capture is off.
         VerifySettingControls(true, true);
@@ -552,14 +577,14 @@ private slots:
             messages.shown.clear();
             dialog->showNormal();
         }
-        Control<QCheckBox>(1032)->click();
-        Check(1033, true);
+        Control<QCheckBox>(IdCaptureEnabled)->click();
+        Check(IdActivateWindow, true);
         bool selectionShown = false;
         WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
             selectionShown = true;
             QCOMPARE(selection.selectedIndex, -1);
             selection.windowListCtrl->clearSelection();
-            FindControl<QPushButton>(selection, cancel ? 2 : 1)->click();
+            FindControl<QPushButton>(selection, cancel ? IdCancel : IdOk)->click();
         });
         Start();
         QVERIFY(selectionShown);
@@ -577,8 +602,8 @@ private slots:
         StoreValidSettings();
         desktopCanActivate = false;
         Open();
-        Control<QCheckBox>(1032)->click();
-        Check(1033, true);
+        Control<QCheckBox>(IdCaptureEnabled)->click();
+        Check(IdActivateWindow, true);
         bool selectionShown = false;
         WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
             selectionShown = true;
@@ -600,11 +625,11 @@ private slots:
         CursorRecordingStore store;
         secrets = &store;
         Open();
-        Type(1005, "127.0.0.1/pub");
-        Type(1006, "anna");
-        Type(1007, "secret");
+        Type(IdRemoteLocation, "127.0.0.1/pub");
+        Type(IdFtpLogin, "anna");
+        Type(IdFtpPassword, "secret");
         messages.answers = {MessageAnswer::Yes};
-        Control<QPushButton>(1)->click();
+        Control<QPushButton>(IdExit)->click();
         QCOMPARE(store.log, std::vector<std::string>{"write anna@127.0.0.1/pub"});
         QCOMPARE(store.cursorsAtWrite, std::vector<int>{Qt::WaitCursor});
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -629,19 +654,19 @@ private slots:
         QVERIFY(server.Started());
         registry->StoreText("LG", "nobody");
         Open();
-        Type(1005, QString::fromStdString(server.Address()));
-        Type(1006, login);
-        Type(1007, "secret");
-        Check(1040, true);
-        Check(1042, true);
-        Control<QPushButton>(1043)->click();
-        QVERIFY(!Control<QPushButton>(1043)->isEnabled());
-        QVERIFY(!Control<QPushButton>(4)->isEnabled());
+        Type(IdRemoteLocation, QString::fromStdString(server.Address()));
+        Type(IdFtpLogin, login);
+        Type(IdFtpPassword, "secret");
+        Check(IdPassiveMode, true);
+        Check(IdViaTempFile, true);
+        Control<QPushButton>(IdTest)->click();
+        QVERIFY(!Control<QPushButton>(IdTest)->isEnabled());
+        QVERIFY(!Control<QPushButton>(IdStart)->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(messages.shown.size(), std::size_t{1}, 30000);
         QCOMPARE(QString::fromStdString(messages.shown.front()), summary);
-        QVERIFY(Control<QPushButton>(1043)->isEnabled());
-        QVERIFY(Control<QPushButton>(4)->isEnabled());
-        const QString log = Control<QPlainTextEdit>(1009)->toPlainText();
+        QVERIFY(Control<QPushButton>(IdTest)->isEnabled());
+        QVERIFY(Control<QPushButton>(IdStart)->isEnabled());
+        const QString log = Control<QPlainTextEdit>(IdStatusLog)->toPlainText();
         QVERIFY2(log.startsWith(QString::fromStdString("ZIDUREZ: Connected to FTP server " +
                                                        server.Address() + " in passive mode.")),
                  qPrintable(log));
@@ -655,10 +680,10 @@ private slots:
         Open();
         Start();
         WaitForRunState(RoutineRunning);
-        QVERIFY(!Control<QPushButton>(1043)->isEnabled());
+        QVERIFY(!Control<QPushButton>(IdTest)->isEnabled());
         messages.answers = {MessageAnswer::Yes};
         dialog->OnStop();
-        QVERIFY(Control<QPushButton>(1043)->isEnabled());
+        QVERIFY(Control<QPushButton>(IdTest)->isEnabled());
     }
 
     void exitAsksByRunState_data() {
@@ -680,11 +705,11 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, question);
         Open();
-        Type(1000, "/tmp/saved.bmp");
+        Type(IdCaptureFile, "/tmp/saved.bmp");
         exportJob.routineState = state;
         const auto exit = [&] {
             if (how == "button") {
-                Control<QPushButton>(1)->click();
+                Control<QPushButton>(IdExit)->click();
             } else if (how == "close") {
                 dialog->close();
             } else {
@@ -714,11 +739,11 @@ private slots:
 
     void exitWithLettersInANumberSavesWhatWasReadAndStaysOpen() {
         Open();
-        Type(1002, "/tmp/new-image.gif");
-        Type(1018, "abc");
-        Type(1004, "not read");
+        Type(IdImageFile, "/tmp/new-image.gif");
+        Type(IdSpan, "abc");
+        Type(IdImageComment, "not read");
         messages.answers = {MessageAnswer::Yes};
-        Control<QPushButton>(1)->click();
+        Control<QPushButton>(IdExit)->click();
         QCOMPARE(messages.shown,
                  (std::vector<std::string>{IdleExitQuestion, IntegerMessage, IntegerMessage}));
         QVERIFY(dialog->isVisible());
@@ -729,7 +754,7 @@ private slots:
     void escapeEndsWithoutQuestionOrSaving() {
         StoreValidSettings();
         Open();
-        Type(1000, "/tmp/other.bmp");
+        Type(IdCaptureFile, "/tmp/other.bmp");
         const std::size_t valuesBefore = registry->values.size();
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QVERIFY(messages.shown.empty());
@@ -768,14 +793,14 @@ private slots:
         QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(), true);
         QCoreApplication::sendEvent(dialog.get(), &repeatUp);
         QVERIFY(dialog->isVisible());
-        QTest::keyClick(Control<QLineEdit>(1000), Qt::Key_Escape);
+        QTest::keyClick(Control<QLineEdit>(IdCaptureFile), Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
     }
 
     void aSuccessfulStartSavesTheSettings() {
         StoreValidSettings();
         Open();
-        Type(1000, "/tmp/typed-for-this-run.bmp");
+        Type(IdCaptureFile, "/tmp/typed-for-this-run.bmp");
         Start();
         WaitForRunState(RoutineRunning);
         QCOMPARE(registry->Text("SC"), std::string("/tmp/typed-for-this-run.bmp"));
@@ -790,7 +815,7 @@ private slots:
         WaitForRunState(RoutineRunning);
         QTimer::singleShot(0, dialog.get(), [&] {
             dialog->showNormal();
-            Type(1006, "typed-after-start");
+            Type(IdFtpLogin, "typed-after-start");
             // As the session manager's "die" reaches the application.
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(qApp, &quit);
@@ -850,10 +875,10 @@ private slots:
     void enableScreenCaptureSwitchesItsControls() {
         Open();
         VerifySettingControls(true, false);
-        Control<QCheckBox>(1032)->click();
+        Control<QCheckBox>(IdCaptureEnabled)->click();
         QCOMPARE(dialog->Settings().captureEnabled, 1);
         VerifySettingControls(true, true);
-        Control<QCheckBox>(1032)->click();
+        Control<QCheckBox>(IdCaptureEnabled)->click();
         QCOMPARE(dialog->Settings().captureEnabled, 0);
         VerifySettingControls(true, false);
     }

@@ -1,5 +1,6 @@
 // The main dialog in a real X session (Xvfb, openbox, trayer): a screenshot of it for a
 // person to look at, and its moves into the notification area and back.
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "IconColours.h"
 #include "MainDlgFixture.h"
@@ -263,7 +264,7 @@ private slots:
         dialog->StatusLog().SetText(
             "----- Update of screen capture file detected: 22.12.2026 11:20:05\r\n"
             "Counting colors... 87 colors.\r\nWaiting for update of screen capture file...");
-        FindControl<QLineEdit>(*dialog, 1007)->setText("secret");
+        FindControl<QLineEdit>(*dialog, IdFtpPassword)->setText("secret");
         // Framed by the window manager and moved into the screen, however loaded the machine.
         QTRY_VERIFY(dialog->frameGeometry().size() != dialog->size() &&
                     dialog->screen()->geometry().contains(dialog->frameGeometry()));
@@ -309,7 +310,7 @@ private slots:
     void startHidesTheDialogBehindThePlainIcon() {
         StoreSettings();
         Open();
-        FindControl<QPushButton>(*dialog, 4)->click();
+        FindControl<QPushButton>(*dialog, IdStart)->click();
         QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
         QTRY_VERIFY(!dialog->isVisible());
         QTRY_VERIFY(TrayIconColours().cyan > 0);
@@ -329,7 +330,7 @@ private slots:
         StoreSettings();
         Open();
         BalloonCounter balloons;
-        FindControl<QPushButton>(*dialog, 4)->click();
+        FindControl<QPushButton>(*dialog, IdStart)->click();
         QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
         QTRY_VERIFY(!dialog->isVisible());
         QTRY_VERIFY(TrayIconWindow() != nullptr);
@@ -377,9 +378,9 @@ private slots:
             QVERIFY(!lines.isEmpty());
             chosenLine = selection.windowListCtrl->row(lines.front());
             selection.windowListCtrl->setCurrentRow(chosenLine);
-            FindControl<QPushButton>(selection, 1)->click();
+            FindControl<QPushButton>(selection, IdOk)->click();
         });
-        FindControl<QPushButton>(*dialog, 4)->click();
+        FindControl<QPushButton>(*dialog, IdStart)->click();
         QVERIFY(chosenLine >= 0);
         QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
         QCOMPARE(exportJob.targetWindow, windowList.handles[std::size_t(chosenLine)]);
@@ -395,9 +396,9 @@ private slots:
                 preselected =
                     QString::fromStdString(selection.titles[std::size_t(selection.selectedIndex)]);
             }
-            FindControl<QPushButton>(selection, 2)->click();
+            FindControl<QPushButton>(selection, IdCancel)->click();
         });
-        FindControl<QPushButton>(*dialog, 4)->click();
+        FindControl<QPushButton>(*dialog, IdStart)->click();
         QCOMPARE(preselected, targetTitle);
         QCOMPARE(exportJob.routineState.load(), RoutineIdle);
     }
@@ -414,7 +415,7 @@ private slots:
         QFETCH(bool, aboutBox);
         StoreSettings();
         Open(true, true);
-        FindControl<QPushButton>(*dialog, 4)->click();
+        FindControl<QPushButton>(*dialog, IdStart)->click();
         QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
         OpenTrayByDoubleClick();
 
@@ -460,7 +461,7 @@ private slots:
     void theTrayMenusQuestionCannotBeMinimisedAway() {
         StoreSettings();
         Open(true, true);
-        FindControl<QPushButton>(*dialog, 4)->click();
+        FindControl<QPushButton>(*dialog, IdStart)->click();
         QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
         const QPoint icon = TrayIconCentre();
         bool answered = false;

@@ -3,6 +3,7 @@
 // unlocked keyring (keyring cases) or one that never answers (frozen cases).
 #include "PasswordField.h"
 
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "MainDlgFixture.h"
 #include "QtSecretStore.h"
@@ -50,7 +51,7 @@ private:
     }
 
     static QLineEdit& PasswordField(CMainDlg& dialog) {
-        return *FindControl<QLineEdit>(dialog, 1007);
+        return *FindControl<QLineEdit>(dialog, IdFtpPassword);
     }
 
 private slots:

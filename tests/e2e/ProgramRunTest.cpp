@@ -2,6 +2,7 @@
 // manager and a notification area, a real FTP server on loopback, the settings file of the
 // user's configuration folder. Windows are found and clicked from outside with xdotool, as
 // a user's mouse would.
+#include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "DialogTemplate.h"
 #include "FtpTestServer.h"
@@ -360,7 +361,7 @@ void Click(QPoint point, int button = 1, int repeat = 1) {
 QPoint ExitButtonOffset() {
     QDialog probe;
     BuildDialog(probe, *FindDialogTemplate(DialogMain));
-    return FindControl<QPushButton>(probe, 1)->geometry().center();
+    return FindControl<QPushButton>(probe, IdExit)->geometry().center();
 }
 
 // Answers the program's Yes/No question with its default button, Yes. Its caption is the
