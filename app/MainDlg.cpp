@@ -7,7 +7,6 @@
 #include "DialogTemplate.h"
 #include "Icons.h"
 #include "Menus.h"
-#include "QtTextControl.h"
 #include "StartChecks.h"
 #include "StringTable.h"
 
@@ -20,9 +19,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QValidator>
@@ -35,39 +32,6 @@
 #include <optional>
 
 namespace {
-
-// The setting controls that Start disables and Stop enables again, besides Start itself.
-constexpr std::array SettingControlIds{
-    IdCaptureFile,
-    IdImageFile,
-    IdImageDepth,
-    IdAnimationFile,
-    IdAnimationDepth,
-    IdImageComment,
-    IdAnimationComment,
-    IdRate,
-    IdSpan,
-    IdFrameDelay,
-    IdSkipMinutes,
-    IdCaptureEnabled,
-    IdCaptureInterval,
-    IdRemoteLocation,
-    IdFtpLogin,
-    IdFtpPassword,
-    IdUploadList,
-    IdDisconnect,
-    IdBeep,
-    IdActivateWindow,
-};
-constexpr std::array ModeControlIds{IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
-constexpr std::array CaptureControlIds{IdCaptureInterval, IdBeep, IdActivateWindow};
-
-// The colour-depth lists, in the order their positions have for the rest of the program
-// (which is also their sorted order).
-constexpr std::array ColorDepthTexts{
-    "2 (4 colors)",  "3 (8 colors)",   "4 (16 colors)",  "5 (32 colors)",
-    "6 (64 colors)", "7 (128 colors)", "8 (256 colors)", "auto-detect",
-};
 
 constexpr const char* IntegerMessage = "Please enter an integer.";
 constexpr const char* TooLongMessage = "Please enter no more than %1 characters.";
@@ -304,7 +268,7 @@ void CMainDlg::SaveAsExit() {
 }
 
 void CMainDlg::SaveSettings() {
-    settingsStore.SaveSettings(SettingsControls());
+    settingsStore.SaveSettings(controls.SettingsControls());
 }
 
 void CMainDlg::done(int result) {
@@ -345,91 +309,22 @@ bool CMainDlg::UpdateData(bool saveAndValidate) {
            dx.Radio(IdActiveMode, ftpMode) && dx.Check(IdViaTempFile, uploadViaTempFile);
 }
 
-void CMainDlg::BindControls() {
-    if (uploadListCtrl) {
-        return;
-    }
-    auto& uploadEdit = *FindControl<QPlainTextEdit>(*this, IdUploadList);
-    QtTextControl::SetUpUploadList(uploadEdit);
-    uploadListCtrl = std::make_unique<QtTextControl>(uploadEdit);
-    auto& statusEdit = *FindControl<QPlainTextEdit>(*this, IdStatusLog);
-    QtTextControl::SetUpStatusLog(statusEdit);
-    statusLogCtrl = std::make_unique<QtTextControl>(statusEdit);
-    animationDepthList.Attach(*FindControl<QListWidget>(*this, IdAnimationDepth));
-    imageDepthList.Attach(*FindControl<QListWidget>(*this, IdImageDepth));
-}
-
 void CMainDlg::OnInitDialog() {
     UpdateData(false);
     // The About item of the system menu is offered by contextMenuEvent.
     setWindowIcon(appIcon);
-    EnableControl(IdStop, false);
+    controls.EnableControl(IdStop, false);
     autoStartDone = false;
-    FillDepthLists();
-    settingsStore.LoadListSettings(SettingsControls());
-    EnableCaptureControls(captureEnabled == 1);
+    controls.FillDepthLists();
+    settingsStore.LoadListSettings(controls.SettingsControls());
+    controls.EnableCaptureControls(captureEnabled == 1);
     FindControl<QWidget>(*this, IdCaptureFile)->setFocus(Qt::OtherFocusReason);
 }
 
-void CMainDlg::FillDepthLists() {
-    for (ListBoxControl* list : {&imageDepthList, &animationDepthList}) {
-        for (const char* text : ColorDepthTexts) {
-            list->AddString(text);
-        }
-    }
-    imageDepthList.SetCurSel(AutoDetectDepthIndex);
-    animationDepthList.SetCurSel(AutoDetectDepthIndex);
-}
-
-MainDlgSettingsControls CMainDlg::SettingsControls() {
-    BindControls();
-    return {imageDepthList, animationDepthList, *uploadListCtrl};
-}
-
-void CMainDlg::EnableControl(int id, bool enable) {
-    FindControl<QWidget>(*this, id)->setEnabled(enable);
-}
-
-void CMainDlg::EnableCaptureControls(bool enable) {
-    for (int id : CaptureControlIds) {
-        EnableControl(id, enable);
-    }
-}
-
-void CMainDlg::EnableRunControls(bool enable) {
-    for (int id : SettingControlIds) {
-        EnableControl(id, enable);
-    }
-    EnableControl(IdStart, enable);
-    EnableControl(IdTest, enable);
-    EnableControl(IdStop, !enable);
-    for (int id : ModeControlIds) {
-        EnableControl(id, enable);
-    }
-}
-
 void CMainDlg::FillExportJob(WindowHandle targetWindow) {
-    ::FillExportJob(exportJob, *this,
-                    {imageDepthList.GetCurSel(), animationDepthList.GetCurSel(),
-                     uploadListCtrl.get(), statusLogCtrl.get()},
-                    targetWindow);
+    ::FillExportJob(exportJob, *this, controls.ForStart(), targetWindow);
     // Written before the worker starts, as every other field.
     exportJob.updateOutcomes = &trayState.Indicator().Outcomes();
-}
-
-void CMainDlg::EnableStartAndTest(bool enable) {
-    EnableControl(IdStart, enable);
-    EnableControl(IdTest, enable);
-}
-
-const TextControl& CMainDlg::UploadList() {
-    BindControls();
-    return *uploadListCtrl;
-}
-
-TextControl& CMainDlg::StatusLog() {
-    BindControls();
-    return *statusLogCtrl;
 }
 
 void CMainDlg::OnStart() {
@@ -471,7 +366,7 @@ void CMainDlg::OnTrayExit() {
 
 void CMainDlg::OnEnableCapture() {
     captureEnabled = captureEnabled == 1 ? 0 : 1;
-    EnableCaptureControls(captureEnabled == 1);
+    controls.EnableCaptureControls(captureEnabled == 1);
 }
 
 void CMainDlg::OnSysCommand(int command) {

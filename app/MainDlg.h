@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ListBoxControl.h"
+#include "MainDlgControls.h"
 #include "MainDlgSettings.h"
 #include "MessageBox.h"
 #include "RunControl.h"
@@ -16,7 +16,6 @@
 #include <memory>
 
 class QEventLoop;
-class QtTextControl;
 class RegistryKeyFactory;
 class SecretStore;
 
@@ -75,8 +74,8 @@ public:
     bool AutoStartDone() const { return autoStartDone; }
     const QIcon& AppIcon() const { return appIcon; }
     // The controls a run writes into: the upload list and the status log.
-    const TextControl& UploadList();
-    TextControl& StatusLog() override;
+    const TextControl& UploadList() { return controls.UploadList(); }
+    TextControl& StatusLog() override { return controls.StatusLog(); }
 
 protected:
     void done(int result) override;
@@ -99,17 +98,13 @@ private:
     // What run control asks of the dialog.
     MainDlgSettings& Fields() override { return *this; }
     void SaveSettings() override;
-    void EnableRunControls(bool enable) override;
-    void EnableStartAndTest(bool enable) override;
+    void EnableRunControls(bool enable) override { controls.EnableRunControls(enable); }
+    void EnableStartAndTest(bool enable) override { controls.EnableStartAndTest(enable); }
     void FillExportJob(WindowHandle targetWindow) override;
     QWidget* Window() override { return this; }
     void Minimise() override { showMinimized(); }
 
-    void BindControls();
-    void FillDepthLists();
-    MainDlgSettingsControls SettingsControls();
-    void EnableControl(int id, bool enable);
-    void EnableCaptureControls(bool enable);
+    void BindControls() { controls.Bind(); }
     // SIGTERM, SIGINT, SIGHUP or the application's quit: ends the dialog's run from outside.
     void OnQuitRequest();
     // The routine stopped (waiting a while for its update), the settings saved as Exit does.
@@ -122,10 +117,7 @@ private:
     SettingsStore settingsStore;
     RunControl runControl;
     TrayState trayState;
-    std::unique_ptr<QtTextControl> uploadListCtrl;
-    std::unique_ptr<QtTextControl> statusLogCtrl;
-    ListBoxControl animationDepthList;
-    ListBoxControl imageDepthList;
+    MainDlgControls controls{*this};
     bool initialised = false;
     bool autoStartDone = false;
     bool escapePressed = false; // went down in this window, not yet up
