@@ -443,6 +443,69 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
     EXPECT_EQ(registry.Text("EG"), SettingsStore::ScramblePassword("password"));
 }
 
+// A key in memory that records, in order, every value read from it, as "text <name>" or
+// "number <name>".
+class ReadRecordingRegistry : public MemoryRegistry {
+public:
+    std::unique_ptr<RegistryKey> NewKey() override {
+        return std::make_unique<Key>(MemoryRegistry::NewKey(), reads);
+    }
+
+    std::vector<std::string> reads;
+
+private:
+    class Key : public RegistryKey {
+    public:
+        Key(std::unique_ptr<RegistryKey> key, std::vector<std::string>& reads)
+            : key(std::move(key)), reads(reads) {}
+
+        bool Create(Access access) override { return key->Create(access); }
+        bool QueryText(std::string_view name, char* buffer, std::uint32_t& size) override {
+            reads.push_back("text " + std::string(name));
+            return key->QueryText(name, buffer, size);
+        }
+        bool QueryNumber(std::string_view name, std::int32_t& value) override {
+            reads.push_back("number " + std::string(name));
+            return key->QueryNumber(name, value);
+        }
+        bool SetText(std::string_view name, std::string_view text) override {
+            return key->SetText(name, text);
+        }
+        bool SetNumber(std::string_view name, std::int32_t value) override {
+            return key->SetNumber(name, value);
+        }
+        void Close() override { key->Close(); }
+
+    private:
+        std::unique_ptr<RegistryKey> key;
+        std::vector<std::string>& reads;
+    };
+};
+
+// The stored names and their order, written out here rather than taken from the settings
+// table, so that a change to the table that moves or renames a value shows. The saving's
+// order is checked by SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle.
+TEST(SettingsStore, LoadReadsEveryValueOnceInItsOrder) {
+    ReadRecordingRegistry registry;
+    Dialog saving;
+    saving.settings = DistinctSettings();
+    saving.Store(registry).SaveSettings(saving.Controls());
+    ASSERT_TRUE(registry.reads.empty());
+
+    Dialog loading;
+    SettingsStore store = loading.Store(registry);
+    store.LoadSettings();
+    EXPECT_EQ(registry.reads, (std::vector<std::string>{
+                                  "text SC",   "text ISC", "text SW",   "text BP",   "number SCI",
+                                  "text IF",   "text AF",  "text IC",   "text AC",   "text RM",
+                                  "text LG",   "text DC",  "number RT", "number SP", "number PA",
+                                  "number SF", "text AUS", "text UST",  "text FM",   "text EG",
+                              }));
+    registry.reads.clear();
+    store.LoadListSettings(loading.Controls());
+    EXPECT_EQ(registry.reads, (std::vector<std::string>{"number ICD", "number ACD", "text FL"}));
+}
+
 TEST(SettingsStore, SavedSettingsReadBackAsTheyWere) {
     MemoryRegistry registry;
     Dialog saving;
