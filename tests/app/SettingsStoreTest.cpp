@@ -4,6 +4,7 @@
 #include "MemorySecretStore.h"
 #include "MemoryTextControl.h"
 #include "ScramblerKey.h"
+#include "StartChecks.h"
 
 #include <cstdlib>
 #include <functional>
@@ -524,6 +525,63 @@ TEST(SettingsStore, SavedSettingsReadBackAsTheyWere) {
     EXPECT_EQ(loading.imageDepthList.selection, 0);
     EXPECT_EQ(loading.animationDepthList.selection, 5);
     EXPECT_EQ(loading.uploadList.GetText(), "/x\r\n");
+}
+
+// Start's job gets every setting the routine reads: texts and numbers as they are, check
+// boxes and the mode as 0 or 1 (no mode checked is passive, as it is saved), the selected
+// depths, the dialog's upload list and status log.
+TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
+    Dialog dialog;
+    dialog.settings = DistinctSettings();
+    dialog.settings.activateBeforeCapture = 1;
+    dialog.settings.ftpMode = -1;
+    dialog.imageDepthList.selection = 3;
+    dialog.animationDepthList.selection = -1;
+    MemoryTextControl statusLog;
+    ExportJob job;
+    FillExportJob(job, dialog.settings, dialog.Controls(), statusLog, 77);
+
+    EXPECT_EQ(job.captureFile, "/tmp/capture.bmp");
+    EXPECT_EQ(job.imageFile, "/srv/image.gif");
+    EXPECT_EQ(job.animationFile, "/srv/anim.gif");
+    EXPECT_EQ(job.imageComment, "ic");
+    EXPECT_EQ(job.animationComment, "ac");
+    EXPECT_EQ(job.remoteLocation, "ftp.example.org/dir");
+    EXPECT_EQ(job.ftpLogin, "login");
+    EXPECT_EQ(job.ftpPassword, "password");
+    struct Field {
+        const char* name;
+        std::int32_t value;
+        std::int32_t expected;
+    };
+    const Field fields[] = {
+        {"rate", job.rate, 2},
+        {"span", job.span, 60},
+        {"frameDelay", job.frameDelay, 300},
+        {"skipMinutes", job.skipMinutes, -4},
+        {"captureInterval", job.captureInterval, 15},
+        {"imageDepth", job.imageDepth, 3},
+        {"animationDepth", job.animationDepth, -1},
+        {"captureEnabled", job.captureEnabled, 1},
+        {"activateBeforeCapture", job.activateBeforeCapture, 1},
+        {"beepBeforeCapture", job.beepBeforeCapture, 1},
+        {"disconnectAfterTransfer", job.disconnectAfterTransfer, 1},
+        {"uploadViaTempFile", job.uploadViaTempFile, 1},
+        {"passiveMode", job.passiveMode, 1},
+    };
+    for (const Field& field : fields) {
+        EXPECT_EQ(field.value, field.expected) << field.name;
+    }
+    EXPECT_EQ(job.uploadList, &dialog.uploadList);
+    EXPECT_EQ(job.statusLog, &statusLog);
+    EXPECT_EQ(job.targetWindow, 77u);
+    EXPECT_EQ(job.routineState.load(), RoutineStarting);
+
+    dialog.settings.ftpMode = 0;
+    dialog.settings.beepBeforeCapture = 0;
+    FillExportJob(job, dialog.settings, dialog.Controls(), statusLog, 0);
+    EXPECT_EQ(job.passiveMode, 0);
+    EXPECT_EQ(job.beepBeforeCapture, 0);
 }
 
 TEST(SettingsStore, NoRadioButtonCheckedIsSavedAsPassiveMode) {
