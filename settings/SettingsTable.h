@@ -54,18 +54,18 @@ struct JobField {
 };
 
 // One setting of the main dialog. The steps place it in the orders the settings are handled
-// in besides the saving, which follows the table.
+// in besides the saving, which follows the table; 0 where it takes no part.
 struct SettingRow {
     const char* name; // of its value in the settings key
+    int loadStep;     // the list kinds are loaded when the dialog's window is set up
+    int exchangeStep; // with the dialog's controls
+    int enableStep;   // the order Start disables the controls in, Stop enables them in
     int controlId;    // of its control; for a radio group, of the group's first button
     SettingKind kind;
     int limit; // bytes of an edit's text
+    RunGroup group;
     SettingMember member;
     JobField job;
-    RunGroup group;
-    int loadStep;     // list kinds are loaded when the dialog's window is set up
-    int exchangeStep; // 0: not exchanged with the dialog's controls
-    int enableStep;   // the order Start disables the controls in
 };
 
 // The settings in the order of one step column, rows without that step left out.
