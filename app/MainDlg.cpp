@@ -4,11 +4,13 @@
 #include "AutostartEntry.h"
 #include "ControlIds.h"
 #include "DialogBuilder.h"
+#include "DialogDataExchange.h"
 #include "DialogTemplate.h"
 #include "Icons.h"
 #include "Menus.h"
 #include "QtTextControl.h"
 #include "SelectWindowDlg.h"
+#include "SettingsTable.h"
 #include "StartChecks.h"
 #include "StringTable.h"
 #include "WindowList.h"
@@ -22,7 +24,6 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -32,45 +33,27 @@
 #include <QShowEvent>
 #include <QThread>
 #include <QTimer>
-#include <QValidator>
 #include <QWindow>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 ExportJob exportJob;
 
 namespace {
 
-// The setting controls that Start disables and Stop enables again, besides Start itself.
-constexpr std::array SettingControlIds{
-    IdCaptureFile,
-    IdImageFile,
-    IdImageDepth,
-    IdAnimationFile,
-    IdAnimationDepth,
-    IdImageComment,
-    IdAnimationComment,
-    IdRate,
-    IdSpan,
-    IdFrameDelay,
-    IdSkipMinutes,
-    IdCaptureEnabled,
-    IdCaptureInterval,
-    IdRemoteLocation,
-    IdFtpLogin,
-    IdFtpPassword,
-    IdUploadList,
-    IdDisconnect,
-    IdBeep,
-    IdActivateWindow,
-};
-constexpr std::array ModeControlIds{IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
-constexpr std::array CaptureControlIds{IdCaptureInterval, IdBeep, IdActivateWindow};
+// A radio group's row stands for every button of the group.
+void EnableSetting(QWidget& dialog, const SettingRow& row, bool enable) {
+    if (row.kind != SettingKind::RadioGroup) {
+        FindControl<QWidget>(dialog, row.controlId)->setEnabled(enable);
+        return;
+    }
+    for (QAbstractButton* button : FindRadioGroup(dialog, row.controlId)->buttons()) {
+        button->setEnabled(enable);
+    }
+}
 
 // The colour-depth lists, in the order their positions have for the rest of the program
 // (which is also their sorted order).
@@ -81,8 +64,6 @@ constexpr std::array ColorDepthTexts{
 
 constexpr unsigned RoutineStackSize = 4'000'000;
 
-constexpr const char* IntegerMessage = "Please enter an integer.";
-constexpr const char* TooLongMessage = "Please enter no more than %1 characters.";
 constexpr const char* UnableToRetrieveMessage = "Unable to retrieve data entered in dialog.";
 constexpr const char* NoSelectionMessage = "No selection made.";
 constexpr const char* AlreadyRunningMessage = "Export routine already running.";
@@ -107,125 +88,6 @@ constexpr std::chrono::milliseconds PlacementRetryInterval{50};
 
 // How long an end from outside waits for the routine to finish its update.
 constexpr std::chrono::seconds RoutineStopWait{10};
-
-// Limits typing and pasting to `limit` bytes of UTF-8, the member's character limit, while a
-// longer text put there by the program stays whole: it may shrink, never grow.
-class TextLimitValidator : public QValidator {
-public:
-    TextLimitValidator(int limit, QLineEdit& edit)
-        : QValidator(&edit), limit(limit), shownLength(edit.text().toUtf8().size()) {
-        connect(&edit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { shownLength = text.toUtf8().size(); });
-    }
-
-    State validate(QString& input, int&) const override {
-        const qsizetype length = input.toUtf8().size();
-        return length <= limit || length <= shownLength ? Acceptable : Invalid;
-    }
-
-private:
-    int limit;
-    qsizetype shownLength; // of the text before the change being validated
-};
-
-// A whole decimal number with an optional sign, blanks around it allowed.
-std::optional<std::int32_t> ParseInteger(const QString& text) {
-    const std::string digits = text.trimmed().toStdString();
-    const char* begin = digits.data();
-    const char* end = digits.data() + digits.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-        if (begin != end && *begin == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int32_t value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Member and control exchange, one field at a time; a field that fails ends the exchange.
-class DataExchange {
-public:
-    DataExchange(CMainDlg& dialog, bool saveAndValidate)
-        : dialog(dialog), saveAndValidate(saveAndValidate) {}
-
-    bool Text(int id, std::string& member, int limit) {
-        auto* edit = FindControl<QLineEdit>(dialog, id);
-        if (!saveAndValidate) {
-            // The text goes in unchecked; the new limit starts from it.
-            std::unique_ptr<const QValidator> previous(edit->validator());
-            edit->setValidator(nullptr);
-            edit->setText(QString::fromStdString(member));
-            edit->setValidator(new TextLimitValidator(limit, *edit));
-            return true;
-        }
-        std::string text = edit->text().toStdString();
-        if (text.size() > static_cast<std::size_t>(limit)) {
-            return Fail(*edit, QString::fromUtf8(TooLongMessage).arg(limit).toStdString());
-        }
-        member = std::move(text);
-        return true;
-    }
-
-    bool Number(int id, std::int32_t& member) {
-        auto* edit = FindControl<QLineEdit>(dialog, id);
-        if (!saveAndValidate) {
-            edit->setText(QString::number(member));
-            return true;
-        }
-        const std::optional<std::int32_t> value = ParseInteger(edit->text());
-        if (!value) {
-            return Fail(*edit, IntegerMessage);
-        }
-        member = *value;
-        return true;
-    }
-
-    bool Check(int id, std::int32_t& member) {
-        auto* box = FindControl<QCheckBox>(dialog, id);
-        if (!saveAndValidate) {
-            box->setChecked(member != 0);
-            return true;
-        }
-        member = box->isChecked() ? 1 : 0;
-        return true;
-    }
-
-    // The index of the checked button of the group, -1 for none.
-    bool Radio(int firstId, std::int32_t& member) {
-        QButtonGroup* group = FindRadioGroup(dialog, firstId);
-        const QList<QAbstractButton*> buttons = group->buttons();
-        if (!saveAndValidate) {
-            // An exclusive group keeps one button checked; "none" needs it lifted for a moment.
-            group->setExclusive(false);
-            for (qsizetype i = 0; i < buttons.size(); ++i) {
-                buttons[i]->setChecked(i == member);
-            }
-            group->setExclusive(true);
-            return true;
-        }
-        const auto checked = std::find_if(buttons.begin(), buttons.end(),
-                                          [](QAbstractButton* b) { return b->isChecked(); });
-        member =
-            checked == buttons.end() ? -1 : static_cast<std::int32_t>(checked - buttons.begin());
-        return true;
-    }
-
-private:
-    bool Fail(QLineEdit& field, const std::string& message) {
-        dialog.MessageBox(message);
-        field.setFocus(Qt::OtherFocusReason);
-        field.selectAll();
-        return false;
-    }
-
-    CMainDlg& dialog;
-    bool saveAndValidate;
-};
 
 const char* ExitQuestion(std::int32_t routineState) {
     switch (routineState) {
@@ -376,21 +238,9 @@ MessageAnswer CMainDlg::MessageBox(const std::string& text, MessageButtons butto
 
 bool CMainDlg::UpdateData(bool saveAndValidate) {
     BindControls();
-    DataExchange dx(*this, saveAndValidate);
-    return dx.Text(IdImageFile, imageFile, 19999) && dx.Text(IdFtpLogin, ftpLogin, 50) &&
-           dx.Text(IdFtpPassword, ftpPassword, 25) &&
-           dx.Text(IdRemoteLocation, remoteLocation, 19999) &&
-           dx.Text(IdCaptureFile, captureFile, 20000) && dx.Number(IdSpan, span) &&
-           dx.Text(IdImageComment, imageComment, 255) &&
-           dx.Text(IdAnimationComment, animationComment, 255) &&
-           dx.Text(IdAnimationFile, animationFile, 450) &&
-           dx.Check(IdDisconnect, disconnectAfterTransfer) && dx.Number(IdRate, rate) &&
-           dx.Number(IdFrameDelay, frameDelay) && dx.Number(IdSkipMinutes, skipMinutes) &&
-           dx.Check(IdCaptureEnabled, captureEnabled) &&
-           dx.Number(IdCaptureInterval, captureInterval) &&
-           dx.Check(IdActivateWindow, activateBeforeCapture) &&
-           dx.Check(IdBeep, beepBeforeCapture) && dx.Check(IdAutoStart, autoStart) &&
-           dx.Radio(IdActiveMode, ftpMode) && dx.Check(IdViaTempFile, uploadViaTempFile);
+    DialogDataExchange dx(*this, saveAndValidate,
+                          [this](const std::string& text) { MessageBox(text); });
+    return dx.ExchangeSettings(*this);
 }
 
 void CMainDlg::BindControls() {
@@ -440,20 +290,26 @@ void CMainDlg::EnableControl(int id, bool enable) {
 }
 
 void CMainDlg::EnableCaptureControls(bool enable) {
-    for (int id : CaptureControlIds) {
-        EnableControl(id, enable);
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group == RunGroup::Capture) {
+            EnableSetting(*this, *row, enable);
+        }
     }
 }
 
 void CMainDlg::EnableRunControls(bool enable) {
-    for (int id : SettingControlIds) {
-        EnableControl(id, enable);
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group != RunGroup::Mode) {
+            EnableSetting(*this, *row, enable);
+        }
     }
     EnableControl(IdStart, enable);
     EnableControl(IdTest, enable);
     EnableControl(IdStop, !enable);
-    for (int id : ModeControlIds) {
-        EnableControl(id, enable);
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group == RunGroup::Mode) {
+            EnableSetting(*this, *row, enable);
+        }
     }
 }
 
@@ -486,10 +342,7 @@ bool CMainDlg::ChooseTargetWindow(WindowHandle& chosen) {
 }
 
 void CMainDlg::FillExportJob(WindowHandle targetWindow) {
-    ::FillExportJob(exportJob, *this,
-                    {imageDepthList.GetCurSel(), animationDepthList.GetCurSel(),
-                     uploadListCtrl.get(), statusLogCtrl.get()},
-                    targetWindow);
+    ::FillExportJob(exportJob, *this, SettingsControls(), *statusLogCtrl, targetWindow);
     // Written before the worker starts, as every other field.
     exportJob.updateOutcomes = &publishIndicator.Outcomes();
 }
