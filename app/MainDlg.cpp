@@ -4,6 +4,7 @@
 #include "AutostartEntry.h"
 #include "ControlIds.h"
 #include "DialogBuilder.h"
+#include "DialogDataExchange.h"
 #include "DialogTemplate.h"
 #include "Icons.h"
 #include "Menus.h"
@@ -18,146 +19,22 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QValidator>
 #include <QWindow>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 namespace {
 
-constexpr const char* IntegerMessage = "Please enter an integer.";
-constexpr const char* TooLongMessage = "Please enter no more than %1 characters.";
 constexpr const char* AutostartItem = "Start Vellicor when I log in";
 constexpr const char* AutostartWriteFailed = "Unable to write the autostart entry ";
 constexpr const char* AutostartRemoveFailed = "Unable to remove the autostart entry ";
 constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
 
-// Limits typing and pasting to `limit` bytes of UTF-8, the member's character limit, while a
-// longer text put there by the program stays whole: it may shrink, never grow.
-class TextLimitValidator : public QValidator {
-public:
-    TextLimitValidator(int limit, QLineEdit& edit)
-        : QValidator(&edit), limit(limit), shownLength(edit.text().toUtf8().size()) {
-        connect(&edit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { shownLength = text.toUtf8().size(); });
-    }
-
-    State validate(QString& input, int&) const override {
-        const qsizetype length = input.toUtf8().size();
-        return length <= limit || length <= shownLength ? Acceptable : Invalid;
-    }
-
-private:
-    int limit;
-    qsizetype shownLength; // of the text before the change being validated
-};
-
-// A whole decimal number with an optional sign, blanks around it allowed.
-std::optional<std::int32_t> ParseInteger(const QString& text) {
-    const std::string digits = text.trimmed().toStdString();
-    const char* begin = digits.data();
-    const char* end = digits.data() + digits.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-        if (begin != end && *begin == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int32_t value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Member and control exchange, one field at a time; a field that fails ends the exchange.
-class DataExchange {
-public:
-    DataExchange(CMainDlg& dialog, bool saveAndValidate)
-        : dialog(dialog), saveAndValidate(saveAndValidate) {}
-
-    bool Text(int id, std::string& member, int limit) {
-        auto* edit = FindControl<QLineEdit>(dialog, id);
-        if (!saveAndValidate) {
-            // The text goes in unchecked; the new limit starts from it.
-            std::unique_ptr<const QValidator> previous(edit->validator());
-            edit->setValidator(nullptr);
-            edit->setText(QString::fromStdString(member));
-            edit->setValidator(new TextLimitValidator(limit, *edit));
-            return true;
-        }
-        std::string text = edit->text().toStdString();
-        if (text.size() > static_cast<std::size_t>(limit)) {
-            return Fail(*edit, QString::fromUtf8(TooLongMessage).arg(limit).toStdString());
-        }
-        member = std::move(text);
-        return true;
-    }
-
-    bool Number(int id, std::int32_t& member) {
-        auto* edit = FindControl<QLineEdit>(dialog, id);
-        if (!saveAndValidate) {
-            edit->setText(QString::number(member));
-            return true;
-        }
-        const std::optional<std::int32_t> value = ParseInteger(edit->text());
-        if (!value) {
-            return Fail(*edit, IntegerMessage);
-        }
-        member = *value;
-        return true;
-    }
-
-    bool Check(int id, std::int32_t& member) {
-        auto* box = FindControl<QCheckBox>(dialog, id);
-        if (!saveAndValidate) {
-            box->setChecked(member != 0);
-            return true;
-        }
-        member = box->isChecked() ? 1 : 0;
-        return true;
-    }
-
-    // The index of the checked button of the group, -1 for none.
-    bool Radio(int firstId, std::int32_t& member) {
-        QButtonGroup* group = FindRadioGroup(dialog, firstId);
-        const QList<QAbstractButton*> buttons = group->buttons();
-        if (!saveAndValidate) {
-            // An exclusive group keeps one button checked; "none" needs it lifted for a moment.
-            group->setExclusive(false);
-            for (qsizetype i = 0; i < buttons.size(); ++i) {
-                buttons[i]->setChecked(i == member);
-            }
-            group->setExclusive(true);
-            return true;
-        }
-        const auto checked = std::find_if(buttons.begin(), buttons.end(),
-                                          [](QAbstractButton* b) { return b->isChecked(); });
-        member =
-            checked == buttons.end() ? -1 : static_cast<std::int32_t>(checked - buttons.begin());
-        return true;
-    }
-
-private:
-    bool Fail(QLineEdit& field, const std::string& message) {
-        dialog.MessageBox(message);
-        field.setFocus(Qt::OtherFocusReason);
-        field.selectAll();
-        return false;
-    }
-
-    CMainDlg& dialog;
-    bool saveAndValidate;
-};
 } // namespace
 
 CMainDlg::CMainDlg(MainDlgServices services)
@@ -292,21 +169,9 @@ MessageAnswer CMainDlg::MessageBox(const std::string& text, MessageButtons butto
 
 bool CMainDlg::UpdateData(bool saveAndValidate) {
     BindControls();
-    DataExchange dx(*this, saveAndValidate);
-    return dx.Text(IdImageFile, imageFile, 19999) && dx.Text(IdFtpLogin, ftpLogin, 50) &&
-           dx.Text(IdFtpPassword, ftpPassword, 25) &&
-           dx.Text(IdRemoteLocation, remoteLocation, 19999) &&
-           dx.Text(IdCaptureFile, captureFile, 20000) && dx.Number(IdSpan, span) &&
-           dx.Text(IdImageComment, imageComment, 255) &&
-           dx.Text(IdAnimationComment, animationComment, 255) &&
-           dx.Text(IdAnimationFile, animationFile, 450) &&
-           dx.Check(IdDisconnect, disconnectAfterTransfer) && dx.Number(IdRate, rate) &&
-           dx.Number(IdFrameDelay, frameDelay) && dx.Number(IdSkipMinutes, skipMinutes) &&
-           dx.Check(IdCaptureEnabled, captureEnabled) &&
-           dx.Number(IdCaptureInterval, captureInterval) &&
-           dx.Check(IdActivateWindow, activateBeforeCapture) &&
-           dx.Check(IdBeep, beepBeforeCapture) && dx.Check(IdAutoStart, autoStart) &&
-           dx.Radio(IdActiveMode, ftpMode) && dx.Check(IdViaTempFile, uploadViaTempFile);
+    DialogDataExchange dx(*this, saveAndValidate,
+                          [this](const std::string& text) { MessageBox(text); });
+    return dx.ExchangeSettings(*this);
 }
 
 void CMainDlg::OnInitDialog() {
@@ -322,7 +187,8 @@ void CMainDlg::OnInitDialog() {
 }
 
 void CMainDlg::FillExportJob(WindowHandle targetWindow) {
-    ::FillExportJob(exportJob, *this, controls.ForStart(), targetWindow);
+    ::FillExportJob(exportJob, *this, controls.SettingsControls(), controls.StatusLog(),
+                    targetWindow);
     // Written before the worker starts, as every other field.
     exportJob.updateOutcomes = &trayState.Indicator().Outcomes();
 }

@@ -2,38 +2,26 @@
 
 #include "ControlIds.h"
 #include "DialogBuilder.h"
+#include "SettingsTable.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <array>
 
 namespace {
 
-// The setting controls that Start disables and Stop enables again, besides Start itself.
-constexpr std::array SettingControlIds{
-    IdCaptureFile,
-    IdImageFile,
-    IdImageDepth,
-    IdAnimationFile,
-    IdAnimationDepth,
-    IdImageComment,
-    IdAnimationComment,
-    IdRate,
-    IdSpan,
-    IdFrameDelay,
-    IdSkipMinutes,
-    IdCaptureEnabled,
-    IdCaptureInterval,
-    IdRemoteLocation,
-    IdFtpLogin,
-    IdFtpPassword,
-    IdUploadList,
-    IdDisconnect,
-    IdBeep,
-    IdActivateWindow,
-};
-constexpr std::array ModeControlIds{IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
-constexpr std::array CaptureControlIds{IdCaptureInterval, IdBeep, IdActivateWindow};
+// A radio group's row stands for every button of the group.
+void EnableSetting(QWidget& dialog, const SettingRow& row, bool enable) {
+    if (row.kind != SettingKind::RadioGroup) {
+        FindControl<QWidget>(dialog, row.controlId)->setEnabled(enable);
+        return;
+    }
+    for (QAbstractButton* button : FindRadioGroup(dialog, row.controlId)->buttons()) {
+        button->setEnabled(enable);
+    }
+}
 
 // The colour-depth lists, in the order their positions have for the rest of the program
 // (which is also their sorted order).
@@ -74,12 +62,6 @@ MainDlgSettingsControls MainDlgControls::SettingsControls() {
     return {imageDepthList, animationDepthList, *uploadListCtrl};
 }
 
-StartControls MainDlgControls::ForStart() {
-    Bind();
-    return {imageDepthList.GetCurSel(), animationDepthList.GetCurSel(), uploadListCtrl.get(),
-            statusLogCtrl.get()};
-}
-
 TextControl& MainDlgControls::UploadList() {
     Bind();
     return *uploadListCtrl;
@@ -95,19 +77,25 @@ void MainDlgControls::EnableControl(int id, bool enable) {
 }
 
 void MainDlgControls::EnableCaptureControls(bool enable) {
-    for (int id : CaptureControlIds) {
-        EnableControl(id, enable);
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group == RunGroup::Capture) {
+            EnableSetting(dialog, *row, enable);
+        }
     }
 }
 
 void MainDlgControls::EnableRunControls(bool enable) {
-    for (int id : SettingControlIds) {
-        EnableControl(id, enable);
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group != RunGroup::Mode) {
+            EnableSetting(dialog, *row, enable);
+        }
     }
     EnableStartAndTest(enable);
     EnableControl(IdStop, !enable);
-    for (int id : ModeControlIds) {
-        EnableControl(id, enable);
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group == RunGroup::Mode) {
+            EnableSetting(dialog, *row, enable);
+        }
     }
 }
 

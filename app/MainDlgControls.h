@@ -3,7 +3,6 @@
 #include "ListBoxControl.h"
 #include "MainDlgSettings.h"
 #include "QtTextControl.h"
-#include "StartChecks.h"
 
 #include <memory>
 
@@ -25,8 +24,6 @@ public:
     MainDlgSettingsControls SettingsControls();
     TextControl& UploadList();
     TextControl& StatusLog();
-    // What Start hands the routine besides the setting members.
-    StartControls ForStart();
 
     void EnableControl(int id, bool enable);
     // The setting controls, Start and Test to `enable`, Stop to the opposite.

@@ -1,7 +1,8 @@
 #include "PublishIndicator.h"
 
-#include "PosixClock.h"
 #include "TrayIcon.h"
+
+#include <ctime>
 
 CPublishIndicator::CPublishIndicator(std::function<bool()> dialogHidden,
                                      PublishState::LocalTimeFunction localTime)
@@ -21,7 +22,10 @@ void CPublishIndicator::Detach() {
 }
 
 std::tm CPublishIndicator::SystemLocalTime(std::int64_t time) {
-    return PosixClock().LocalTime(time);
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
 }
 
 void CPublishIndicator::Refresh() {

@@ -4,7 +4,10 @@
 #include "CurlInternet.h"
 #include "ExportRoutine.h"
 #include "MainDlgSettings.h"
+#include "OwnCapture.h"
 #include "PosixClock.h"
+#include "PosixFileAccess.h"
+#include "PosixThreadPriorityControl.h"
 #include "SessionDesktop.h"
 #include "StatusLog.h"
 
@@ -14,10 +17,13 @@ std::unique_ptr<Desktop> OpenDesktop() {
 
 int RunExportRoutine(ExportJob* job) {
     PosixClock clock;
+    PosixFileAccess files;
+    PosixThreadPriorityControl threads;
     CurlInternet internet;
     // Each thread holds its own desktop; without one the own capture does nothing.
-    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop(job);
-    return ExportRoutine(job, ExportPlatform{clock, internet, desktop.get()});
+    const DesktopRun run = DesktopRunOf(*job);
+    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop(&run);
+    return ExportRoutine(job, ExportPlatform{clock, files, threads, internet, desktop.get()});
 }
 
 std::string RunConnectionTest(const MainDlgSettings& settings, TextControl& statusLog) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ExportJob.h"
-#include "X11Desktop.h"
+#include "SessionDesktop.h"
 
 #include <array>
 #include <string>

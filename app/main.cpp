@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 #include "ExportApp.h"
 #include "HeadlessRun.h"
-#include "SessionDesktop.h"
+#include "SessionPlatform.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -12,8 +12,10 @@
 #include "ExportRoutine.h"
 #include "Internet.h"
 #include "PosixClock.h"
+#include "PosixFileAccess.h"
 #include "QtTextControl.h"
 #include "ScreenCapture.h"
+#include "ThreadPriorityControl.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -39,8 +41,8 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The posix clock's files and local time; every pause instead rewrites the capture's time one
-// second on and measures the update that preceded it.
+// The posix clock's local time; every pause instead rewrites the capture's time one second on
+// and measures the update that preceded it.
 class UpdateClock : public Clock {
 public:
     UpdateClock(std::string capture, int updates, ExportJob& job)
@@ -65,16 +67,6 @@ public:
     std::int64_t Now() override { return seconds; }
     std::int64_t SteadyMilliseconds() override { return posix.SteadyMilliseconds(); }
     std::tm LocalTime(std::int64_t time) override { return posix.LocalTime(time); }
-    bool GetFileStatus(const std::string& path, FileStatus& status) override {
-        return posix.GetFileStatus(path, status);
-    }
-    std::FILE* OpenDenyingWriters(const std::string& path) override {
-        return posix.OpenDenyingWriters(path);
-    }
-    bool GetFileStatus(std::FILE* file, FileStatus& status) override {
-        return posix.GetFileStatus(file, status);
-    }
-    void SetThreadPriority(ThreadPriority) override {}
 
     std::vector<double> costs; // ms of every update
 
@@ -88,6 +80,12 @@ private:
     std::int64_t seconds = std::time(nullptr) + 1; // after the capture was written
     int polls = 0;
     std::chrono::steady_clock::time_point last;
+};
+
+// The routine's thread keeps its priority, so that every update is measured alike.
+class KeptPriority : public ThreadPriorityControl {
+public:
+    void SetThreadPriority(ThreadPriority) override {}
 };
 
 // An FTP server in memory that takes every login and directory; a local file that does not
@@ -244,9 +242,11 @@ int RunLog(const std::vector<std::string>& words) {
     job.uploadList = &uploadList;
     job.routineState = RoutineStarting;
     UpdateClock clock(capture, static_cast<int>(*updates), job);
+    PosixFileAccess files;
+    KeptPriority priorityKept;
     MemoryInternet internet;
     std::thread worker([&] {
-        ExportRoutine(&job, {clock, internet, nullptr});
+        ExportRoutine(&job, {clock, files, priorityKept, internet, nullptr});
         QMetaObject::invokeMethod(&application, &QApplication::quit, Qt::QueuedConnection);
     });
     application.exec();

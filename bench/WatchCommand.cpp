@@ -4,8 +4,11 @@
 #include "CurlInternet.h"
 #include "ExportJob.h"
 #include "ExportRoutine.h"
+#include "OwnCapture.h"
 #include "PosixClock.h"
-#include "SessionDesktop.h"
+#include "PosixFileAccess.h"
+#include "PosixThreadPriorityControl.h"
+#include "SessionPlatform.h"
 #include "TextControl.h"
 #include "TextLines.h"
 
@@ -206,15 +209,18 @@ int RunWatch(const std::vector<std::string>& words) {
     std::thread worker([&job] {
         // Each platform part is made on the thread that uses it.
         PosixClock clock;
+        PosixFileAccess files;
+        PosixThreadPriorityControl threads;
         CurlInternet internet;
         std::unique_ptr<SessionDesktop> desktop;
         if (job.captureEnabled == 1) {
-            desktop = OpenSessionDesktop(&job);
+            const DesktopRun run = DesktopRunOf(job);
+            desktop = OpenSessionDesktop(&run);
             if (!desktop) {
                 std::fprintf(stderr, "no desktop: the own capture does nothing\n");
             }
         }
-        ExportRoutine(&job, {clock, internet, desktop.get()});
+        ExportRoutine(&job, {clock, files, threads, internet, desktop.get()});
     });
     std::this_thread::sleep_for(std::chrono::seconds(*seconds));
     job.routineState = RoutineStopRequested;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowHandle.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -7,9 +9,6 @@
 
 class TextControl;
 class UpdateOutcomeSink;
-
-// A top-level window of the desktop, as the window system names it; 0 is no window.
-using WindowHandle = std::uint64_t;
 
 // Run states of ExportJob::routineState.
 enum RoutineState : std::int32_t {

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ColorCensus.h"
 #include "ExportJob.h"
+#include "FileAccess.h"
 #include "FrameId.h"
 #include "FtpUploader.h"
 #include "GifExporter.h"
@@ -12,6 +13,7 @@
 #include "StatusLog.h"
 #include "StatusLogFile.h"
 #include "TextControl.h"
+#include "ThreadPriorityControl.h"
 #include "UpdateOutcomeSink.h"
 
 #include <cstdio>
@@ -76,7 +78,7 @@ std::string TrimRight(std::string text) {
 class ExportRun {
 public:
     ExportRun(ExportJob& job, const ExportPlatform& platform)
-        : job(job), clock(platform.clock),
+        : job(job), clock(platform.clock), files(platform.files), threads(platform.threads),
           logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
           statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
         if (job.captureEnabled == 1 && platform.desktop) {
@@ -108,6 +110,8 @@ private:
 
     ExportJob& job;
     Clock& clock;
+    FileAccess& files;
+    ThreadPriorityControl& threads;
     // Everything the log narrates, kept beyond the run.
     StatusLogFile logFile;
     StatusLog statusLog;
@@ -126,7 +130,7 @@ int ExportRun::Run() {
     Start();
     for (;;) {
         if (StopRequested()) {
-            clock.SetThreadPriority(ThreadPriority::Normal);
+            threads.SetThreadPriority(ThreadPriority::Normal);
             statusLog.ReplaceLastLine(AbortedLine);
             job.routineState = RoutineIdle;
             return 0;
@@ -144,7 +148,7 @@ int ExportRun::Run() {
         ReportOutcome();
         settlingSince.reset();
         statusLog.Append(std::string(WaitingLine));
-        clock.SetThreadPriority(ThreadPriority::BelowNormal);
+        threads.SetThreadPriority(ThreadPriority::BelowNormal);
     }
 }
 
@@ -152,22 +156,22 @@ void ExportRun::Start() {
     job.routineState = RoutineRunning;
     // A file missing at the start keeps the earliest time, so that its first appearance counts
     // as an update.
-    clock.GetFileStatus(job.captureFile, captureStatus);
+    files.GetFileStatus(job.captureFile, captureStatus);
     lastUpdate = captureStatus;
     if (ownCapture) {
         ownCapture->Start();
     }
     statusLog.Append(std::string(WaitingLine));
-    clock.SetThreadPriority(ThreadPriority::BelowNormal);
+    threads.SetThreadPriority(ThreadPriority::BelowNormal);
 }
 
 bool ExportRun::ChangeDetected() {
-    clock.GetFileStatus(job.captureFile, captureStatus);
+    files.GetFileStatus(job.captureFile, captureStatus);
     return WrittenSince(captureStatus, lastUpdate);
 }
 
 bool ExportRun::HandleUpdate() {
-    clock.SetThreadPriority(ThreadPriority::Normal);
+    threads.SetThreadPriority(ThreadPriority::Normal);
     lastUpdate = captureStatus;
     updateFailed = false;
     if (settlingSince) {
@@ -184,7 +188,7 @@ bool ExportRun::HandleUpdate() {
         return true;
     }
     FileStatus before = captureStatus;
-    clock.GetFileStatus(capture.get(), before);
+    files.GetFileStatus(capture.get(), before);
     ColorCensus census;
     // A capture of gigabytes takes seconds to read: a stop request ends the reads early.
     const std::function<bool()> stopRequested = [this] { return StopRequested(); };
@@ -193,7 +197,7 @@ bool ExportRun::HandleUpdate() {
     std::vector<std::uint32_t> countsCopy = census.counts;
     // The status of the file just read, even should another have been renamed over it since.
     FileStatus readStatus = captureStatus;
-    clock.GetFileStatus(capture.get(), readStatus);
+    files.GetFileStatus(capture.get(), readStatus);
     const bool complete = !CaptureIsShort(capture.get(), before.size);
     capture.reset();
     if (AwaitSettling(complete && Unchanged(before), 1)) {
@@ -257,7 +261,7 @@ FileHandle ExportRun::OpenCaptureFile() {
     // The file's producer may still hold it; a file that never comes back must not keep the
     // run from ending, so the attempts are bounded and a stop request cuts them short.
     for (int retry = 0;; ++retry) {
-        if (std::FILE* file = clock.OpenDenyingWriters(job.captureFile)) {
+        if (std::FILE* file = files.OpenDenyingWriters(job.captureFile)) {
             return {file, std::fclose};
         }
         if (retry == OpenRetries || StopRequested()) {
@@ -289,7 +293,7 @@ bool ExportRun::AwaitSettling(bool settled, int updateLines) {
 
 bool ExportRun::Unchanged(const FileStatus& before) {
     FileStatus now;
-    return clock.GetFileStatus(job.captureFile, now) && now == before;
+    return files.GetFileStatus(job.captureFile, now) && now == before;
 }
 
 void ExportRun::ExportImage(CGifExporter& exporter, ColorCensus& census) {

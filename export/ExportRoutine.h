@@ -2,12 +2,16 @@
 
 class Clock;
 class Desktop;
+class FileAccess;
 class Internet;
+class ThreadPriorityControl;
 struct ExportJob;
 
 // What the export routine reaches the world through.
 struct ExportPlatform {
     Clock& clock;
+    FileAccess& files;
+    ThreadPriorityControl& threads;
     Internet& internet;
     // The screen and windows of the own capture; when null, the own capture does nothing.
     Desktop* desktop = nullptr;

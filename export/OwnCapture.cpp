@@ -14,6 +14,18 @@ std::int64_t MinuteStamp(std::int64_t time) {
 
 } // namespace
 
+DesktopRun DesktopRunOf(const ExportJob& job) {
+    return {[&job] { return job.routineState.load() == RoutineStopRequested; },
+            [&job](std::string_view line) {
+                if (job.statusLog == nullptr) {
+                    return;
+                }
+                StatusLog log(*job.statusLog);
+                log.ReplaceLastLine(std::string(line));
+                log.Append(std::string(WaitingLine));
+            }};
+}
+
 void OwnCapture::Start() {
     lastCaptureMinute = MinuteStamp(clock.Now());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SessionDesktop.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -11,6 +13,10 @@ struct ExportJob;
 inline constexpr std::string_view WaitingLine = "Waiting for update of screen capture file...\r\n";
 inline constexpr std::string_view WindowNotFoundLine =
     "ERROR: Specified window could not be found [handle outdated or invalid].\r\n";
+
+// The run `job` as its desktop serves it: stopped by the job's stop request, and a screen copy
+// not had reported in the place of the waiting line, which follows it again.
+DesktopRun DesktopRunOf(const ExportJob& job);
 
 // The export routine's own screen capture: at every minute of the hour divisible by the job's
 // capture interval it writes the capture file itself, optionally after a beep and with the

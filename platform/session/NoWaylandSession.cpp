@@ -1,7 +1,7 @@
 #include "SessionChoice.h"
 
 // A build without the Wayland layer reaches a Wayland session's windows through XWayland.
-std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob*) {
+std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const DesktopRun*) {
     return OpenX11SessionDesktop();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SessionDesktop.h"
+#include "SessionPlatform.h"
 
 // The X display's desktop ($DISPLAY; under Wayland, XWayland's); null without one.
 std::unique_ptr<SessionDesktop> OpenX11SessionDesktop();
 // The Wayland desktop where the build has one; otherwise XWayland's display.
-std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob* job);
+std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const DesktopRun* run);

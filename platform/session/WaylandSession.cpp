@@ -1,12 +1,13 @@
 #include "SessionChoice.h"
 #include "WaylandDesktop.h"
+#include "X11Desktop.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
-std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const ExportJob* job) {
-    return WaylandDesktop::Open(job);
+std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const DesktopRun* run) {
+    return WaylandDesktop::Open(run, [] { return X11Desktop::Open(); });
 }
 
 struct SessionEventSupport::Application {

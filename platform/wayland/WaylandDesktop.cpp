@@ -1,7 +1,5 @@
 #include "WaylandDesktop.h"
 
-#include "OwnCapture.h"
-#include "StatusLog.h"
 #include "WaylandToplevels.h"
 
 #include <QRect>
@@ -44,20 +42,21 @@ void FillCopy(const QImage& picture, ScreenBitmap& copy) {
 
 } // namespace
 
-std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(const ExportJob* job,
+std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(const DesktopRun* run, BellOpener openBell,
                                                      std::chrono::milliseconds capturePatience) {
-    return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(job, capturePatience));
+    return std::unique_ptr<WaylandDesktop>(
+        new WaylandDesktop(run, std::move(openBell), capturePatience));
 }
 
-WaylandDesktop::WaylandDesktop(const ExportJob* job, std::chrono::milliseconds capturePatience)
-    : job(job), capturePatience(capturePatience), toplevels(WaylandToplevels::Shared()) {}
+WaylandDesktop::WaylandDesktop(const DesktopRun* run, BellOpener openBell,
+                               std::chrono::milliseconds capturePatience)
+    : run(run ? *run : DesktopRun{}), capturePatience(capturePatience),
+      toplevels(WaylandToplevels::Shared()), openBell(std::move(openBell)) {}
 
 WaylandDesktop::~WaylandDesktop() = default;
 
 bool WaylandDesktop::CopyScreen(ScreenBitmap& copy) {
-    const auto stopRequested = [this] {
-        return job != nullptr && job->routineState.load() == RoutineStopRequested;
-    };
+    const auto stopRequested = [this] { return run.stopRequested && run.stopRequested(); };
     PortalScreenshot::Result result = PortalScreenshot::Take(stopRequested, capturePatience);
     switch (result.outcome) {
     case PortalScreenshot::Outcome::Taken: {
@@ -81,13 +80,9 @@ bool WaylandDesktop::CopyScreen(ScreenBitmap& copy) {
 }
 
 void WaylandDesktop::Report(std::string_view line) {
-    if (job == nullptr || job->statusLog == nullptr) {
-        return;
+    if (run.report) {
+        run.report(line);
     }
-    // In the place of the routine's waiting line, which follows it again.
-    StatusLog log(*job->statusLog);
-    log.ReplaceLastLine(std::string(line));
-    log.Append(std::string(WaitingLine));
 }
 
 std::vector<WindowHandle> WaylandDesktop::TopLevelWindows() {
@@ -130,7 +125,7 @@ bool WaylandDesktop::CanActivateWindows() {
 
 void WaylandDesktop::Beep(int frequency, int duration) {
     if (!bellOpened) {
-        bell = X11Desktop::Open();
+        bell = openBell ? openBell() : nullptr;
         bellOpened = true;
     }
     if (bell) {

@@ -4,6 +4,7 @@
 #include "SessionDesktop.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -26,10 +27,13 @@ inline constexpr std::string_view CaptureUnavailableLine =
 // every thread; the bell is XWayland's, where it runs. An instance is used by one thread.
 class WaylandDesktop final : public SessionDesktop {
 public:
-    // `job` as for OpenSessionDesktop. Never null: the portal may answer even where no
-    // compositor does.
+    // Opens the desktop whose bell sounds instead, where one runs beside the compositor.
+    using BellOpener = std::function<std::unique_ptr<Desktop>()>;
+
+    // `run` as for OpenSessionDesktop; the desktop keeps a copy. Never null: the portal may
+    // answer even where no compositor does.
     static std::unique_ptr<WaylandDesktop>
-    Open(const ExportJob* job,
+    Open(const DesktopRun* run, BellOpener openBell,
          std::chrono::milliseconds capturePatience = PortalScreenshot::Patience);
     ~WaylandDesktop() override;
 
@@ -40,7 +44,8 @@ public:
     std::vector<WindowHandle> TopLevelWindows() override;
     void ShowMaximized(WindowHandle window) override;
     void Minimize(WindowHandle window) override;
-    // XWayland's bell where it runs; silence otherwise.
+    // The bell of the desktop `openBell` opens (XWayland's), at the first beep; silence
+    // without one.
     void Beep(int frequency, int duration) override;
     std::vector<TitledWindow> TitledTopLevelWindows() override;
     // Wayland gives no client a way to ask for attention for another's window.
@@ -48,12 +53,14 @@ public:
     bool CanActivateWindows() override;
 
 private:
-    WaylandDesktop(const ExportJob* job, std::chrono::milliseconds capturePatience);
+    WaylandDesktop(const DesktopRun* run, BellOpener openBell,
+                   std::chrono::milliseconds capturePatience);
     void Report(std::string_view line);
 
-    const ExportJob* job;
+    DesktopRun run;
     std::chrono::milliseconds capturePatience;
     WaylandToplevels* toplevels; // shared by the process; null without a compositor
-    std::unique_ptr<X11Desktop> bell;
+    BellOpener openBell;
+    std::unique_ptr<Desktop> bell;
     bool bellOpened = false;
 };

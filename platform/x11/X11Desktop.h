@@ -1,16 +1,10 @@
 #pragma once
 
-#include "Desktop.h"
+#include "SessionDesktop.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-// A top-level window that has a title.
-struct TitledWindow {
-    WindowHandle handle = 0;
-    std::string title; // UTF-8
-};
 
 // The desktop of an X display, through Xlib. Each instance holds its own connection, so that
 // the worker thread and the user-interface thread each open their own; an instance is used by

@@ -11,13 +11,6 @@ using enum ControlKind;
 constexpr ControlStyle EditStyle = Border | AutoHScroll | TabStop;
 constexpr ControlStyle DepthListStyle = Border | VScroll | Sort | Notify | TabStop;
 
-constexpr const char* ScreenCaptureBox = "Screen capture";
-constexpr const char* ImageBox = "Image";
-constexpr const char* AnimationBox = "Animation";
-constexpr const char* FtpOptionsBox = "FTP options";
-constexpr const char* FtpModeBox = "FTP mode";
-constexpr const char* StatusBox = "Status";
-
 // About box.
 constexpr std::array aboutControls{
     ControlTemplate{StaticId, Icon, NoStyle, "", 11, 17, 20, 20, 128},
@@ -33,7 +26,7 @@ constexpr std::array mainControls{
     ControlTemplate{IdCaptureFile, EditText, EditStyle, "", 69, 12, 126, 12},
     ControlTemplate{IdAutoStart, AutoCheckBox, TabStop, "Automatically start export at startup", 5,
                     38, 125, 10},
-    ControlTemplate{StaticId, GroupBox, NoStyle, ScreenCaptureBox, 198, 1, 127, 61},
+    ControlTemplate{StaticId, GroupBox, NoStyle, "Screen capture", 198, 1, 127, 61},
     ControlTemplate{IdCaptureEnabled, AutoCheckBox, TabStop, "Enable screen capture", 203, 12, 87,
                     10},
     ControlTemplate{StaticId, LText, NoStyle, "Interval:", 204, 27, 28, 8},
@@ -43,14 +36,14 @@ constexpr std::array mainControls{
                     38, 116, 10},
     ControlTemplate{IdBeep, AutoCheckBox, TabStop, "Beep 3 seconds before capture", 204, 50, 115,
                     10},
-    ControlTemplate{StaticId, GroupBox, NoStyle, ImageBox, 4, 63, 114, 72},
+    ControlTemplate{StaticId, GroupBox, NoStyle, "Image", 4, 63, 114, 72},
     ControlTemplate{StaticId, LText, NoStyle, "Export name:", 10, 74, 100, 8},
     ControlTemplate{IdImageFile, EditText, EditStyle, "", 10, 83, 100, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Color depth:", 10, 99, 42, 8},
     ControlTemplate{IdImageDepth, ListBox, DepthListStyle, "", 54, 98, 56, 11},
     ControlTemplate{StaticId, LText, NoStyle, "Comment:", 10, 110, 100, 8},
     ControlTemplate{IdImageComment, EditText, EditStyle, "", 10, 119, 100, 12},
-    ControlTemplate{StaticId, GroupBox, NoStyle, AnimationBox, 122, 63, 204, 72},
+    ControlTemplate{StaticId, GroupBox, NoStyle, "Animation", 122, 63, 204, 72},
     ControlTemplate{StaticId, LText, NoStyle, "Export name:", 128, 74, 98, 8},
     ControlTemplate{IdAnimationFile, EditText, EditStyle, "", 128, 83, 98, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Color depth:", 128, 99, 40, 8},
@@ -65,7 +58,7 @@ constexpr std::array mainControls{
     ControlTemplate{IdFrameDelay, EditText, EditStyle, "", 296, 102, 24, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Skip frames (min):", 238, 117, 58, 8},
     ControlTemplate{IdSkipMinutes, EditText, EditStyle, "", 296, 115, 24, 12},
-    ControlTemplate{StaticId, GroupBox, NoStyle, FtpOptionsBox, 4, 138, 322, 85},
+    ControlTemplate{StaticId, GroupBox, NoStyle, "FTP options", 4, 138, 322, 85},
     ControlTemplate{StaticId, LText, NoStyle, "Remote location:", 10, 147, 54, 8},
     ControlTemplate{IdRemoteLocation, EditText, EditStyle, "", 64, 144, 170, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Login:", 10, 159, 54, 8},
@@ -80,11 +73,11 @@ constexpr std::array mainControls{
                     "Upload files using a temporary file (vltemp.tmp)", 64, 208, 163, 10},
     ControlTemplate{IdDisconnect, AutoCheckBox, TabStop, "Disconnect after transmission", 122, 165,
                     108, 10},
-    ControlTemplate{StaticId, GroupBox, NoStyle, FtpModeBox, 248, 144, 69, 33},
+    ControlTemplate{StaticId, GroupBox, NoStyle, "FTP mode", 248, 144, 69, 33},
     ControlTemplate{IdActiveMode, AutoRadioButton, Group | TabStop, "Active mode", 251, 153, 55,
                     10},
     ControlTemplate{IdPassiveMode, AutoRadioButton, NoStyle, "Passive mode", 251, 164, 60, 10},
-    ControlTemplate{StaticId, GroupBox, NoStyle, StatusBox, 4, 225, 322, 62},
+    ControlTemplate{StaticId, GroupBox, NoStyle, "Status", 4, 225, 322, 62},
     ControlTemplate{IdStatusLog, EditText,
                     Border | MultiLine | ReadOnly | AutoHScroll | VScroll | HScroll | NoHideSel |
                         TabStop,

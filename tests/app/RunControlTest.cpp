@@ -15,6 +15,12 @@ namespace {
 
 constexpr const char* SureStopQuestion = "Are you sure you want to stop the export routine?";
 
+// A colour-depth list left at auto-detect.
+struct AutoDetectList : ListSelection {
+    int GetCurSel() const override { return AutoDetectDepthIndex; }
+    void SetCurSel(int) override {}
+};
+
 // Records what run control asks of it, in order, as short lines.
 class RecordingDialog : public RunControlDialog {
 public:
@@ -25,6 +31,9 @@ public:
     MainDlgSettings typed;
     bool readFails = false;
     MemoryTextControl statusLog;
+    MemoryTextControl uploadList;
+    AutoDetectList imageDepth;
+    AutoDetectList animationDepth;
 
     MessageAnswer MessageBox(const std::string& text, MessageButtons buttons) override {
         steps.push_back("box: " + text);
@@ -47,7 +56,8 @@ public:
     }
     void FillExportJob(WindowHandle targetWindow) override {
         steps.push_back("fill");
-        ::FillExportJob(exportJob, fields, {}, targetWindow);
+        ::FillExportJob(exportJob, fields, {imageDepth, animationDepth, uploadList}, statusLog,
+                        targetWindow);
     }
     TextControl& StatusLog() override { return statusLog; }
     QWidget* Window() override { return nullptr; }

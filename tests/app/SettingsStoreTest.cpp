@@ -4,6 +4,7 @@
 #include "MemorySecretStore.h"
 #include "MemoryTextControl.h"
 #include "ScramblerKey.h"
+#include "StartChecks.h"
 
 #include <cstdlib>
 #include <functional>
@@ -443,6 +444,69 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
     EXPECT_EQ(registry.Text("EG"), SettingsStore::ScramblePassword("password"));
 }
 
+// A key in memory that records, in order, every value read from it, as "text <name>" or
+// "number <name>".
+class ReadRecordingRegistry : public MemoryRegistry {
+public:
+    std::unique_ptr<RegistryKey> NewKey() override {
+        return std::make_unique<Key>(MemoryRegistry::NewKey(), reads);
+    }
+
+    std::vector<std::string> reads;
+
+private:
+    class Key : public RegistryKey {
+    public:
+        Key(std::unique_ptr<RegistryKey> key, std::vector<std::string>& reads)
+            : key(std::move(key)), reads(reads) {}
+
+        bool Create(Access access) override { return key->Create(access); }
+        bool QueryText(std::string_view name, char* buffer, std::uint32_t& size) override {
+            reads.push_back("text " + std::string(name));
+            return key->QueryText(name, buffer, size);
+        }
+        bool QueryNumber(std::string_view name, std::int32_t& value) override {
+            reads.push_back("number " + std::string(name));
+            return key->QueryNumber(name, value);
+        }
+        bool SetText(std::string_view name, std::string_view text) override {
+            return key->SetText(name, text);
+        }
+        bool SetNumber(std::string_view name, std::int32_t value) override {
+            return key->SetNumber(name, value);
+        }
+        void Close() override { key->Close(); }
+
+    private:
+        std::unique_ptr<RegistryKey> key;
+        std::vector<std::string>& reads;
+    };
+};
+
+// The stored names and their order, written out here rather than taken from the settings
+// table, so that a change to the table that moves or renames a value shows. The saving's
+// order is checked by SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle.
+TEST(SettingsStore, LoadReadsEveryValueOnceInItsOrder) {
+    ReadRecordingRegistry registry;
+    Dialog saving;
+    saving.settings = DistinctSettings();
+    saving.Store(registry).SaveSettings(saving.Controls());
+    ASSERT_TRUE(registry.reads.empty());
+
+    Dialog loading;
+    SettingsStore store = loading.Store(registry);
+    store.LoadSettings();
+    EXPECT_EQ(registry.reads, (std::vector<std::string>{
+                                  "text SC",   "text ISC", "text SW",   "text BP",   "number SCI",
+                                  "text IF",   "text AF",  "text IC",   "text AC",   "text RM",
+                                  "text LG",   "text DC",  "number RT", "number SP", "number PA",
+                                  "number SF", "text AUS", "text UST",  "text FM",   "text EG",
+                              }));
+    registry.reads.clear();
+    store.LoadListSettings(loading.Controls());
+    EXPECT_EQ(registry.reads, (std::vector<std::string>{"number ICD", "number ACD", "text FL"}));
+}
+
 TEST(SettingsStore, SavedSettingsReadBackAsTheyWere) {
     MemoryRegistry registry;
     Dialog saving;
@@ -461,6 +525,63 @@ TEST(SettingsStore, SavedSettingsReadBackAsTheyWere) {
     EXPECT_EQ(loading.imageDepthList.selection, 0);
     EXPECT_EQ(loading.animationDepthList.selection, 5);
     EXPECT_EQ(loading.uploadList.GetText(), "/x\r\n");
+}
+
+// Start's job gets every setting the routine reads: texts and numbers as they are, check
+// boxes and the mode as 0 or 1 (no mode checked is passive, as it is saved), the selected
+// depths, the dialog's upload list and status log.
+TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
+    Dialog dialog;
+    dialog.settings = DistinctSettings();
+    dialog.settings.activateBeforeCapture = 1;
+    dialog.settings.ftpMode = -1;
+    dialog.imageDepthList.selection = 3;
+    dialog.animationDepthList.selection = -1;
+    MemoryTextControl statusLog;
+    ExportJob job;
+    FillExportJob(job, dialog.settings, dialog.Controls(), statusLog, 77);
+
+    EXPECT_EQ(job.captureFile, "/tmp/capture.bmp");
+    EXPECT_EQ(job.imageFile, "/srv/image.gif");
+    EXPECT_EQ(job.animationFile, "/srv/anim.gif");
+    EXPECT_EQ(job.imageComment, "ic");
+    EXPECT_EQ(job.animationComment, "ac");
+    EXPECT_EQ(job.remoteLocation, "ftp.example.org/dir");
+    EXPECT_EQ(job.ftpLogin, "login");
+    EXPECT_EQ(job.ftpPassword, "password");
+    struct Field {
+        const char* name;
+        std::int32_t value;
+        std::int32_t expected;
+    };
+    const Field fields[] = {
+        {"rate", job.rate, 2},
+        {"span", job.span, 60},
+        {"frameDelay", job.frameDelay, 300},
+        {"skipMinutes", job.skipMinutes, -4},
+        {"captureInterval", job.captureInterval, 15},
+        {"imageDepth", job.imageDepth, 3},
+        {"animationDepth", job.animationDepth, -1},
+        {"captureEnabled", job.captureEnabled, 1},
+        {"activateBeforeCapture", job.activateBeforeCapture, 1},
+        {"beepBeforeCapture", job.beepBeforeCapture, 1},
+        {"disconnectAfterTransfer", job.disconnectAfterTransfer, 1},
+        {"uploadViaTempFile", job.uploadViaTempFile, 1},
+        {"passiveMode", job.passiveMode, 1},
+    };
+    for (const Field& field : fields) {
+        EXPECT_EQ(field.value, field.expected) << field.name;
+    }
+    EXPECT_EQ(job.uploadList, &dialog.uploadList);
+    EXPECT_EQ(job.statusLog, &statusLog);
+    EXPECT_EQ(job.targetWindow, 77u);
+    EXPECT_EQ(job.routineState.load(), RoutineStarting);
+
+    dialog.settings.ftpMode = 0;
+    dialog.settings.beepBeforeCapture = 0;
+    FillExportJob(job, dialog.settings, dialog.Controls(), statusLog, 0);
+    EXPECT_EQ(job.passiveMode, 0);
+    EXPECT_EQ(job.beepBeforeCapture, 0);
 }
 
 TEST(SettingsStore, NoRadioButtonCheckedIsSavedAsPassiveMode) {

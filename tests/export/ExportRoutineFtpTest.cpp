@@ -4,6 +4,8 @@
 #include "ExportJob.h"
 #include "ExportRoutine.h"
 #include "PosixClock.h"
+#include "PosixFileAccess.h"
+#include "PosixThreadPriorityControl.h"
 #include "TempFolder.h"
 #include "TextControl.h"
 #include "TextLines.h"
@@ -129,8 +131,10 @@ TEST(ExportRoutineFtp, UpdateIsWrittenAndUploadedByteForByte) {
 
     std::thread worker([&job] {
         PosixClock clock;
+        PosixFileAccess files;
+        PosixThreadPriorityControl threads;
         CurlInternet internet(CurlTimeouts{std::chrono::seconds(5), std::chrono::seconds(10)});
-        ExportRoutine(&job, {clock, internet, nullptr});
+        ExportRoutine(&job, {clock, files, threads, internet, nullptr});
     });
     const std::string waiting = "Waiting for update of screen capture file...\r\n";
     ASSERT_TRUE(statusLog.WaitUntil([&](const std::string& text) { return text == waiting; }));

@@ -131,7 +131,7 @@ struct RoutineRun {
             }
         };
         job.routineState = RoutineStarting;
-        EXPECT_EQ(ExportRoutine(&job, {clock, internet, &desktop}), 0);
+        EXPECT_EQ(ExportRoutine(&job, {clock, clock, clock, internet, &desktop}), 0);
         EXPECT_EQ(job.routineState, RoutineIdle);
     }
 

@@ -1,9 +1,9 @@
 #include "FakeClock.h"
 
-#include "PosixClock.h"
+#include "PosixFileAccess.h"
 
 bool FakeClock::GetFileStatus(const std::string& path, FileStatus& status) {
-    return PosixClock().GetFileStatus(path, status);
+    return PosixFileAccess().GetFileStatus(path, status);
 }
 
 std::FILE* FakeClock::OpenDenyingWriters(const std::string& path) {
@@ -13,9 +13,9 @@ std::FILE* FakeClock::OpenDenyingWriters(const std::string& path) {
         }
         return nullptr;
     }
-    return PosixClock().OpenDenyingWriters(path);
+    return PosixFileAccess().OpenDenyingWriters(path);
 }
 
 bool FakeClock::GetFileStatus(std::FILE* file, FileStatus& status) {
-    return PosixClock().GetFileStatus(file, status);
+    return PosixFileAccess().GetFileStatus(file, status);
 }

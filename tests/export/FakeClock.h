@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Clock.h"
+#include "FileAccess.h"
+#include "ThreadPriorityControl.h"
 
 #include <cstdint>
 #include <functional>
@@ -8,8 +10,9 @@
 
 // A clock whose sleeps cost no real time: every Sleep moves the fake time on and then gives
 // the test a say through `onSleep`. Local time is UTC, so that tests read the same everywhere.
-// Files are real, opened and read through the posix clock.
-class FakeClock : public Clock {
+// Files are real, opened and read through the posix file access; thread priorities are only
+// recorded.
+class FakeClock : public Clock, public FileAccess, public ThreadPriorityControl {
 public:
     explicit FakeClock(std::int64_t start) : milliseconds(start * 1000) {}
 

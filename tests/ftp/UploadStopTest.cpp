@@ -9,6 +9,8 @@
 #include "FtpUploader.h"
 #include "MemoryTextControl.h"
 #include "PosixClock.h"
+#include "PosixFileAccess.h"
+#include "PosixThreadPriorityControl.h"
 #include "StatusLog.h"
 #include "UploadTestSupport.h"
 
@@ -209,8 +211,10 @@ TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLi
                       [&] {
                           worker = std::thread([&job] {
                               PosixClock clock;
+                              PosixFileAccess files;
+                              PosixThreadPriorityControl threads;
                               CurlInternet internet;
-                              ExportRoutine(&job, {clock, internet, nullptr});
+                              ExportRoutine(&job, {clock, files, threads, internet, nullptr});
                           });
                           // Written once the routine watches, so that it counts as an update.
                           while (!statusLog.GetText().ends_with(

@@ -2,6 +2,7 @@
 
 #include "MainDlgSettings.h"
 #include "MemoryTextControl.h"
+#include "SettingsTable.h"
 
 #include <cstdio>
 #include <string>
@@ -35,38 +36,25 @@ inline std::string Hex(const std::string& bytes) {
     return hex;
 }
 
+// Every setting of the table, texts in hexadecimal: a setting added to the table is compared
+// with the others. Their names and order are checked literally by the settings store's tests.
 inline std::string Dump(SettingsDialog& d) {
-    const MainDlgSettings& s = d.settings;
+    const MainDlgSettingsControls controls = d.Controls();
     std::string dump;
-    const auto text = [&](const char* name, const std::string& value) {
-        dump += std::string(name) + "=" + Hex(value) + "\n";
-    };
-    const auto number = [&](const char* name, int value) {
-        dump += std::string(name) + "=" + std::to_string(value) + "\n";
-    };
-    text("SC", s.captureFile);
-    number("ISC", s.captureEnabled);
-    number("SW", s.activateBeforeCapture);
-    number("BP", s.beepBeforeCapture);
-    number("SCI", s.captureInterval);
-    text("IF", s.imageFile);
-    text("AF", s.animationFile);
-    text("IC", s.imageComment);
-    text("AC", s.animationComment);
-    text("RM", s.remoteLocation);
-    text("LG", s.ftpLogin);
-    number("DC", s.disconnectAfterTransfer);
-    number("RT", s.rate);
-    number("SP", s.span);
-    number("PA", s.frameDelay);
-    number("ICD", d.imageDepthList.selection);
-    number("ACD", d.animationDepthList.selection);
-    number("SF", s.skipMinutes);
-    text("EG", s.ftpPassword);
-    number("AUS", s.autoStart);
-    number("UST", s.uploadViaTempFile);
-    number("FM", s.ftpMode);
-    text("FL", d.uploadList.GetText());
+    for (const SettingRow& row : SettingsInSaveOrder()) {
+        const SettingMember& member = row.member;
+        std::string value;
+        if (member.text != nullptr) {
+            value = Hex(d.settings.*member.text);
+        } else if (member.number != nullptr) {
+            value = std::to_string(d.settings.*member.number);
+        } else if (member.list != nullptr) {
+            value = std::to_string((controls.*member.list)->GetCurSel());
+        } else {
+            value = Hex((controls.*member.lines)->GetText());
+        }
+        dump += std::string(row.name) + "=" + value + "\n";
+    }
     return dump;
 }
 

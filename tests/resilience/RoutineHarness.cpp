@@ -52,7 +52,7 @@ bool RoutineHarness::Run() {
         }
     };
     job.routineState = RoutineStarting;
-    const int exitCode = ExportRoutine(&job, {clock, internet, nullptr});
+    const int exitCode = ExportRoutine(&job, {clock, clock, clock, internet, nullptr});
     return exitCode == 0 && job.routineState == RoutineIdle && pauses <= PauseLimit;
 }
 

@@ -4,6 +4,8 @@
 #include "CaptureFiles.h"
 #include "ExportRoutine.h"
 #include "PosixClock.h"
+#include "PosixFileAccess.h"
+#include "PosixThreadPriorityControl.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
 
@@ -55,8 +57,12 @@ TEST(SlowWriter, EveryCaptureWrittenInPiecesIsExportedOnceWhole) {
     ASSERT_GT(pictures.front().size(), 9 * Piece);
 
     PosixClock clock;
+    PosixFileAccess files;
+    PosixThreadPriorityControl threads;
     job.routineState = RoutineStarting;
-    std::thread routine([&] { ExportRoutine(&job, {clock, run.internet, nullptr}); });
+    std::thread routine([&] {
+        ExportRoutine(&job, {clock, files, threads, run.internet, nullptr});
+    });
     for (const std::string& picture : pictures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         WriteSlowly(job.captureFile, picture);

@@ -80,7 +80,8 @@ protected:
         std::atomic<bool> done{false};
         std::thread worker([&] {
             ScreenBitmap copy;
-            copied = WaylandDesktop::Open(&job, capturePatience)->CopyScreen(copy);
+            const DesktopRun run = DesktopRunOf(job);
+            copied = WaylandDesktop::Open(&run, {}, capturePatience)->CopyScreen(copy);
             done = true;
         });
         const bool ended = WaitUntil([&] { return done.load(); });

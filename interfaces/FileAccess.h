@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 // A file's status as the export routine compares it.
@@ -15,21 +14,11 @@ struct FileStatus {
     bool operator==(const FileStatus&) const = default;
 };
 
-enum class ThreadPriority { BelowNormal, Normal };
-
-// The time and file services the export routine polls with. The system's own is the posix
-// clock; tests put in one that sleeps no real time.
-class Clock {
+// How the export routine watches and opens the capture file.
+class FileAccess {
 public:
-    virtual ~Clock() = default;
+    virtual ~FileAccess() = default;
 
-    virtual void Sleep(int milliseconds) = 0;
-    // Seconds since the epoch.
-    virtual std::int64_t Now() = 0;
-    // A time that only moves forward, whatever is done to the calendar clock: for waits.
-    virtual std::int64_t SteadyMilliseconds() = 0;
-    // `time` broken down in local time, as localtime_r gives it.
-    virtual std::tm LocalTime(std::int64_t time) = 0;
     // False when the file cannot be found; `status` is then left as it was.
     virtual bool GetFileStatus(const std::string& path, FileStatus& status) = 0;
     // Opens a file for reading while denying writers; null while that cannot be had (the
@@ -37,6 +26,4 @@ public:
     virtual std::FILE* OpenDenyingWriters(const std::string& path) = 0;
     // The status of an open file.
     virtual bool GetFileStatus(std::FILE* file, FileStatus& status) = 0;
-    // Of the calling thread; best effort.
-    virtual void SetThreadPriority(ThreadPriority priority) = 0;
 };

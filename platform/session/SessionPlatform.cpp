@@ -1,6 +1,7 @@
-#include "SessionDesktop.h"
+#include "SessionPlatform.h"
 
 #include "SessionChoice.h"
+#include "X11Desktop.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +49,8 @@ std::unique_ptr<SessionDesktop> OpenX11SessionDesktop() {
     return std::make_unique<X11SessionDesktop>(std::move(desktop));
 }
 
-std::unique_ptr<SessionDesktop> OpenSessionDesktop(const ExportJob* job) {
-    return IsWaylandSession() ? OpenWaylandSessionDesktop(job) : OpenX11SessionDesktop();
+std::unique_ptr<SessionDesktop> OpenSessionDesktop(const DesktopRun* run) {
+    return IsWaylandSession() ? OpenWaylandSessionDesktop(run) : OpenX11SessionDesktop();
 }
 
 bool SessionCanActivateWindows() {

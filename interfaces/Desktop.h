@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExportJob.h"
+#include "WindowHandle.h"
 
 #include <cstdint>
 #include <vector>

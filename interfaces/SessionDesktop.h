@@ -1,12 +1,18 @@
 #pragma once
 
 #include "Desktop.h"
-#include "X11Desktop.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
-struct ExportJob;
+// A top-level window that has a title.
+struct TitledWindow {
+    WindowHandle handle = 0;
+    std::string title; // UTF-8
+};
 
 // The desktop of the session the program runs in, X11 or Wayland, with what the window
 // selection needs beyond the own capture's Desktop.
@@ -22,29 +28,22 @@ public:
     virtual bool CanActivateWindows() = 0;
 };
 
-// A Wayland session: $WAYLAND_DISPLAY set, or $XDG_SESSION_TYPE "wayland".
-bool IsWaylandSession();
+// The export run a desktop serves on the run's worker thread.
+struct DesktopRun {
+    // True once the run is to stop: a screen copy that waits for the desktop's answer ends.
+    std::function<bool()> stopRequested;
+    // Tells the run's status log why a screen copy was not had.
+    std::function<void(std::string_view line)> report;
+};
+
+// The session's desktop services. The program links the platform that provides them
+// (platform/session).
 
 // The desktop of this session, for one thread: the Wayland one in a Wayland session, else the
-// X display's; null when there is none. `job`, when given, is the run on whose worker thread
+// X display's; null when there is none. `run`, when given, is the run on whose worker thread
 // the desktop is used: a screen copy that has to wait for the desktop's answer ends at the
-// run's Stop, and a refused or unanswered one is a line in the run's status log.
-std::unique_ptr<SessionDesktop> OpenSessionDesktop(const ExportJob* job = nullptr);
-
-// Made by a program without a Qt application object (vellicor-bench) on its main thread,
-// before it opens a desktop for another thread: a Wayland desktop's answers (the screenshot
-// portal's) reach that thread only through one. Does nothing where there is one already.
-class SessionEventSupport {
-public:
-    SessionEventSupport();
-    ~SessionEventSupport();
-    SessionEventSupport(const SessionEventSupport&) = delete;
-    SessionEventSupport& operator=(const SessionEventSupport&) = delete;
-
-private:
-    struct Application;
-    std::unique_ptr<Application> application;
-};
+// run's stop, and a refused or unanswered one is reported to it.
+std::unique_ptr<SessionDesktop> OpenSessionDesktop(const DesktopRun* run = nullptr);
 
 // The message of a Start that is to activate the chosen window where the desktop cannot.
 inline constexpr const char* NoWindowActivationText =
@@ -59,8 +58,3 @@ bool SessionCanActivateWindows();
 // bus), as on Wayland desktops and KDE: Qt then shows the icon through it, the host draws the
 // icon's menu, and a click on the icon is one "activate" with no double-click.
 bool NotificationAreaIsStatusNotifierHost();
-
-// Called before the application object is made: in a Wayland session the program runs as a
-// native Wayland client (xcb where Qt's wayland platform is missing), unless the user chose a
-// platform with QT_QPA_PLATFORM.
-void PrepareSessionPlatform();

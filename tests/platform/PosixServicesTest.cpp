@@ -1,4 +1,5 @@
-#include "PosixClock.h"
+#include "PosixFileAccess.h"
+#include "PosixThreadPriorityControl.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -32,35 +33,35 @@ void SetModificationTime(const std::string& path, std::int64_t seconds, long nan
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-TEST(PosixClock, FileStatusHasTheModificationTimeToTheNanosecondAndTheSize) {
+TEST(PosixFileAccess, FileStatusHasTheModificationTimeToTheNanosecondAndTheSize) {
     ScratchFile file;
     SetModificationTime(file.path, 1078322709, 999999999);
-    PosixClock clock;
+    PosixFileAccess files;
     FileStatus status;
-    ASSERT_TRUE(clock.GetFileStatus(file.path, status));
+    ASSERT_TRUE(files.GetFileStatus(file.path, status));
     EXPECT_EQ(status.modificationTime, 1078322709);
     EXPECT_EQ(status.modificationNanoseconds, 999999999);
     EXPECT_EQ(status.size, 10);
 
     FileStatus kept{42, 7};
-    EXPECT_FALSE(clock.GetFileStatus(file.path + ".missing", kept));
+    EXPECT_FALSE(files.GetFileStatus(file.path + ".missing", kept));
     EXPECT_EQ(kept.modificationTime, 42);
     EXPECT_EQ(kept.size, 7);
 }
 
-TEST(PosixClock, OpenFileDeniesWritersUntilItIsClosed) {
+TEST(PosixFileAccess, OpenFileDeniesWritersUntilItIsClosed) {
     ScratchFile file;
-    PosixClock clock;
+    PosixFileAccess files;
     const int writer = open(file.path.c_str(), O_RDWR);
     ASSERT_GE(writer, 0);
 
     ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(clock.OpenDenyingWriters(file.path), nullptr) << "opened while a writer held it";
+    EXPECT_EQ(files.OpenDenyingWriters(file.path), nullptr) << "opened while a writer held it";
     ASSERT_EQ(flock(writer, LOCK_UN), 0);
 
-    std::FILE* reader = clock.OpenDenyingWriters(file.path);
+    std::FILE* reader = files.OpenDenyingWriters(file.path);
     ASSERT_NE(reader, nullptr);
-    std::FILE* secondReader = clock.OpenDenyingWriters(file.path);
+    std::FILE* secondReader = files.OpenDenyingWriters(file.path);
     EXPECT_NE(secondReader, nullptr) << "readers do not exclude each other";
     EXPECT_NE(flock(writer, LOCK_EX | LOCK_NB), 0) << "a writer got in while it was read";
     char text[4] = {};
@@ -73,26 +74,26 @@ TEST(PosixClock, OpenFileDeniesWritersUntilItIsClosed) {
     EXPECT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
     close(writer);
 
-    EXPECT_EQ(clock.OpenDenyingWriters(file.path + ".missing"), nullptr);
+    EXPECT_EQ(files.OpenDenyingWriters(file.path + ".missing"), nullptr);
 }
 
-TEST(PosixClock, OnlyARegularFileIsOpenedAndANamedPipeDoesNotBlock) {
+TEST(PosixFileAccess, OnlyARegularFileIsOpenedAndANamedPipeDoesNotBlock) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("vellicor-posix-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directory(folder);
     const auto pipe = (folder / "capture.bmp").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    PosixClock clock;
-    EXPECT_EQ(clock.OpenDenyingWriters(pipe), nullptr);
-    EXPECT_EQ(clock.OpenDenyingWriters(folder.string()), nullptr);
+    PosixFileAccess files;
+    EXPECT_EQ(files.OpenDenyingWriters(pipe), nullptr);
+    EXPECT_EQ(files.OpenDenyingWriters(folder.string()), nullptr);
     std::filesystem::remove_all(folder);
 }
 
-TEST(PosixClock, StatusOfAnOpenFileStaysWithItWhenAnotherIsRenamedOverIt) {
+TEST(PosixFileAccess, StatusOfAnOpenFileStaysWithItWhenAnotherIsRenamedOverIt) {
     ScratchFile file;
     SetModificationTime(file.path, 1000, 0);
-    PosixClock clock;
-    std::FILE* open = clock.OpenDenyingWriters(file.path);
+    PosixFileAccess files;
+    std::FILE* open = files.OpenDenyingWriters(file.path);
     ASSERT_NE(open, nullptr);
     const std::string replacement = file.path + ".new";
     std::ofstream(replacement, std::ios::binary) << "longer replacement";
@@ -100,23 +101,23 @@ TEST(PosixClock, StatusOfAnOpenFileStaysWithItWhenAnotherIsRenamedOverIt) {
     std::filesystem::rename(replacement, file.path);
 
     FileStatus status;
-    ASSERT_TRUE(clock.GetFileStatus(open, status));
+    ASSERT_TRUE(files.GetFileStatus(open, status));
     EXPECT_EQ(status.modificationTime, 1000);
     EXPECT_EQ(status.size, 10);
     std::fclose(open);
 }
 
-TEST(PosixClock, BelowNormalPriorityIsOneNiceStepForTheCallingThreadOnly) {
+TEST(PosixThreadPriorityControl, BelowNormalPriorityIsOneNiceStepForTheCallingThreadOnly) {
     const int processNice = getpriority(PRIO_PROCESS, 0);
     int lowered = 0;
     int restored = 0;
     std::thread worker([&] {
-        PosixClock clock;
+        PosixThreadPriorityControl threads;
         const id_t thread = static_cast<id_t>(gettid());
         const int normal = getpriority(PRIO_PROCESS, thread);
-        clock.SetThreadPriority(ThreadPriority::BelowNormal);
+        threads.SetThreadPriority(ThreadPriority::BelowNormal);
         lowered = getpriority(PRIO_PROCESS, thread) - normal;
-        clock.SetThreadPriority(ThreadPriority::Normal);
+        threads.SetThreadPriority(ThreadPriority::Normal);
         restored = getpriority(PRIO_PROCESS, thread) - normal;
     });
     worker.join();

@@ -3,6 +3,7 @@
 #include "RegistryKey.h"
 #include "ScramblerKey.h"
 #include "SecretStore.h"
+#include "SettingsTable.h"
 #include "TextControl.h"
 
 #include <algorithm>
@@ -192,40 +193,53 @@ void SettingsStore::LoadSettings() {
         showMessage(RegistryErrorMessage);
         return;
     }
-    MainDlgSettings& s = settings;
-    ReadText(*key, "SC", s.captureFile);
-    ReadFlag(*key, "ISC", s.captureEnabled);
-    ReadFlag(*key, "SW", s.activateBeforeCapture);
-    ReadFlag(*key, "BP", s.beepBeforeCapture);
-    ReadNumber(*key, "SCI", s.captureInterval);
-    ReadText(*key, "IF", s.imageFile);
-    ReadText(*key, "AF", s.animationFile);
-    ReadText(*key, "IC", s.imageComment);
-    ReadText(*key, "AC", s.animationComment);
-    ReadText(*key, "RM", s.remoteLocation);
-    ReadText(*key, "LG", s.ftpLogin);
-    ReadFlag(*key, "DC", s.disconnectAfterTransfer);
-    ReadNumber(*key, "RT", s.rate);
-    ReadNumber(*key, "SP", s.span);
-    ReadNumber(*key, "PA", s.frameDelay);
-    ReadNumber(*key, "SF", s.skipMinutes);
-    ReadFlag(*key, "AUS", s.autoStart);
-    ReadFlag(*key, "UST", s.uploadViaTempFile);
-    if (!ReadFlag(*key, "FM", s.ftpMode)) {
-        s.ftpMode = 0;
-    }
-    // The scrambled password is read whole: a scrambled character may be a zero byte. The
-    // empty text stands for a password in the secret store; settings saved where there was
-    // none keep theirs here.
-    std::string scrambled;
-    if (QueryBytes(*key, "EG", scrambled)) {
-        if (scrambled.empty()) {
-            ReadKeptPassword();
-        } else {
-            s.ftpPassword = UnscramblePassword(scrambled);
+    for (const SettingRow* row : SettingsInLoadOrder()) {
+        if (!IsListKind(row->kind)) {
+            LoadSetting(*key, *row);
         }
     }
     key->Close();
+}
+
+void SettingsStore::LoadSetting(RegistryKey& key, const SettingRow& row) {
+    const SettingMember& member = row.member;
+    switch (row.kind) {
+    case SettingKind::Text:
+        ReadText(key, row.name, settings.*member.text);
+        break;
+    case SettingKind::Password:
+        LoadPassword(key, row.name);
+        break;
+    case SettingKind::Number:
+        ReadNumber(key, row.name, settings.*member.number);
+        break;
+    case SettingKind::CheckBox:
+        ReadFlag(key, row.name, settings.*member.number);
+        break;
+    case SettingKind::RadioGroup:
+        if (!ReadFlag(key, row.name, settings.*member.number)) {
+            settings.*member.number = 0;
+        }
+        break;
+    case SettingKind::ListBox:
+    case SettingKind::UploadList:
+        break;
+    }
+}
+
+// The scrambled password is read whole: a scrambled character may be a zero byte. The empty
+// text stands for a password in the secret store; settings saved where there was none keep
+// theirs here.
+void SettingsStore::LoadPassword(RegistryKey& key, std::string_view name) {
+    std::string scrambled;
+    if (!QueryBytes(key, name, scrambled)) {
+        return;
+    }
+    if (scrambled.empty()) {
+        ReadKeptPassword();
+    } else {
+        settings.ftpPassword = UnscramblePassword(scrambled);
+    }
 }
 
 void SettingsStore::ReadKeptPassword() {
@@ -277,20 +291,30 @@ void SettingsStore::LoadListSettings(MainDlgSettingsControls controls) {
     if (!key->Create(RegistryKey::Access::Read)) {
         return;
     }
-    std::int32_t depth = 0;
-    if (key->QueryNumber("ICD", depth)) {
-        controls.imageDepthList.SetCurSel(depth);
-    }
-    if (key->QueryNumber("ACD", depth)) {
-        controls.animationDepthList.SetCurSel(depth);
-    }
-    std::string stored;
-    ReadText(*key, "FL", stored);
-    const std::string lines = UploadListLines(stored);
-    if (!lines.empty()) {
-        controls.uploadListCtrl.SetText(controls.uploadListCtrl.GetText() + lines);
+    for (const SettingRow* row : SettingsInLoadOrder()) {
+        if (IsListKind(row->kind)) {
+            LoadListSetting(*key, *row, controls);
+        }
     }
     key->Close();
+}
+
+void SettingsStore::LoadListSetting(RegistryKey& key, const SettingRow& row,
+                                    const MainDlgSettingsControls& controls) {
+    if (row.kind == SettingKind::ListBox) {
+        std::int32_t position = 0;
+        if (key.QueryNumber(row.name, position)) {
+            (controls.*row.member.list)->SetCurSel(position);
+        }
+        return;
+    }
+    TextControl& uploadList = *(controls.*row.member.lines);
+    std::string stored;
+    ReadText(key, row.name, stored);
+    const std::string lines = UploadListLines(stored);
+    if (!lines.empty()) {
+        uploadList.SetText(uploadList.GetText() + lines);
+    }
 }
 
 void SettingsStore::SaveSettings(MainDlgSettingsControls controls) {
@@ -299,31 +323,36 @@ void SettingsStore::SaveSettings(MainDlgSettingsControls controls) {
         showMessage(RegistryErrorMessage);
         return;
     }
-    const MainDlgSettings& s = settings;
-    WriteText(registry, "SC", s.captureFile);
-    WriteFlag(registry, "ISC", s.captureEnabled);
-    WriteFlag(registry, "SW", s.activateBeforeCapture);
-    WriteFlag(registry, "BP", s.beepBeforeCapture);
-    key->SetNumber("SCI", s.captureInterval);
-    WriteText(registry, "IF", s.imageFile);
-    WriteText(registry, "AF", s.animationFile);
-    WriteText(registry, "IC", s.imageComment);
-    WriteText(registry, "AC", s.animationComment);
-    WriteText(registry, "RM", s.remoteLocation);
-    WriteText(registry, "LG", s.ftpLogin);
-    WriteFlag(registry, "DC", s.disconnectAfterTransfer);
-    key->SetNumber("RT", s.rate);
-    key->SetNumber("SP", s.span);
-    key->SetNumber("PA", s.frameDelay);
-    key->SetNumber("ICD", controls.imageDepthList.GetCurSel());
-    key->SetNumber("ACD", controls.animationDepthList.GetCurSel());
-    key->SetNumber("SF", s.skipMinutes);
-    WriteText(registry, "EG", StoredPassword());
-    WriteFlag(registry, "AUS", s.autoStart);
-    WriteFlag(registry, "UST", s.uploadViaTempFile);
-    WriteFlag(registry, "FM", s.ftpMode);
-    WriteText(registry, "FL", UploadListText(controls.uploadListCtrl));
+    for (const SettingRow& row : SettingsInSaveOrder()) {
+        SaveSetting(*key, row, controls);
+    }
     key->Close();
+}
+
+void SettingsStore::SaveSetting(RegistryKey& key, const SettingRow& row,
+                                const MainDlgSettingsControls& controls) {
+    const SettingMember& member = row.member;
+    switch (row.kind) {
+    case SettingKind::Text:
+        WriteText(registry, row.name, settings.*member.text);
+        break;
+    case SettingKind::Password:
+        WriteText(registry, row.name, StoredPassword());
+        break;
+    case SettingKind::Number:
+        key.SetNumber(row.name, settings.*member.number);
+        break;
+    case SettingKind::CheckBox:
+    case SettingKind::RadioGroup:
+        WriteFlag(registry, row.name, settings.*member.number);
+        break;
+    case SettingKind::ListBox:
+        key.SetNumber(row.name, (controls.*member.list)->GetCurSel());
+        break;
+    case SettingKind::UploadList:
+        WriteText(registry, row.name, UploadListText(*(controls.*member.lines)));
+        break;
+    }
 }
 
 // The secret store takes the password first, so that "EG" only loses it once it is kept there.

@@ -1,5 +1,7 @@
 #include "StartChecks.h"
 
+#include "SettingsTable.h"
+
 #include <algorithm>
 #include <array>
 
@@ -19,6 +21,21 @@ constexpr const char* IntervalMessage = "Please enter a screen capture interval 
 
 std::uint8_t Flag(std::int32_t member) {
     return member != 0 ? 1 : 0;
+}
+
+void FillJobField(ExportJob& job, const SettingRow& row, const MainDlgSettings& s,
+                  const MainDlgSettingsControls& controls) {
+    const SettingMember& from = row.member;
+    const JobField& to = row.job;
+    if (to.text != nullptr) {
+        job.*to.text = s.*from.text;
+    } else if (to.flag != nullptr) {
+        job.*to.flag = Flag(s.*from.number);
+    } else if (to.number != nullptr) {
+        job.*to.number = from.list != nullptr ? (controls.*from.list)->GetCurSel() : s.*from.number;
+    } else if (to.control != nullptr) {
+        job.*to.control = controls.*from.lines;
+    }
 }
 
 } // namespace
@@ -48,32 +65,13 @@ const char* SettingsCheckMessage(const MainDlgSettings& s) {
     return nullptr;
 }
 
-void FillExportJob(ExportJob& job, const MainDlgSettings& s, const StartControls& controls,
-                   WindowHandle targetWindow) {
+void FillExportJob(ExportJob& job, const MainDlgSettings& s, MainDlgSettingsControls controls,
+                   TextControl& statusLog, WindowHandle targetWindow) {
     job.routineState = RoutineIdle;
-    job.captureFile = s.captureFile;
-    job.imageFile = s.imageFile;
-    job.animationFile = s.animationFile;
-    job.imageDepth = controls.imageDepth;
-    job.animationDepth = controls.animationDepth;
-    job.rate = s.rate;
-    job.span = s.span;
-    job.imageComment = s.imageComment;
-    job.animationComment = s.animationComment;
-    job.remoteLocation = s.remoteLocation;
-    job.ftpLogin = s.ftpLogin;
-    job.ftpPassword = s.ftpPassword;
-    job.disconnectAfterTransfer = Flag(s.disconnectAfterTransfer);
-    job.uploadList = controls.uploadList;
-    job.statusLog = controls.statusLog;
-    job.frameDelay = s.frameDelay;
-    job.skipMinutes = s.skipMinutes;
-    job.captureInterval = s.captureInterval;
-    job.captureEnabled = Flag(s.captureEnabled);
-    job.activateBeforeCapture = Flag(s.activateBeforeCapture);
-    job.beepBeforeCapture = Flag(s.beepBeforeCapture);
-    job.uploadViaTempFile = Flag(s.uploadViaTempFile);
+    for (const SettingRow& row : SettingsInSaveOrder()) {
+        FillJobField(job, row, s, controls);
+    }
+    job.statusLog = &statusLog;
     job.targetWindow = targetWindow;
-    job.passiveMode = Flag(s.ftpMode);
     job.routineState = RoutineStarting;
 }

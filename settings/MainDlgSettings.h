@@ -47,11 +47,17 @@ public:
 };
 
 // The dialog's controls that the settings store fills when the window is set up and reads
-// when the program is left.
+// when the program is left, and that Start hands to the export run. Held by pointer so that
+// a row of the settings table can name one.
 struct MainDlgSettingsControls {
-    ListSelection& imageDepthList;
-    ListSelection& animationDepthList;
-    TextControl& uploadListCtrl;
+    MainDlgSettingsControls(ListSelection& imageDepthList, ListSelection& animationDepthList,
+                            TextControl& uploadListCtrl)
+        : imageDepthList(&imageDepthList), animationDepthList(&animationDepthList),
+          uploadListCtrl(&uploadListCtrl) {}
+
+    ListSelection* imageDepthList;
+    ListSelection* animationDepthList;
+    TextControl* uploadListCtrl;
 };
 
 // Shows `text` in the dialog's message box with an OK button (caption = the application

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+class RegistryKey;
 class RegistryKeyFactory;
+struct SettingRow;
 
 // Keeps the main dialog's settings from one run of the program to the next, as named values
 // of one key. The password goes to the desktop's secret store, with the empty text in its
@@ -55,6 +58,12 @@ private:
     // also while its answer is still to come.
     enum class KeptSecret { None, Held, Unknown };
 
+    void LoadSetting(RegistryKey& key, const SettingRow& row);
+    void LoadPassword(RegistryKey& key, std::string_view name);
+    void LoadListSetting(RegistryKey& key, const SettingRow& row,
+                         const MainDlgSettingsControls& controls);
+    void SaveSetting(RegistryKey& key, const SettingRow& row,
+                     const MainDlgSettingsControls& controls);
     void ReadKeptPassword();
     void TakeKeptPassword(SecretStore::Result result, const std::string& password);
     std::string StoredPassword();
