@@ -7,7 +7,6 @@
 #include "PosixClock.h"
 #include "SessionDesktop.h"
 #include "TextControl.h"
-#include "TextLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,10 +39,6 @@ public:
             PrintLastLine();
         }
         changed.notify_all();
-    }
-    int GetLineCount() const override { return CountTextLines(GetText()); }
-    std::string GetLine(int index, int maxLength) const override {
-        return TextLine(GetText(), index, maxLength);
     }
     void SetSelection(int, int) override {}
     void ScrollCaretIntoView() override {}
@@ -94,10 +89,6 @@ public:
         return text;
     }
     void SetText(const std::string&) override {}
-    int GetLineCount() const override { return CountTextLines(GetText()); }
-    std::string GetLine(int index, int maxLength) const override {
-        return TextLine(GetText(), index, maxLength);
-    }
     void SetSelection(int, int) override {}
     void ScrollCaretIntoView() override {}
 

@@ -76,7 +76,7 @@ protected:
         return uploader.Upload(useTempFile, statusLog);
     }
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteFile(local / name, bytes);
+        WriteWholeFile(local / name, bytes);
         return (local / name).string();
     }
     std::string Mode() const { return passive ? " in passive mode." : " in active mode."; }
@@ -84,7 +84,9 @@ protected:
         return "ZIDUREZ: Connection established.\r\nZIDUREZ: Connected to FTP server " +
                server.Address() + Mode() + "\r\n";
     }
-    std::string Stored(const std::string& name) const { return ReadFile(server.Root() / name); }
+    std::string Stored(const std::string& name) const {
+        return ReadWholeFile(server.Root() / name);
+    }
     std::string Log() const { return control.GetText(); }
 
     bool passive = true;
@@ -151,7 +153,7 @@ TEST_P(CurlUploadInMode, FilesAreStoredUnderTheirNamesOnOneConnection) {
 }
 
 TEST_P(CurlUploadInMode, TemporaryNameIsRenamedOverTheOldFile) {
-    WriteFile(server.Root() / "pub/www/picture.gif", "old picture");
+    WriteWholeFile(server.Root() / "pub/www/picture.gif", "old picture");
     const std::string picture = Picture();
     const std::string a = LocalFile("picture.gif", picture);
     const std::string b = LocalFile("anim.gif", "GIF89a");
@@ -191,7 +193,7 @@ TEST_P(CurlUploadInMode, ServerThatStopsAnsweringTimesOutAndTheLostConnectionFai
 
 // The server says the transfer is complete, but keeps only half of it.
 TEST_F(TruncatingServer, FileKeptShortFailsAndWithTheTemporaryNameTheOldFileStaysWhole) {
-    WriteFile(server.Root() / "pub/www/picture.gif", "old picture");
+    WriteWholeFile(server.Root() / "pub/www/picture.gif", "old picture");
     const std::string picture = LocalFile("picture.gif", std::string(1000, 'p'));
     EXPECT_TRUE(Upload(server.Address() + "/pub/www", {picture}, 1));
     EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store vltemp.tmp: the server holds 500 of "
@@ -331,7 +333,7 @@ TEST_F(CurlUpload, NameEndingInABackslashIsStoredUnderTheEmptyNameAndTheServerAn
 
 // A line break in a name would end the command and begin one of the sender's choosing.
 TEST_F(CurlUpload, NamesThatWouldCarryAnotherCommandAreNotSent) {
-    WriteFile(server.Root() / "pub/keep.txt", "keep");
+    WriteWholeFile(server.Root() / "pub/keep.txt", "keep");
     const std::string evil = LocalFile("x\r\nDELE keep.txt", "x");
     const std::string a = LocalFile("a.gif", "a");
     const std::string block = Block("250 \"/pub\" is the current directory.\r\n");
@@ -458,9 +460,9 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
         fs::temp_directory_path() / ("vellicor-ftp-kill-" + std::to_string(getpid()));
     fs::create_directories(local);
     const std::string big = (local / "big.bin").string();
-    WriteFile(big, std::string(4 << 20, 'b'));
+    WriteWholeFile(big, std::string(4 << 20, 'b'));
     const std::string a = (local / "a.gif").string();
-    WriteFile(a, "a");
+    WriteWholeFile(a, "a");
     FtpTestServer::Options slow;
     slow.throttle = 200000;
     auto server = std::make_unique<FtpTestServer>(slow);
@@ -506,7 +508,7 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
                                  "server " +
                                      server->Address() + " in passive mode.\r\nZIDUREZ: " + a +
                                      " stored.\r\n");
-    EXPECT_EQ(ReadFile(server->Root() / "a.gif"), "a");
+    EXPECT_EQ(ReadWholeFile(server->Root() / "a.gif"), "a");
     std::error_code ignored;
     fs::remove_all(local, ignored);
 }
@@ -522,7 +524,7 @@ TEST(CurlUploadFaults, PassiveReplyNamingAnotherHostIsNotFollowed) {
     ASSERT_TRUE(server.Started());
     const fs::path file =
         fs::temp_directory_path() / ("vellicor-ftp-pasv-" + std::to_string(getpid()));
-    WriteFile(file, "a");
+    WriteWholeFile(file, "a");
     CurlInternet internet{ShortTimeouts};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -553,7 +555,7 @@ TEST(CurlUploadFaults, BytesBeyondAReplyAreReadSafelyByTheNextRequest) {
         ASSERT_TRUE(server.Started());
         const fs::path file =
             fs::temp_directory_path() / ("vellicor-ftp-beyond-" + std::to_string(getpid()));
-        WriteFile(file, "a");
+        WriteWholeFile(file, "a");
         CurlInternet internet{ShortTimeouts};
         MemoryTextControl control;
         StatusLog statusLog{control};
@@ -579,7 +581,7 @@ TEST(CurlUploadFaults, ServerThatAnswersGarbageFailsInTimeAndTheNextUploadStores
     };
     const fs::path file =
         fs::temp_directory_path() / ("vellicor-ftp-garbage-" + std::to_string(getpid()));
-    WriteFile(file, "a");
+    WriteWholeFile(file, "a");
     CurlInternet internet{ShortTimeouts};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -604,7 +606,7 @@ TEST(CurlUploadFaults, ServerThatAnswersGarbageFailsInTimeAndTheNextUploadStores
     FtpTestServer server;
     ASSERT_TRUE(server.Started());
     EXPECT_TRUE(upload(server.Address() + "/"));
-    EXPECT_EQ(ReadFile(server.Root() / file.filename()), "a");
+    EXPECT_EQ(ReadWholeFile(server.Root() / file.filename()), "a");
     fs::remove(file);
 }
 
@@ -649,7 +651,7 @@ TEST(CurlUploadIPv6, ServerGivenByBracketedAddressAndPort) {
     FtpTestServer server(FtpTestServer::Kind::Ftp, "::1");
     ASSERT_TRUE(server.Started());
     const fs::path file = server.Root().parent_path() / "a.gif";
-    WriteFile(file, "a");
+    WriteWholeFile(file, "a");
     CurlInternet internet{ShortTimeouts};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -664,7 +666,7 @@ TEST(CurlUploadIPv6, ServerGivenByBracketedAddressAndPort) {
                                  "ZIDUREZ: Connected to FTP server " +
                                      location + " in active mode.\r\nZIDUREZ: " + file.string() +
                                      " stored.\r\n");
-    EXPECT_EQ(ReadFile(server.Root() / "a.gif"), "a");
+    EXPECT_EQ(ReadWholeFile(server.Root() / "a.gif"), "a");
 }
 
 } // namespace

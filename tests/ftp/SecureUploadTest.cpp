@@ -51,7 +51,7 @@ protected:
     }
 
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteFile(local / name, bytes);
+        WriteWholeFile(local / name, bytes);
         return (local / name).string();
     }
     bool Upload(CurlInternet& internet, const std::string& remote, std::vector<std::string> files,
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FtpsUpload, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
 TEST_P(FtpsUpload, FilesAreStoredAndRenamedOverTlsWithTheLogOfFtp) {
-    WriteFile(server.Root() / "pub/anim.gif", "old animation");
+    WriteWholeFile(server.Root() / "pub/anim.gif", "old animation");
     const std::string picture = RandomBytes(200000);
     const std::string a = LocalFile("picture.gif", picture);
     const std::string b = LocalFile("anim.gif", "GIF89a");
@@ -152,10 +152,10 @@ TEST_P(FtpsUpload, FilesAreStoredAndRenamedOverTlsWithTheLogOfFtp) {
     EXPECT_TRUE(Upload(internet, location + "/pub", {b}, 1));
     EXPECT_EQ(Log(), Connected(location) + "ZIDUREZ: " + a + " stored.\r\n" + Connected(location) +
                          "ZIDUREZ: " + b + " stored.\r\n");
-    const std::string stored = ReadFile(server.Root() / "pub/picture.gif");
+    const std::string stored = ReadWholeFile(server.Root() / "pub/picture.gif");
     EXPECT_EQ(stored.size(), picture.size());
     EXPECT_TRUE(stored == picture);
-    EXPECT_EQ(ReadFile(server.Root() / "pub/anim.gif"), "GIF89a");
+    EXPECT_EQ(ReadWholeFile(server.Root() / "pub/anim.gif"), "GIF89a");
     EXPECT_FALSE(fs::exists(server.Root() / "pub/vltemp.tmp"));
 }
 
@@ -201,7 +201,7 @@ TEST_P(FtpsUpload, ConcurrentUploadsArriveWhole) {
     EXPECT_EQ(stored, 8);
     for (int i = 0; i < 8; ++i) {
         const std::string copy =
-            ReadFile(server.Root() / "pub" / std::to_string(i) / "picture.gif");
+            ReadWholeFile(server.Root() / "pub" / std::to_string(i) / "picture.gif");
         EXPECT_EQ(copy.size(), picture.size()) << i;
         EXPECT_TRUE(copy == picture) << i;
     }
@@ -306,7 +306,7 @@ protected:
 
 TEST_F(SftpUpload, FilesAreStoredAndRenamedOverTheOldOnesWithTheLogOfFtp) {
     CurlInternet internet = Internet(ssh.KnownHosts());
-    WriteFile(www / "anim.gif", "old animation");
+    WriteWholeFile(www / "anim.gif", "old animation");
     const std::string picture = RandomBytes(300000);
     const std::string a = LocalFile("picture.gif", picture);
     const std::string b = LocalFile("anim.gif", "GIF89a");
@@ -316,9 +316,9 @@ TEST_F(SftpUpload, FilesAreStoredAndRenamedOverTheOldOnesWithTheLogOfFtp) {
     EXPECT_EQ(Log(), Connected(Location()) + "ZIDUREZ: " + a + " stored.\r\n" +
                          Connected(Location()) + "ZIDUREZ: " + b + " stored.\r\nZIDUREZ: " + c +
                          " stored.\r\n");
-    EXPECT_TRUE(ReadFile(www / "picture.gif") == picture);
-    EXPECT_EQ(ReadFile(www / "anim.gif"), "GIF89a");
-    EXPECT_EQ(ReadFile(www / "it's a \"new\" name.gif"), "new");
+    EXPECT_TRUE(ReadWholeFile(www / "picture.gif") == picture);
+    EXPECT_EQ(ReadWholeFile(www / "anim.gif"), "GIF89a");
+    EXPECT_EQ(ReadWholeFile(www / "it's a \"new\" name.gif"), "new");
     EXPECT_FALSE(fs::exists(www / "vltemp.tmp"));
 }
 
@@ -352,13 +352,13 @@ TEST_F(SftpUpload, FailuresNameTheirFileAndTheOthersGoOn) {
                          "ZIDUREZ: Failed to rename vltemp.tmp to taken on server. [12003]\r\n" +
                          Block("rename command failed: Operation failed\r\n") + "ZIDUREZ: " + a +
                          " stored.\r\n");
-    EXPECT_EQ(ReadFile(www / "a.gif"), "a");
+    EXPECT_EQ(ReadWholeFile(www / "a.gif"), "a");
     EXPECT_TRUE(fs::is_directory(www / "taken"));
 }
 
 TEST_F(SftpUpload, DirectoryThatIsMissingOrAFileEndsTheRun) {
     CurlInternet internet = Internet(ssh.KnownHosts());
-    WriteFile(www / "file", "f");
+    WriteWholeFile(www / "file", "f");
     const std::string a = LocalFile("a.gif", "a");
     for (const fs::path& directory : {www / "none", www / "file"}) {
         control.SetText("");
@@ -413,7 +413,7 @@ TEST_F(SftpUpload, ProgramUsesTheUsersKnownHostsAndKey) {
         unsetenv("HOME");
     }
     EXPECT_TRUE(uploaded);
-    EXPECT_EQ(ReadFile(www / "a.gif"), "a");
+    EXPECT_EQ(ReadWholeFile(www / "a.gif"), "a");
     EXPECT_FALSE(uploadedToUnknown);
     EXPECT_EQ(Log(), Refused(Location(), "The function is unfamiliar with the Certificate "
                                          "Authority that generated the server's certificate."));

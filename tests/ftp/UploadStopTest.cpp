@@ -64,7 +64,7 @@ protected:
     }
 
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteFile(local / name, bytes);
+        WriteWholeFile(local / name, bytes);
         return (local / name).string();
     }
 
@@ -118,7 +118,7 @@ TEST_F(UploadStop, StopInTheMiddleOfASlowTransferLeavesThePublishedFileWhole) {
     slow.throttle = 100000;
     FtpTestServer server(slow);
     ASSERT_TRUE(server.Started());
-    WriteFile(server.Root() / "picture.gif", "old picture");
+    WriteWholeFile(server.Root() / "picture.gif", "old picture");
     const std::string picture = LocalFile("picture.gif", std::string(8 << 20, 'p'));
     const std::string next = LocalFile("next.gif", "n");
     bool reachedEnd = true;
@@ -140,33 +140,9 @@ TEST_F(UploadStop, StopInTheMiddleOfASlowTransferLeavesThePublishedFileWhole) {
                                  "server " +
                                      server.Address() + " in passive mode.\r\nZIDUREZ: Uploading " +
                                      picture + "...\r\n");
-    EXPECT_EQ(ReadFile(server.Root() / "picture.gif"), "old picture");
+    EXPECT_EQ(ReadWholeFile(server.Root() / "picture.gif"), "old picture");
     EXPECT_FALSE(fs::exists(server.Root() / "next.gif"));
 }
-
-// A status log that the worker writes and the test reads.
-class SharedTextControl : public MemoryTextControl {
-public:
-    std::string GetText() const override {
-        std::lock_guard lock(mutex);
-        return MemoryTextControl::GetText();
-    }
-    void SetText(const std::string& newText) override {
-        std::lock_guard lock(mutex);
-        MemoryTextControl::SetText(newText);
-    }
-    int GetLineCount() const override {
-        std::lock_guard lock(mutex);
-        return MemoryTextControl::GetLineCount();
-    }
-    std::string GetLine(int index, int maxLength) const override {
-        std::lock_guard lock(mutex);
-        return MemoryTextControl::GetLine(index, maxLength);
-    }
-
-private:
-    mutable std::mutex mutex;
-};
 
 // A 4 x 4 capture of 32 bits a pixel.
 std::string Capture() {
@@ -192,7 +168,7 @@ TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLi
     const fs::path local =
         fs::temp_directory_path() / ("vellicor-ftp-routine-stop-" + std::to_string(getpid()));
     fs::create_directories(local);
-    SharedTextControl statusLog;
+    MemoryTextControl statusLog;
     ExportJob job;
     job.captureFile = (local / "capture.bmp").string();
     job.imageFile = (local / "screen.gif").string();
@@ -217,7 +193,7 @@ TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLi
                               "Waiting for update of screen capture file...\r\n")) {
                               std::this_thread::sleep_for(std::chrono::milliseconds(10));
                           }
-                          WriteFile(job.captureFile, Capture());
+                          WriteWholeFile(job.captureFile, Capture());
                           worker.join();
                       });
     EXPECT_LT(afterStop, StopBound);

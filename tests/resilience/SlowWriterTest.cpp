@@ -6,6 +6,7 @@
 #include "PosixClock.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <chrono>
 #include <fstream>
