@@ -8,6 +8,7 @@
 #include "ScriptedFtpServer.h"
 #include "ServerReplies.h"
 #include "StatusLog.h"
+#include "TempFolder.h"
 #include "UploadTestSupport.h"
 
 #include <fstream>
@@ -56,14 +57,7 @@ std::vector<std::string> Conversation(const std::vector<std::vector<std::string>
 class CurlUploadBase {
 protected:
     explicit CurlUploadBase(const FtpTestServer::Options& options = {})
-        : server(options),
-          local(fs::temp_directory_path() / ("vellicor-ftp-local-" + std::to_string(getpid()))) {
-        fs::create_directories(local);
-    }
-    ~CurlUploadBase() {
-        std::error_code ignored;
-        fs::remove_all(local, ignored);
-    }
+        : server(options), local("vellicor-ftp-local-") {}
 
     bool Upload(const std::string& remote, std::vector<std::string> files,
                 std::uint8_t useTempFile = 0, const std::string& login = "writer",
@@ -76,8 +70,8 @@ protected:
         return uploader.Upload(useTempFile, statusLog);
     }
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteWholeFile(local / name, bytes);
-        return (local / name).string();
+        WriteWholeFile(local.path / name, bytes);
+        return (local.path / name).string();
     }
     std::string Mode() const { return passive ? " in passive mode." : " in active mode."; }
     std::string Connected() const {
@@ -91,7 +85,7 @@ protected:
 
     bool passive = true;
     FtpTestServer server;
-    fs::path local;
+    TempFolder local;
     CurlInternet internet{ShortTimeouts};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -206,7 +200,7 @@ TEST_F(TruncatingServer, FileKeptShortFailsAndWithTheTemporaryNameTheOldFileStay
                          "ZIDUREZ: Failed to store picture.gif: the server holds 500 of 1000 "
                          "bytes.\r\n"
                          "ZIDUREZ: " +
-                         (local / "empty.txt").string() + " stored.\r\n");
+                         (local.path / "empty.txt").string() + " stored.\r\n");
 }
 
 // Such a server is trusted as before: the log says once that it cannot be checked.
@@ -236,11 +230,11 @@ TEST_F(CurlUpload, DroppedConnectionFailsItsFileAndTheRest) {
 
 TEST_F(CurlUpload, MissingOrUnreadableLocalFileFailsAloneAndTheOthersAreStored) {
     const std::string a = LocalFile("a.gif", "a");
-    const std::string missing = (local / "missing.gif").string();
-    fs::create_directory(local / "folder.gif");
-    const std::string folder = (local / "folder.gif").string();
+    const std::string missing = (local.path / "missing.gif").string();
+    fs::create_directory(local.path / "folder.gif");
+    const std::string folder = (local.path / "folder.gif").string();
     // A named pipe with no writer would block a reader for ever.
-    const std::string pipe = (local / "pipe.gif").string();
+    const std::string pipe = (local.path / "pipe.gif").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string b = LocalFile("b.gif", "b");
     EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a, missing, folder, pipe, b}));
@@ -341,7 +335,7 @@ TEST_F(CurlUpload, NamesThatWouldCarryAnotherCommandAreNotSent) {
     EXPECT_TRUE(Upload(server.Address() + "/pub", {evil}, 1));
     // The log names the file as it is: its "Uploading" line spans two lines, of which the
     // result replaces only the last.
-    const std::string uploading = "ZIDUREZ: Uploading " + (local / "x").string() + "\r\n";
+    const std::string uploading = "ZIDUREZ: Uploading " + (local.path / "x").string() + "\r\n";
     EXPECT_EQ(Log(), Connected() + uploading +
                          "ZIDUREZ: Failed to store x\r\nDELE keep.txt on server. [87: The "
                          "parameter is incorrect.]\r\n" +
@@ -456,12 +450,10 @@ TEST_F(CurlUpload, AfterAServerThatStoppedAnsweringTheNextUploadStores) {
 }
 
 TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBack) {
-    const fs::path local =
-        fs::temp_directory_path() / ("vellicor-ftp-kill-" + std::to_string(getpid()));
-    fs::create_directories(local);
-    const std::string big = (local / "big.bin").string();
+    const TempFolder local("vellicor-ftp-kill-");
+    const std::string big = (local.path / "big.bin").string();
     WriteWholeFile(big, std::string(4 << 20, 'b'));
-    const std::string a = (local / "a.gif").string();
+    const std::string a = (local.path / "a.gif").string();
     WriteWholeFile(a, "a");
     FtpTestServer::Options slow;
     slow.throttle = 200000;
@@ -509,8 +501,6 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
                                      server->Address() + " in passive mode.\r\nZIDUREZ: " + a +
                                      " stored.\r\n");
     EXPECT_EQ(ReadWholeFile(server->Root() / "a.gif"), "a");
-    std::error_code ignored;
-    fs::remove_all(local, ignored);
 }
 
 // A passive reply may name any address; the data still goes to the server the user named.

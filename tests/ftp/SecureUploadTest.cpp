@@ -8,6 +8,7 @@
 #include "MemoryTextControl.h"
 #include "SshTestServer.h"
 #include "StatusLog.h"
+#include "TempFolder.h"
 #include "TestPrograms.h"
 #include "UploadTestSupport.h"
 
@@ -41,18 +42,11 @@ std::string Refused(const std::string& server, const std::string& text) {
 // A local folder for the files to upload, and one uploader with its log.
 class UploadFixture {
 protected:
-    UploadFixture()
-        : local(fs::temp_directory_path() / ("vellicor-secure-local-" + std::to_string(getpid()))) {
-        fs::create_directories(local);
-    }
-    ~UploadFixture() {
-        std::error_code ignored;
-        fs::remove_all(local, ignored);
-    }
+    UploadFixture() : local("vellicor-secure-local-") {}
 
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteWholeFile(local / name, bytes);
-        return (local / name).string();
+        WriteWholeFile(local.path / name, bytes);
+        return (local.path / name).string();
     }
     bool Upload(CurlInternet& internet, const std::string& remote, std::vector<std::string> files,
                 std::uint8_t useTempFile = 0) {
@@ -87,7 +81,7 @@ protected:
                (passive ? " in passive mode.\r\n" : " in active mode.\r\n");
     }
 
-    fs::path local;
+    TempFolder local;
     std::string login = "writer";
     std::string password = "secret";
     bool passive = true;
@@ -340,7 +334,7 @@ TEST_F(SftpUpload, ConnectionTestStoresItsProbeAndFindsAMissingDirectory) {
 TEST_F(SftpUpload, FailuresNameTheirFileAndTheOthersGoOn) {
     CurlInternet internet = Internet(ssh.KnownHosts());
     fs::create_directory(www / "taken");
-    const std::string missing = (local / "missing.gif").string();
+    const std::string missing = (local.path / "missing.gif").string();
     const std::string taken = LocalFile("taken", "t");
     const std::string a = LocalFile("a.gif", "a");
     EXPECT_TRUE(Upload(internet, Location() + www.string(), {missing, taken, a}, 1));

@@ -10,6 +10,7 @@
 #include "MemoryTextControl.h"
 #include "PosixClock.h"
 #include "StatusLog.h"
+#include "TempFolder.h"
 #include "UploadTestSupport.h"
 
 #include <atomic>
@@ -50,25 +51,19 @@ SteadyClock::duration TimeAfterStop(const std::function<bool()>& ready,
 
 class UploadStop : public testing::Test {
 protected:
-    UploadStop()
-        : local(fs::temp_directory_path() / ("vellicor-ftp-stop-" + std::to_string(getpid()))) {
-        fs::create_directories(local);
+    UploadStop() : local("vellicor-ftp-stop-") {
         uploader.login = "writer";
         uploader.password = "secret";
         uploader.passiveMode = 1;
         uploader.stopRequested = [this] { return stop.load(); };
     }
-    ~UploadStop() override {
-        std::error_code ignored;
-        fs::remove_all(local, ignored);
-    }
 
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteWholeFile(local / name, bytes);
-        return (local / name).string();
+        WriteWholeFile(local.path / name, bytes);
+        return (local.path / name).string();
     }
 
-    fs::path local;
+    TempFolder local;
     // The standard time-outs: without the stop, each case below would take 30 s or more.
     CurlInternet internet;
     MemoryTextControl control;
@@ -165,13 +160,11 @@ std::string Capture() {
 TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLine) {
     FtpTestServer silent(FtpTestServer::Kind::Silent);
     ASSERT_TRUE(silent.Started());
-    const fs::path local =
-        fs::temp_directory_path() / ("vellicor-ftp-routine-stop-" + std::to_string(getpid()));
-    fs::create_directories(local);
+    const TempFolder local("vellicor-ftp-routine-stop-");
     MemoryTextControl statusLog;
     ExportJob job;
-    job.captureFile = (local / "capture.bmp").string();
-    job.imageFile = (local / "screen.gif").string();
+    job.captureFile = (local.path / "capture.bmp").string();
+    job.imageFile = (local.path / "screen.gif").string();
     job.remoteLocation = silent.Address() + "/pub";
     job.passiveMode = 1;
     job.uploadViaTempFile = 1;
@@ -200,8 +193,6 @@ TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLi
     EXPECT_TRUE(statusLog.GetText().ends_with(connecting + "Export routine aborted by user.\r\n"))
         << statusLog.GetText();
     EXPECT_EQ(job.routineState, RoutineIdle);
-    std::error_code ignored;
-    fs::remove_all(local, ignored);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PosixClock.h"
 
+#include "TempFolder.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -77,15 +79,12 @@ TEST(PosixClock, OpenFileDeniesWritersUntilItIsClosed) {
 }
 
 TEST(PosixClock, OnlyARegularFileIsOpenedAndANamedPipeDoesNotBlock) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("vellicor-posix-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directory(folder);
-    const auto pipe = (folder / "capture.bmp").string();
+    const TempFolder folder("vellicor-posix-");
+    const auto pipe = folder.File("capture.bmp");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     PosixClock clock;
     EXPECT_EQ(clock.OpenDenyingWriters(pipe), nullptr);
-    EXPECT_EQ(clock.OpenDenyingWriters(folder.string()), nullptr);
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(clock.OpenDenyingWriters(folder.path.string()), nullptr);
 }
 
 TEST(PosixClock, StatusOfAnOpenFileStaysWithItWhenAnotherIsRenamedOverIt) {
