@@ -4,6 +4,7 @@
 #include "ExportJob.h"
 #include "ExportRoutine.h"
 #include "FtpTestServer.h"
+#include "ImageFixtures.h"
 #include "MemoryTextControl.h"
 #include "PosixClock.h"
 #include "TempFolder.h"
@@ -52,19 +53,8 @@ TEST(ExportRoutineFtp, UpdateIsWrittenAndUploadedByteForByte) {
     const std::string waiting = "Waiting for update of screen capture file...\r\n";
     ASSERT_TRUE(statusLog.WaitUntil([&](const std::string& text) { return text == waiting; }));
     // A 16 x 16 capture of four colours, written while the routine waits.
-    std::string bmp = "BM";
-    auto put = [&bmp](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            bmp.push_back(static_cast<char>(value >> (8 * i)));
-        }
-    };
-    put(54 + 16 * 16 * 4, 4), put(0, 4), put(54, 4), put(40, 4), put(16, 4), put(16, 4);
-    put(1, 2), put(32, 2), put(0, 4), put(16 * 16 * 4, 4);
-    put(0, 4), put(0, 4), put(0, 4), put(0, 4);
-    for (int i = 0; i < 16 * 16; ++i) {
-        put(i % 4 == 0 ? 0xFF0000 : i % 4 == 1 ? 0x00FF00 : i % 4 == 2 ? 0x0000FF : 0xFFFFFF, 4);
-    }
-    WriteWholeFile(job.captureFile, bmp);
+    const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    WriteBitmap(job.captureFile, {16, 16, 32, [&](int x, int) { return colours[x % 4]; }});
 
     const bool updated = statusLog.WaitUntil([&](const std::string& text) {
         return text.find("----- Update") != std::string::npos && text.size() > waiting.size() &&

@@ -7,6 +7,7 @@
 #include "ExportRoutine.h"
 #include "FtpTestServer.h"
 #include "FtpUploader.h"
+#include "ImageFixtures.h"
 #include "MemoryTextControl.h"
 #include "PosixClock.h"
 #include "StatusLog.h"
@@ -139,22 +140,8 @@ TEST_F(UploadStop, StopInTheMiddleOfASlowTransferLeavesThePublishedFileWhole) {
     EXPECT_FALSE(fs::exists(server.Root() / "next.gif"));
 }
 
-// A 4 x 4 capture of 32 bits a pixel.
-std::string Capture() {
-    std::string bmp = "BM";
-    const auto put = [&bmp](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            bmp.push_back(static_cast<char>(value >> (8 * i)));
-        }
-    };
-    put(54 + 4 * 4 * 4, 4), put(0, 4), put(54, 4), put(40, 4), put(4, 4), put(4, 4);
-    put(1, 2), put(32, 2), put(0, 4), put(4 * 4 * 4, 4);
-    put(0, 4), put(0, 4), put(0, 4), put(0, 4);
-    for (int i = 0; i < 4 * 4; ++i) {
-        put(i % 2 == 0 ? 0xFF0000 : 0x0000FF, 4);
-    }
-    return bmp;
-}
+// A 4 x 4 capture of 32 bits a pixel, in two colours.
+const TestBitmap Capture{4, 4, 32, [](int x, int) { return x % 2 == 0 ? 0xFF0000u : 0x0000FFu; }};
 
 // The routine's own stop, seen by the uploader: the log ends as after any other stop.
 TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLine) {
@@ -172,23 +159,22 @@ TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLi
     job.routineState = RoutineStarting;
     std::thread worker;
     const std::string connecting = "ZIDUREZ: Connecting to FTP server...\r\n";
-    const auto afterStop =
-        TimeAfterStop([&] { return statusLog.GetText().ends_with(connecting); },
-                      [&] { job.routineState = RoutineStopRequested; },
-                      [&] {
-                          worker = std::thread([&job] {
-                              PosixClock clock;
-                              CurlInternet internet;
-                              ExportRoutine(&job, {clock, internet, nullptr});
-                          });
-                          // Written once the routine watches, so that it counts as an update.
-                          while (!statusLog.GetText().ends_with(
-                              "Waiting for update of screen capture file...\r\n")) {
-                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                          }
-                          WriteWholeFile(job.captureFile, Capture());
-                          worker.join();
-                      });
+    const auto afterStop = TimeAfterStop(
+        [&] { return statusLog.GetText().ends_with(connecting); },
+        [&] { job.routineState = RoutineStopRequested; },
+        [&] {
+            worker = std::thread([&job] {
+                PosixClock clock;
+                CurlInternet internet;
+                ExportRoutine(&job, {clock, internet, nullptr});
+            });
+            // Written once the routine watches, so that it counts as an update.
+            statusLog.WaitUntil([](const std::string& text) {
+                return text.ends_with("Waiting for update of screen capture file...\r\n");
+            });
+            WriteBitmap(job.captureFile, Capture);
+            worker.join();
+        });
     EXPECT_LT(afterStop, StopBound);
     EXPECT_TRUE(statusLog.GetText().ends_with(connecting + "Export routine aborted by user.\r\n"))
         << statusLog.GetText();
