@@ -4,37 +4,12 @@
 #include "FrameId.h"
 #include "RegularFile.h"
 #include "StatusLog.h"
-#include "TextControl.h"
+#include "StringTextControl.h"
 
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
-
-namespace {
-
-// The status log as a plain string, for the census's rejection message.
-class StringTextControl : public TextControl {
-public:
-    std::string GetText() const override { return text; }
-    void SetText(const std::string& newText) override { text = newText; }
-    int GetLineCount() const override {
-        int lines = 1;
-        for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-             at = text.find("\r\n", at + 2)) {
-            ++lines;
-        }
-        return lines;
-    }
-    std::string GetLine(int, int) const override { return {}; }
-    void SetSelection(int, int) override {}
-    void ScrollCaretIntoView() override {}
-
-private:
-    std::string text;
-};
-
-} // namespace
 
 int TakeCensus(const std::string& path, ColorCensus& census, std::string& rejection) {
     std::FILE* capture = OpenRegularFile(path);

@@ -5,34 +5,13 @@
 #include "CurlInternet.h"
 #include "FtpUploader.h"
 #include "StatusLog.h"
-#include "TextControl.h"
+#include "StringTextControl.h"
 
 #include <cstdio>
 #include <fstream>
 #include <optional>
 
 namespace {
-
-// The status log of the run, kept as text; the line limit plays no part, since the uploader
-// writes without it.
-class LogText : public TextControl {
-public:
-    std::string GetText() const override { return text; }
-    void SetText(const std::string& newText) override { text = newText; }
-    int GetLineCount() const override {
-        int count = 1;
-        for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
-            ++count;
-        }
-        return count;
-    }
-    std::string GetLine(int, int) const override { return {}; }
-    void SetSelection(int, int) override {}
-    void ScrollCaretIntoView() override {}
-
-private:
-    std::string text;
-};
 
 struct UploadSettings {
     std::string remote;
@@ -88,7 +67,7 @@ bool ReadPassword(const std::string& path, std::string& password) {
     return !file.bad();
 }
 
-void Print(const LogText& text) {
+void Print(const StringTextControl& text) {
     std::fwrite(text.GetText().data(), 1, text.GetText().size(), stdout);
 }
 
@@ -101,7 +80,7 @@ int RunConnectionTest(const UploadSettings& settings, const std::string& passwor
     test.password = password;
     test.passiveMode = settings.passive ? 1 : 0;
     test.useTempFile = settings.temp ? 1 : 0;
-    LogText text;
+    StringTextControl text;
     StatusLog statusLog(text);
     std::string summary;
     const bool works = test.Run(statusLog, summary);
@@ -136,7 +115,7 @@ int RunUpload(const std::vector<std::string>& words) {
     uploader.passiveMode = settings.passive ? 1 : 0;
     uploader.disconnectAfterTransfer = settings.disconnect ? 1 : 0;
 
-    LogText text;
+    StringTextControl text;
     StatusLog statusLog(text);
     const bool reachedEnd = uploader.Upload(settings.temp ? 1 : 0, statusLog);
     Print(text);

@@ -10,7 +10,6 @@
 #include "PosixThreadPriorityControl.h"
 #include "SessionPlatform.h"
 #include "TextControl.h"
-#include "TextLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,10 +42,6 @@ public:
             PrintLastLine();
         }
         changed.notify_all();
-    }
-    int GetLineCount() const override { return CountTextLines(GetText()); }
-    std::string GetLine(int index, int maxLength) const override {
-        return TextLine(GetText(), index, maxLength);
     }
     void SetSelection(int, int) override {}
     void ScrollCaretIntoView() override {}
@@ -97,10 +92,6 @@ public:
         return text;
     }
     void SetText(const std::string&) override {}
-    int GetLineCount() const override { return CountTextLines(GetText()); }
-    std::string GetLine(int index, int maxLength) const override {
-        return TextLine(GetText(), index, maxLength);
-    }
     void SetSelection(int, int) override {}
     void ScrollCaretIntoView() override {}
 

@@ -21,8 +21,8 @@ const std::string Stamp = "Frame_ID: \x7E\x6B\x7C\x70\x82\x6E";
 // Two frames our own export wrote, of two small captures at two depths.
 const Bytes& TwoFrameAnimation() {
     static const Bytes animation = [] {
-        const std::string capture = Folder().Path("seed.bmp");
-        const std::string path = Folder().Path("seed.gif");
+        const std::string capture = Folder().File("seed.bmp");
+        const std::string path = Folder().File("seed.gif");
         for (int depth : {3, 8}) {
             const TestBitmap bitmap{
                 .width = 3, .height = 2, .bits = 24, .pixel = [depth](int x, int y) {
@@ -89,8 +89,8 @@ void CheckFrame(const std::string& path, const ExportInput& input, std::size_t f
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ExportInput input = ExportInput::Take(data, size);
-    const std::string capturePath = Folder().Path("capture.bmp");
-    const std::string animationPath = Folder().Path("anim.gif");
+    const std::string capturePath = Folder().File("capture.bmp");
+    const std::string animationPath = Folder().File("anim.gif");
     const Bytes before = PreviousBytes(input.previous);
     WriteFile(capturePath, input.capture);
     std::filesystem::remove(animationPath);

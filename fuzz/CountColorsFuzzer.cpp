@@ -46,7 +46,7 @@ void CheckCensus(const CaptureModel& model, const std::vector<std::uint32_t>& co
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes bytes(data, data + size);
-    const std::string path = Folder().Path("capture.bmp");
+    const std::string path = Folder().File("capture.bmp");
     WriteFile(path, bytes);
     std::FILE* capture = std::fopen(path.c_str(), "rb");
     Check(capture != nullptr, "the capture opens");

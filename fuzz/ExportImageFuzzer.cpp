@@ -33,8 +33,8 @@ void CheckWritten(const std::string& path, const ExportInput& input, const Captu
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ExportInput input = ExportInput::Take(data, size);
-    const std::string capturePath = Folder().Path("capture.bmp");
-    const std::string imagePath = Folder().Path("image.gif");
+    const std::string capturePath = Folder().File("capture.bmp");
+    const std::string imagePath = Folder().File("image.gif");
     WriteFile(capturePath, input.capture);
     std::filesystem::remove(imagePath);
     if (input.previous != 0) {

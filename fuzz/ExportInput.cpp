@@ -37,13 +37,13 @@ Census CountFile(const std::string& path) {
     return census;
 }
 
-TempDir& Folder() {
-    static TempDir folder;
+TempFolder& Folder() {
+    static TempFolder folder;
     return folder;
 }
 
 std::vector<std::string> SortedEntries() {
-    std::vector<std::string> names = Folder().Entries();
+    std::vector<std::string> names = Folder().Names();
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -31,7 +31,7 @@ struct Census {
 Census CountFile(const std::string& path);
 
 // The folder of this fuzz process, removed when it ends.
-TempDir& Folder();
+TempFolder& Folder();
 
 // The names in the folder, sorted.
 std::vector<std::string> SortedEntries();

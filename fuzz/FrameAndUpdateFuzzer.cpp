@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Without animation bytes, no animation file at all.
     const Bytes animation(data + std::min(size, ArgumentBytes), data + size);
     const Bytes* existing = size > ArgumentBytes ? &animation : nullptr;
-    const Outcome inARow = Run(Folder().Path("in-a-row"), existing, arguments, false);
-    const Outcome once = Run(Folder().Path("once"), existing, arguments, true);
+    const Outcome inARow = Run(Folder().File("in-a-row"), existing, arguments, false);
+    const Outcome once = Run(Folder().File("once"), existing, arguments, true);
     Check(once.result.frameAdded == inARow.result.frameAdded, "the frame export's result");
     Check(once.result.updated == inARow.result.updated, "the update's result");
     Check(once.exists == inARow.exists && once.animation == inARow.animation,

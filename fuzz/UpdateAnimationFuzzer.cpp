@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Arguments arguments = TakeArguments(head);
     const Bytes animation =
         size > ArgumentBytes ? Bytes(data + ArgumentBytes, data + size) : Bytes{};
-    const std::string path = Folder().Path("anim.gif");
+    const std::string path = Folder().File("anim.gif");
     WriteFile(path, animation);
 
     CGifExporter exporter;
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const DecodedGif before = [&] {
-        const std::string copy = Folder().Path("before.gif");
+        const std::string copy = Folder().File("before.gif");
         WriteFile(copy, animation);
         DecodedGif gif = DecodeGif(copy);
         std::filesystem::remove(copy);

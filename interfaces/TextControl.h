@@ -18,10 +18,11 @@ public:
 
     virtual std::string GetText() const = 0;
     virtual void SetText(const std::string& text) = 0;
-    virtual int GetLineCount() const = 0;
+    // These two read the whole text; a control that knows its lines answers them itself.
+    virtual int GetLineCount() const;
     // Line `index` (from 0) without its "\r\n", cut to at most `maxLength` characters;
     // empty when there is no such line.
-    virtual std::string GetLine(int index, int maxLength) const = 0;
+    virtual std::string GetLine(int index, int maxLength) const;
     // Selects [start, end); positions beyond the text are clamped to its end.
     virtual void SetSelection(int start, int end) = 0;
     virtual void ScrollCaretIntoView() = 0;

@@ -2,6 +2,7 @@
 // (QT_SCALE_FACTOR): inside the available area, title bar included, or, where it cannot fit,
 // with its top-left corner on the screen. The frame is read from the X server.
 #include "MainDlgFixture.h"
+#include "XSessionProbes.h"
 
 #include <QProcess>
 #include <QScreen>
@@ -25,20 +26,7 @@ QRect FrameOnScreen(const QWidget& window) {
     if (sizes.size() != 4) {
         return {};
     }
-    QRect client;
-    for (const QString& line : Run("/usr/bin/xwininfo", {"-id", id}).split('\n')) {
-        const QString field = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
-        if (field == "Absolute upper-left X") {
-            client.moveLeft(value);
-        } else if (field == "Absolute upper-left Y") {
-            client.moveTop(value);
-        } else if (field == "Width") {
-            client.setWidth(value);
-        } else if (field == "Height") {
-            client.setHeight(value);
-        }
-    }
+    const QRect client = XWindowRect(id);
     return client.adjusted(-sizes[0].trimmed().toInt(), -sizes[2].trimmed().toInt(),
                            sizes[1].trimmed().toInt(), sizes[3].trimmed().toInt());
 }

@@ -7,6 +7,7 @@
 #include "DialogBuilder.h"
 #include "MainDlgFixture.h"
 #include "QtTextControl.h"
+#include "XSessionProbes.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -24,51 +25,9 @@ namespace {
 
 constexpr int Patience = 30000;
 
-QWidget* TrayIconWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0 &&
-            widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 // Mapped where Qt believes it is, as the X server has it.
 bool Placed(const QWidget& window) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
-    xwininfo.waitForFinished(10000);
-    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
-    const QPoint at = window.mapToGlobal(QPoint(0, 0));
-    return info.contains("Map State: IsViewable") &&
-           info.contains(QStringLiteral("Absolute upper-left X:  %1\n").arg(at.x())) &&
-           info.contains(QStringLiteral("Absolute upper-left Y:  %1\n").arg(at.y()));
-}
-
-// The UI thread goes on serving the routine's log and the capture's timer while xdotool
-// runs, as it does while a person clicks.
-bool XdoTool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/xdotool"), arguments);
-    const QDeadlineTimer deadline(30000);
-    while (!process.waitForFinished(10)) {
-        if (process.state() == QProcess::NotRunning) {
-            break;
-        }
-        if (deadline.hasExpired()) {
-            process.kill();
-            process.waitForFinished();
-            return false;
-        }
-        QCoreApplication::processEvents();
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-bool ClickAt(QPoint point, int button, int repeat = 1) {
-    return XdoTool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
-                    "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
+    return Viewable(window) && XWindowRect(window).topLeft() == window.mapToGlobal(QPoint(0, 0));
 }
 
 // A small 24-bit bitmap whose colours change with `frame`.

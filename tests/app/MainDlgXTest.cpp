@@ -7,6 +7,7 @@
 #include "Menus.h"
 #include "QtTextControl.h"
 #include "SelectWindowDlg.h"
+#include "XSessionProbes.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -23,16 +24,6 @@
 
 namespace {
 
-QWidget* TrayIconWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0 &&
-            widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 QImage Grab(const QRect& rect) {
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
@@ -47,15 +38,6 @@ bool Managed(const QWidget& window) {
     xprop.waitForFinished(10000);
     const QString clients = QString::fromLocal8Bit(xprop.readAllStandardOutput());
     return clients.contains(QStringLiteral("0x%1").arg(window.winId(), 0, 16));
-}
-
-bool XdoTool(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("/usr/bin/xdotool"), arguments) == 0;
-}
-
-bool ClickAt(QPoint point, int button, int repeat = 1) {
-    return XdoTool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
-                    "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
 }
 
 // A key pressed and released in `window`, once it has the focus, as a person's keyboard
@@ -75,45 +57,9 @@ bool Iconic(const QWidget& window) {
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 
-// Mapped on the screen, as the X server has it (a minimised or hidden window is not).
-bool Viewable(const QWidget& window) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
-    xwininfo.waitForFinished(10000);
-    return xwininfo.readAllStandardOutput().contains("Map State: IsViewable");
-}
-
-// Where `window` is on the screen as the X server has it: Qt learns of the window manager's
-// moves a little later.
-QRect XWindowRect(const QWidget& window) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
-    xwininfo.waitForFinished(10000);
-    QRect rect;
-    for (const QString& line :
-         QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split('\n')) {
-        const QString field = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
-        if (field == "Absolute upper-left X") {
-            rect.moveLeft(value);
-        } else if (field == "Absolute upper-left Y") {
-            rect.moveTop(value);
-        } else if (field == "Width") {
-            rect.setWidth(value);
-        } else if (field == "Height") {
-            rect.setHeight(value);
-        }
-    }
-    return rect;
-}
-
 // Minimised through the window manager, as its title-bar button does.
 bool MinimiseThroughWindowManager(const QWidget& window) {
     return XdoTool({"windowminimize", "--sync", QString::number(window.winId())});
-}
-
-QRect ScreenRect(const QWidget& widget) {
-    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
 }
 
 template <class Box> Box* OpenBox() {

@@ -1,6 +1,8 @@
 // The program itself on a display with a window manager and a notification area, ended the
 // ways a desktop ends it: keys, the window manager's close, signals. Windows are found and
 // driven from outside with xdotool and wmctrl, as a person's mouse and keyboard would.
+#include "ProgramProbes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,17 +18,6 @@ constexpr int Patience = 30000;
 const QString MainTitle = QStringLiteral("Vellicor for Korvane");
 // The message boxes carry the executable's file name as their caption.
 const QString BoxTitle = QStringLiteral("vellicor");
-
-QString Run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-QString Xdotool(const QStringList& arguments) {
-    return Run(QStringLiteral("/usr/bin/xdotool"), arguments);
-}
 
 // The visible window of `pid` titled `title`; empty while there is none.
 QString VisibleWindow(qint64 pid, const QString& title) {

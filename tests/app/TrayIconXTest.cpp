@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "Menus.h"
 #include "TrayOwner.h"
+#include "XSessionProbes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,36 +18,10 @@ namespace {
 // How long a window or the window manager may take under load.
 constexpr int Patience = 30000;
 
-// The window that the notification area embeds for the icon (Qt's own for this protocol).
-QWidget* TrayIconWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0 &&
-            widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-QRect ScreenRect(QWidget* widget) {
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-}
-
 IconColours ColoursOnScreen(const QRect& rect) {
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(),
                                                                       rect.width(), rect.height());
     return CountIconColours(shot.toImage());
-}
-
-bool XdoTool(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("/usr/bin/xdotool"), arguments) == 0;
-}
-
-bool ClickAt(QPoint point, int button, int repeat = 1) {
-    return XdoTool({QStringLiteral("mousemove"), QString::number(point.x()),
-                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                    QString::number(repeat), QStringLiteral("--delay"), QStringLiteral("80"),
-                    QString::number(button)});
 }
 
 QMenu* OpenPopupMenu() {
@@ -71,7 +46,7 @@ private slots:
             QWidget* window = TrayIconWindow();
             QTRY_VERIFY_WITH_TIMEOUT(
                 window->width() > 8 && window->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0), Patience);
-            const QRect rect = ScreenRect(window);
+            const QRect rect = ScreenRect(*window);
             QTRY_VERIFY_WITH_TIMEOUT(ColoursOnScreen(rect).cyan > 0, Patience);
             QTRY_VERIFY_WITH_TIMEOUT(ColoursOnScreen(rect).yellow > 0, Patience);
             QCOMPARE(ColoursOnScreen(rect).red > 0, id == IconIdle);
@@ -89,7 +64,7 @@ private slots:
         QWidget* window = TrayIconWindow();
         QTRY_VERIFY_WITH_TIMEOUT(
             window->width() > 8 && window->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0), Patience);
-        const QRect rect = ScreenRect(window);
+        const QRect rect = ScreenRect(*window);
         QTRY_VERIFY_WITH_TIMEOUT(ColoursOnScreen(rect).yellow > 0, Patience);
         const int plainYellow = ColoursOnScreen(rect).yellow;
 
@@ -115,7 +90,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() != nullptr, Patience);
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0),
                                  Patience);
-        const QPoint centre = ScreenRect(TrayIconWindow()).center();
+        const QPoint centre = ScreenRect(*TrayIconWindow()).center();
 
         for (const int command : {CommandTrayExit, CommandTrayOpen}) {
             owner.commands.clear();
@@ -145,7 +120,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() != nullptr, Patience);
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow()->mapToGlobal(QPoint(0, 0)) != QPoint(0, 0),
                                  Patience);
-        const QRect icon = ScreenRect(TrayIconWindow());
+        const QRect icon = ScreenRect(*TrayIconWindow());
         const QRect inner = icon.adjusted(2, 2, -2, -2);
         for (const QPoint second : {icon.center(), inner.topLeft(), inner.topRight(),
                                     inner.bottomLeft(), inner.bottomRight()}) {

@@ -12,6 +12,7 @@
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "SettingsStore.h"
+#include "XSessionProbes.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -274,34 +275,11 @@ bool WindowIsMinimised(const QString& window) {
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 
-// The window's place on the screen, as xwininfo gives it (inside the window manager's frame).
-QRect WindowRect(const QString& window) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", window});
-    xwininfo.waitForFinished(10000);
-    QRect rect;
-    for (const QString& line :
-         QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split('\n')) {
-        const QString field = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
-        if (field == "Absolute upper-left X") {
-            rect.moveLeft(value);
-        } else if (field == "Absolute upper-left Y") {
-            rect.moveTop(value);
-        } else if (field == "Width") {
-            rect.setWidth(value);
-        } else if (field == "Height") {
-            rect.setHeight(value);
-        }
-    }
-    return rect;
-}
-
 // The program's icon in the notification area: its one visible window of icon size. The
 // program's windows carry its executable's file name as their class.
 QRect TrayIconRect(const QString& programName) {
     for (const QString& window : VisibleWindows({"--class", programName})) {
-        const QRect rect = WindowRect(window);
+        const QRect rect = XWindowRect(window);
         if (rect.width() > 8 && rect.width() <= 32 && rect.height() <= 32) {
             return rect;
         }
@@ -313,7 +291,7 @@ QRect TrayIconRect(const QString& programName) {
 // the icon.
 QRect PopupMenuRect(const QString& programName) {
     for (const QString& window : VisibleWindows({"--class", programName})) {
-        const QRect rect = WindowRect(window);
+        const QRect rect = XWindowRect(window);
         if (rect.width() > 32 && rect.height() > 20 && rect.height() < 200) {
             return rect;
         }
@@ -453,7 +431,7 @@ private slots:
         dialog = VisibleWindowNamed(MainTitle);
         Xdotool({"windowactivate", "--sync", dialog});
         QTRY_VERIFY_WITH_TIMEOUT(!WindowIsMinimised(dialog), Timeout);
-        Click(WindowRect(dialog).topLeft() + ExitButtonOffset());
+        Click(XWindowRect(dialog).topLeft() + ExitButtonOffset());
         AnswerYes(programName);
         QVERIFY(program.waitForFinished(Timeout));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -9,6 +9,7 @@
 #include "ScreenCapture.h"
 #include "TempFolder.h"
 #include "UpdateOutcomeSink.h"
+#include "WholeFiles.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -356,7 +357,7 @@ TEST(ExportRoutine, EveryUpdateThatRanToItsEndTellsWhetherItFailed) {
              });
          },
          "F"},
-        {"file not stored", [](RoutineRun& run) { run.internet.storesFail = true; }, "F"},
+        {"file not stored", [](RoutineRun& run) { run.internet.everyStoreError = 12003; }, "F"},
         {"stopped in the transfer",
          [](RoutineRun& run) { run.internet.onPut = [&run] { run.RequestStop(); }; }, ""},
     };

@@ -6,6 +6,7 @@
 #include "MemoryTextControl.h"
 #include "StatusLog.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "FakeDesktop.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,6 +1,7 @@
 #include "StatusLogFile.h"
 
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "ScriptedFtpServer.h"
 #include "ServerReplies.h"
 #include "StatusLog.h"
+#include "TempFolder.h"
 #include "UploadTestSupport.h"
 
 #include <fstream>
@@ -56,14 +57,7 @@ std::vector<std::string> Conversation(const std::vector<std::vector<std::string>
 class CurlUploadBase {
 protected:
     explicit CurlUploadBase(const FtpTestServer::Options& options = {})
-        : server(options),
-          local(fs::temp_directory_path() / ("vellicor-ftp-local-" + std::to_string(getpid()))) {
-        fs::create_directories(local);
-    }
-    ~CurlUploadBase() {
-        std::error_code ignored;
-        fs::remove_all(local, ignored);
-    }
+        : server(options), local("vellicor-ftp-local-") {}
 
     bool Upload(const std::string& remote, std::vector<std::string> files,
                 std::uint8_t useTempFile = 0, const std::string& login = "writer",
@@ -76,20 +70,22 @@ protected:
         return uploader.Upload(useTempFile, statusLog);
     }
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteFile(local / name, bytes);
-        return (local / name).string();
+        WriteWholeFile(local.path / name, bytes);
+        return (local.path / name).string();
     }
     std::string Mode() const { return passive ? " in passive mode." : " in active mode."; }
     std::string Connected() const {
         return "ZIDUREZ: Connection established.\r\nZIDUREZ: Connected to FTP server " +
                server.Address() + Mode() + "\r\n";
     }
-    std::string Stored(const std::string& name) const { return ReadFile(server.Root() / name); }
+    std::string Stored(const std::string& name) const {
+        return ReadWholeFile(server.Root() / name);
+    }
     std::string Log() const { return control.GetText(); }
 
     bool passive = true;
     FtpTestServer server;
-    fs::path local;
+    TempFolder local;
     CurlInternet internet{ShortTimeouts};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -151,7 +147,7 @@ TEST_P(CurlUploadInMode, FilesAreStoredUnderTheirNamesOnOneConnection) {
 }
 
 TEST_P(CurlUploadInMode, TemporaryNameIsRenamedOverTheOldFile) {
-    WriteFile(server.Root() / "pub/www/picture.gif", "old picture");
+    WriteWholeFile(server.Root() / "pub/www/picture.gif", "old picture");
     const std::string picture = Picture();
     const std::string a = LocalFile("picture.gif", picture);
     const std::string b = LocalFile("anim.gif", "GIF89a");
@@ -191,7 +187,7 @@ TEST_P(CurlUploadInMode, ServerThatStopsAnsweringTimesOutAndTheLostConnectionFai
 
 // The server says the transfer is complete, but keeps only half of it.
 TEST_F(TruncatingServer, FileKeptShortFailsAndWithTheTemporaryNameTheOldFileStaysWhole) {
-    WriteFile(server.Root() / "pub/www/picture.gif", "old picture");
+    WriteWholeFile(server.Root() / "pub/www/picture.gif", "old picture");
     const std::string picture = LocalFile("picture.gif", std::string(1000, 'p'));
     EXPECT_TRUE(Upload(server.Address() + "/pub/www", {picture}, 1));
     EXPECT_EQ(Log(), Connected() + "ZIDUREZ: Failed to store vltemp.tmp: the server holds 500 of "
@@ -204,7 +200,7 @@ TEST_F(TruncatingServer, FileKeptShortFailsAndWithTheTemporaryNameTheOldFileStay
                          "ZIDUREZ: Failed to store picture.gif: the server holds 500 of 1000 "
                          "bytes.\r\n"
                          "ZIDUREZ: " +
-                         (local / "empty.txt").string() + " stored.\r\n");
+                         (local.path / "empty.txt").string() + " stored.\r\n");
 }
 
 // Such a server is trusted as before: the log says once that it cannot be checked.
@@ -234,11 +230,11 @@ TEST_F(CurlUpload, DroppedConnectionFailsItsFileAndTheRest) {
 
 TEST_F(CurlUpload, MissingOrUnreadableLocalFileFailsAloneAndTheOthersAreStored) {
     const std::string a = LocalFile("a.gif", "a");
-    const std::string missing = (local / "missing.gif").string();
-    fs::create_directory(local / "folder.gif");
-    const std::string folder = (local / "folder.gif").string();
+    const std::string missing = (local.path / "missing.gif").string();
+    fs::create_directory(local.path / "folder.gif");
+    const std::string folder = (local.path / "folder.gif").string();
     // A named pipe with no writer would block a reader for ever.
-    const std::string pipe = (local / "pipe.gif").string();
+    const std::string pipe = (local.path / "pipe.gif").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string b = LocalFile("b.gif", "b");
     EXPECT_TRUE(Upload(server.Address() + "/pub/www", {a, missing, folder, pipe, b}));
@@ -331,7 +327,7 @@ TEST_F(CurlUpload, NameEndingInABackslashIsStoredUnderTheEmptyNameAndTheServerAn
 
 // A line break in a name would end the command and begin one of the sender's choosing.
 TEST_F(CurlUpload, NamesThatWouldCarryAnotherCommandAreNotSent) {
-    WriteFile(server.Root() / "pub/keep.txt", "keep");
+    WriteWholeFile(server.Root() / "pub/keep.txt", "keep");
     const std::string evil = LocalFile("x\r\nDELE keep.txt", "x");
     const std::string a = LocalFile("a.gif", "a");
     const std::string block = Block("250 \"/pub\" is the current directory.\r\n");
@@ -339,7 +335,7 @@ TEST_F(CurlUpload, NamesThatWouldCarryAnotherCommandAreNotSent) {
     EXPECT_TRUE(Upload(server.Address() + "/pub", {evil}, 1));
     // The log names the file as it is: its "Uploading" line spans two lines, of which the
     // result replaces only the last.
-    const std::string uploading = "ZIDUREZ: Uploading " + (local / "x").string() + "\r\n";
+    const std::string uploading = "ZIDUREZ: Uploading " + (local.path / "x").string() + "\r\n";
     EXPECT_EQ(Log(), Connected() + uploading +
                          "ZIDUREZ: Failed to store x\r\nDELE keep.txt on server. [87: The "
                          "parameter is incorrect.]\r\n" +
@@ -454,13 +450,11 @@ TEST_F(CurlUpload, AfterAServerThatStoppedAnsweringTheNextUploadStores) {
 }
 
 TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBack) {
-    const fs::path local =
-        fs::temp_directory_path() / ("vellicor-ftp-kill-" + std::to_string(getpid()));
-    fs::create_directories(local);
-    const std::string big = (local / "big.bin").string();
-    WriteFile(big, std::string(4 << 20, 'b'));
-    const std::string a = (local / "a.gif").string();
-    WriteFile(a, "a");
+    const TempFolder local("vellicor-ftp-kill-");
+    const std::string big = (local.path / "big.bin").string();
+    WriteWholeFile(big, std::string(4 << 20, 'b'));
+    const std::string a = (local.path / "a.gif").string();
+    WriteWholeFile(a, "a");
     FtpTestServer::Options slow;
     slow.throttle = 200000;
     auto server = std::make_unique<FtpTestServer>(slow);
@@ -506,9 +500,7 @@ TEST(CurlUploadFaults, ServerKilledInTheMiddleOfATransferFailsTheRestAndComesBac
                                  "server " +
                                      server->Address() + " in passive mode.\r\nZIDUREZ: " + a +
                                      " stored.\r\n");
-    EXPECT_EQ(ReadFile(server->Root() / "a.gif"), "a");
-    std::error_code ignored;
-    fs::remove_all(local, ignored);
+    EXPECT_EQ(ReadWholeFile(server->Root() / "a.gif"), "a");
 }
 
 // A passive reply may name any address; the data still goes to the server the user named.
@@ -522,7 +514,7 @@ TEST(CurlUploadFaults, PassiveReplyNamingAnotherHostIsNotFollowed) {
     ASSERT_TRUE(server.Started());
     const fs::path file =
         fs::temp_directory_path() / ("vellicor-ftp-pasv-" + std::to_string(getpid()));
-    WriteFile(file, "a");
+    WriteWholeFile(file, "a");
     CurlInternet internet{ShortTimeouts};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -553,7 +545,7 @@ TEST(CurlUploadFaults, BytesBeyondAReplyAreReadSafelyByTheNextRequest) {
         ASSERT_TRUE(server.Started());
         const fs::path file =
             fs::temp_directory_path() / ("vellicor-ftp-beyond-" + std::to_string(getpid()));
-        WriteFile(file, "a");
+        WriteWholeFile(file, "a");
         CurlInternet internet{ShortTimeouts};
         MemoryTextControl control;
         StatusLog statusLog{control};
@@ -579,7 +571,7 @@ TEST(CurlUploadFaults, ServerThatAnswersGarbageFailsInTimeAndTheNextUploadStores
     };
     const fs::path file =
         fs::temp_directory_path() / ("vellicor-ftp-garbage-" + std::to_string(getpid()));
-    WriteFile(file, "a");
+    WriteWholeFile(file, "a");
     CurlInternet internet{ShortTimeouts};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -604,7 +596,7 @@ TEST(CurlUploadFaults, ServerThatAnswersGarbageFailsInTimeAndTheNextUploadStores
     FtpTestServer server;
     ASSERT_TRUE(server.Started());
     EXPECT_TRUE(upload(server.Address() + "/"));
-    EXPECT_EQ(ReadFile(server.Root() / file.filename()), "a");
+    EXPECT_EQ(ReadWholeFile(server.Root() / file.filename()), "a");
     fs::remove(file);
 }
 
@@ -649,7 +641,7 @@ TEST(CurlUploadIPv6, ServerGivenByBracketedAddressAndPort) {
     FtpTestServer server(FtpTestServer::Kind::Ftp, "::1");
     ASSERT_TRUE(server.Started());
     const fs::path file = server.Root().parent_path() / "a.gif";
-    WriteFile(file, "a");
+    WriteWholeFile(file, "a");
     CurlInternet internet{ShortTimeouts};
     MemoryTextControl control;
     StatusLog statusLog{control};
@@ -664,7 +656,7 @@ TEST(CurlUploadIPv6, ServerGivenByBracketedAddressAndPort) {
                                  "ZIDUREZ: Connected to FTP server " +
                                      location + " in active mode.\r\nZIDUREZ: " + file.string() +
                                      " stored.\r\n");
-    EXPECT_EQ(ReadFile(server.Root() / "a.gif"), "a");
+    EXPECT_EQ(ReadWholeFile(server.Root() / "a.gif"), "a");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "MemoryTextControl.h"
 #include "SshTestServer.h"
 #include "StatusLog.h"
+#include "TempFolder.h"
 #include "TestPrograms.h"
 #include "UploadTestSupport.h"
 
@@ -41,18 +42,11 @@ std::string Refused(const std::string& server, const std::string& text) {
 // A local folder for the files to upload, and one uploader with its log.
 class UploadFixture {
 protected:
-    UploadFixture()
-        : local(fs::temp_directory_path() / ("vellicor-secure-local-" + std::to_string(getpid()))) {
-        fs::create_directories(local);
-    }
-    ~UploadFixture() {
-        std::error_code ignored;
-        fs::remove_all(local, ignored);
-    }
+    UploadFixture() : local("vellicor-secure-local-") {}
 
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteFile(local / name, bytes);
-        return (local / name).string();
+        WriteWholeFile(local.path / name, bytes);
+        return (local.path / name).string();
     }
     bool Upload(CurlInternet& internet, const std::string& remote, std::vector<std::string> files,
                 std::uint8_t useTempFile = 0) {
@@ -87,7 +81,7 @@ protected:
                (passive ? " in passive mode.\r\n" : " in active mode.\r\n");
     }
 
-    fs::path local;
+    TempFolder local;
     std::string login = "writer";
     std::string password = "secret";
     bool passive = true;
@@ -143,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FtpsUpload, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
 TEST_P(FtpsUpload, FilesAreStoredAndRenamedOverTlsWithTheLogOfFtp) {
-    WriteFile(server.Root() / "pub/anim.gif", "old animation");
+    WriteWholeFile(server.Root() / "pub/anim.gif", "old animation");
     const std::string picture = RandomBytes(200000);
     const std::string a = LocalFile("picture.gif", picture);
     const std::string b = LocalFile("anim.gif", "GIF89a");
@@ -152,10 +146,10 @@ TEST_P(FtpsUpload, FilesAreStoredAndRenamedOverTlsWithTheLogOfFtp) {
     EXPECT_TRUE(Upload(internet, location + "/pub", {b}, 1));
     EXPECT_EQ(Log(), Connected(location) + "ZIDUREZ: " + a + " stored.\r\n" + Connected(location) +
                          "ZIDUREZ: " + b + " stored.\r\n");
-    const std::string stored = ReadFile(server.Root() / "pub/picture.gif");
+    const std::string stored = ReadWholeFile(server.Root() / "pub/picture.gif");
     EXPECT_EQ(stored.size(), picture.size());
     EXPECT_TRUE(stored == picture);
-    EXPECT_EQ(ReadFile(server.Root() / "pub/anim.gif"), "GIF89a");
+    EXPECT_EQ(ReadWholeFile(server.Root() / "pub/anim.gif"), "GIF89a");
     EXPECT_FALSE(fs::exists(server.Root() / "pub/vltemp.tmp"));
 }
 
@@ -201,7 +195,7 @@ TEST_P(FtpsUpload, ConcurrentUploadsArriveWhole) {
     EXPECT_EQ(stored, 8);
     for (int i = 0; i < 8; ++i) {
         const std::string copy =
-            ReadFile(server.Root() / "pub" / std::to_string(i) / "picture.gif");
+            ReadWholeFile(server.Root() / "pub" / std::to_string(i) / "picture.gif");
         EXPECT_EQ(copy.size(), picture.size()) << i;
         EXPECT_TRUE(copy == picture) << i;
     }
@@ -306,7 +300,7 @@ protected:
 
 TEST_F(SftpUpload, FilesAreStoredAndRenamedOverTheOldOnesWithTheLogOfFtp) {
     CurlInternet internet = Internet(ssh.KnownHosts());
-    WriteFile(www / "anim.gif", "old animation");
+    WriteWholeFile(www / "anim.gif", "old animation");
     const std::string picture = RandomBytes(300000);
     const std::string a = LocalFile("picture.gif", picture);
     const std::string b = LocalFile("anim.gif", "GIF89a");
@@ -316,9 +310,9 @@ TEST_F(SftpUpload, FilesAreStoredAndRenamedOverTheOldOnesWithTheLogOfFtp) {
     EXPECT_EQ(Log(), Connected(Location()) + "ZIDUREZ: " + a + " stored.\r\n" +
                          Connected(Location()) + "ZIDUREZ: " + b + " stored.\r\nZIDUREZ: " + c +
                          " stored.\r\n");
-    EXPECT_TRUE(ReadFile(www / "picture.gif") == picture);
-    EXPECT_EQ(ReadFile(www / "anim.gif"), "GIF89a");
-    EXPECT_EQ(ReadFile(www / "it's a \"new\" name.gif"), "new");
+    EXPECT_TRUE(ReadWholeFile(www / "picture.gif") == picture);
+    EXPECT_EQ(ReadWholeFile(www / "anim.gif"), "GIF89a");
+    EXPECT_EQ(ReadWholeFile(www / "it's a \"new\" name.gif"), "new");
     EXPECT_FALSE(fs::exists(www / "vltemp.tmp"));
 }
 
@@ -340,7 +334,7 @@ TEST_F(SftpUpload, ConnectionTestStoresItsProbeAndFindsAMissingDirectory) {
 TEST_F(SftpUpload, FailuresNameTheirFileAndTheOthersGoOn) {
     CurlInternet internet = Internet(ssh.KnownHosts());
     fs::create_directory(www / "taken");
-    const std::string missing = (local / "missing.gif").string();
+    const std::string missing = (local.path / "missing.gif").string();
     const std::string taken = LocalFile("taken", "t");
     const std::string a = LocalFile("a.gif", "a");
     EXPECT_TRUE(Upload(internet, Location() + www.string(), {missing, taken, a}, 1));
@@ -352,13 +346,13 @@ TEST_F(SftpUpload, FailuresNameTheirFileAndTheOthersGoOn) {
                          "ZIDUREZ: Failed to rename vltemp.tmp to taken on server. [12003]\r\n" +
                          Block("rename command failed: Operation failed\r\n") + "ZIDUREZ: " + a +
                          " stored.\r\n");
-    EXPECT_EQ(ReadFile(www / "a.gif"), "a");
+    EXPECT_EQ(ReadWholeFile(www / "a.gif"), "a");
     EXPECT_TRUE(fs::is_directory(www / "taken"));
 }
 
 TEST_F(SftpUpload, DirectoryThatIsMissingOrAFileEndsTheRun) {
     CurlInternet internet = Internet(ssh.KnownHosts());
-    WriteFile(www / "file", "f");
+    WriteWholeFile(www / "file", "f");
     const std::string a = LocalFile("a.gif", "a");
     for (const fs::path& directory : {www / "none", www / "file"}) {
         control.SetText("");
@@ -413,7 +407,7 @@ TEST_F(SftpUpload, ProgramUsesTheUsersKnownHostsAndKey) {
         unsetenv("HOME");
     }
     EXPECT_TRUE(uploaded);
-    EXPECT_EQ(ReadFile(www / "a.gif"), "a");
+    EXPECT_EQ(ReadWholeFile(www / "a.gif"), "a");
     EXPECT_FALSE(uploadedToUnknown);
     EXPECT_EQ(Log(), Refused(Location(), "The function is unfamiliar with the Certificate "
                                          "Authority that generated the server's certificate."));

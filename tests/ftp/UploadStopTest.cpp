@@ -7,11 +7,13 @@
 #include "ExportRoutine.h"
 #include "FtpTestServer.h"
 #include "FtpUploader.h"
+#include "ImageFixtures.h"
 #include "MemoryTextControl.h"
 #include "PosixClock.h"
 #include "PosixFileAccess.h"
 #include "PosixThreadPriorityControl.h"
 #include "StatusLog.h"
+#include "TempFolder.h"
 #include "UploadTestSupport.h"
 
 #include <atomic>
@@ -52,25 +54,19 @@ SteadyClock::duration TimeAfterStop(const std::function<bool()>& ready,
 
 class UploadStop : public testing::Test {
 protected:
-    UploadStop()
-        : local(fs::temp_directory_path() / ("vellicor-ftp-stop-" + std::to_string(getpid()))) {
-        fs::create_directories(local);
+    UploadStop() : local("vellicor-ftp-stop-") {
         uploader.login = "writer";
         uploader.password = "secret";
         uploader.passiveMode = 1;
         uploader.stopRequested = [this] { return stop.load(); };
     }
-    ~UploadStop() override {
-        std::error_code ignored;
-        fs::remove_all(local, ignored);
-    }
 
     std::string LocalFile(const std::string& name, const std::string& bytes) {
-        WriteFile(local / name, bytes);
-        return (local / name).string();
+        WriteWholeFile(local.path / name, bytes);
+        return (local.path / name).string();
     }
 
-    fs::path local;
+    TempFolder local;
     // The standard time-outs: without the stop, each case below would take 30 s or more.
     CurlInternet internet;
     MemoryTextControl control;
@@ -120,7 +116,7 @@ TEST_F(UploadStop, StopInTheMiddleOfASlowTransferLeavesThePublishedFileWhole) {
     slow.throttle = 100000;
     FtpTestServer server(slow);
     ASSERT_TRUE(server.Started());
-    WriteFile(server.Root() / "picture.gif", "old picture");
+    WriteWholeFile(server.Root() / "picture.gif", "old picture");
     const std::string picture = LocalFile("picture.gif", std::string(8 << 20, 'p'));
     const std::string next = LocalFile("next.gif", "n");
     bool reachedEnd = true;
@@ -142,62 +138,22 @@ TEST_F(UploadStop, StopInTheMiddleOfASlowTransferLeavesThePublishedFileWhole) {
                                  "server " +
                                      server.Address() + " in passive mode.\r\nZIDUREZ: Uploading " +
                                      picture + "...\r\n");
-    EXPECT_EQ(ReadFile(server.Root() / "picture.gif"), "old picture");
+    EXPECT_EQ(ReadWholeFile(server.Root() / "picture.gif"), "old picture");
     EXPECT_FALSE(fs::exists(server.Root() / "next.gif"));
 }
 
-// A status log that the worker writes and the test reads.
-class SharedTextControl : public MemoryTextControl {
-public:
-    std::string GetText() const override {
-        std::lock_guard lock(mutex);
-        return MemoryTextControl::GetText();
-    }
-    void SetText(const std::string& newText) override {
-        std::lock_guard lock(mutex);
-        MemoryTextControl::SetText(newText);
-    }
-    int GetLineCount() const override {
-        std::lock_guard lock(mutex);
-        return MemoryTextControl::GetLineCount();
-    }
-    std::string GetLine(int index, int maxLength) const override {
-        std::lock_guard lock(mutex);
-        return MemoryTextControl::GetLine(index, maxLength);
-    }
-
-private:
-    mutable std::mutex mutex;
-};
-
-// A 4 x 4 capture of 32 bits a pixel.
-std::string Capture() {
-    std::string bmp = "BM";
-    const auto put = [&bmp](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            bmp.push_back(static_cast<char>(value >> (8 * i)));
-        }
-    };
-    put(54 + 4 * 4 * 4, 4), put(0, 4), put(54, 4), put(40, 4), put(4, 4), put(4, 4);
-    put(1, 2), put(32, 2), put(0, 4), put(4 * 4 * 4, 4);
-    put(0, 4), put(0, 4), put(0, 4), put(0, 4);
-    for (int i = 0; i < 4 * 4; ++i) {
-        put(i % 2 == 0 ? 0xFF0000 : 0x0000FF, 4);
-    }
-    return bmp;
-}
+// A 4 x 4 capture of 32 bits a pixel, in two colours.
+const TestBitmap Capture{4, 4, 32, [](int x, int) { return x % 2 == 0 ? 0xFF0000u : 0x0000FFu; }};
 
 // The routine's own stop, seen by the uploader: the log ends as after any other stop.
 TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLine) {
     FtpTestServer silent(FtpTestServer::Kind::Silent);
     ASSERT_TRUE(silent.Started());
-    const fs::path local =
-        fs::temp_directory_path() / ("vellicor-ftp-routine-stop-" + std::to_string(getpid()));
-    fs::create_directories(local);
-    SharedTextControl statusLog;
+    const TempFolder local("vellicor-ftp-routine-stop-");
+    MemoryTextControl statusLog;
     ExportJob job;
-    job.captureFile = (local / "capture.bmp").string();
-    job.imageFile = (local / "screen.gif").string();
+    job.captureFile = (local.path / "capture.bmp").string();
+    job.imageFile = (local.path / "screen.gif").string();
     job.remoteLocation = silent.Address() + "/pub";
     job.passiveMode = 1;
     job.uploadViaTempFile = 1;
@@ -205,31 +161,28 @@ TEST(ExportRoutineStop, StopWhileTheUploaderConnectsEndsTheRoutineWithItsAbortLi
     job.routineState = RoutineStarting;
     std::thread worker;
     const std::string connecting = "ZIDUREZ: Connecting to FTP server...\r\n";
-    const auto afterStop =
-        TimeAfterStop([&] { return statusLog.GetText().ends_with(connecting); },
-                      [&] { job.routineState = RoutineStopRequested; },
-                      [&] {
-                          worker = std::thread([&job] {
-                              PosixClock clock;
-                              PosixFileAccess files;
-                              PosixThreadPriorityControl threads;
-                              CurlInternet internet;
-                              ExportRoutine(&job, {clock, files, threads, internet, nullptr});
-                          });
-                          // Written once the routine watches, so that it counts as an update.
-                          while (!statusLog.GetText().ends_with(
-                              "Waiting for update of screen capture file...\r\n")) {
-                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                          }
-                          WriteFile(job.captureFile, Capture());
-                          worker.join();
-                      });
+    const auto afterStop = TimeAfterStop(
+        [&] { return statusLog.GetText().ends_with(connecting); },
+        [&] { job.routineState = RoutineStopRequested; },
+        [&] {
+            worker = std::thread([&job] {
+                PosixClock clock;
+                PosixFileAccess files;
+                PosixThreadPriorityControl threads;
+                CurlInternet internet;
+                ExportRoutine(&job, {clock, files, threads, internet, nullptr});
+            });
+            // Written once the routine watches, so that it counts as an update.
+            statusLog.WaitUntil([](const std::string& text) {
+                return text.ends_with("Waiting for update of screen capture file...\r\n");
+            });
+            WriteBitmap(job.captureFile, Capture);
+            worker.join();
+        });
     EXPECT_LT(afterStop, StopBound);
     EXPECT_TRUE(statusLog.GetText().ends_with(connecting + "Export routine aborted by user.\r\n"))
         << statusLog.GetText();
     EXPECT_EQ(job.routineState, RoutineIdle);
-    std::error_code ignored;
-    fs::remove_all(local, ignored);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST(FrameId, ReadsEveryStampOfAnAnimationAsMktimeDoes) {
 TEST(AnimationFrame, CreatesTheAnimationWithItsHeadByteForByte) {
     for (const bool emptyFileFirst : {false, true}) {
         SCOPED_TRACE(emptyFileFirst ? "empty file" : "no file");
-        TempDir dir;
+        TempFolder dir;
         AnimationBuilder animation(dir);
         if (emptyFileFirst) {
             WriteFile(animation.Path(), {});
@@ -135,7 +135,7 @@ TEST(AnimationFrame, CreatesTheAnimationWithItsHeadByteForByte) {
 }
 
 TEST(AnimationFrame, AppendsFramesOfTheirOwnDepthAndSizeBehindAnUnchangedHead) {
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder animation(dir);
     const TestBitmap first{.width = 40, .height = 30, .bits = 32, .pixel = [](int x, int y) {
                                return static_cast<std::uint32_t>((x / 20) * 0x400000 +
@@ -185,7 +185,7 @@ TEST(AnimationFrame, AppendsFramesOfTheirOwnDepthAndSizeBehindAnUnchangedHead) {
 }
 
 TEST(AnimationFrame, CutsTheLastByteOfAnyFileWithoutLookingAtIt) {
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder animation(dir);
     WriteFile(animation.Path(), {'h', 'e', 'l', 'l', 'o'});
     ASSERT_TRUE(animation.AddFrame(Base));
@@ -202,15 +202,15 @@ TEST(AnimationFrame, LeavesTheAnimationAsItWasWhenAFrameFails) {
     struct Case {
         const char* name;
         bool existing;
-        std::function<bool(AnimationBuilder&, const TempDir&)> act;
+        std::function<bool(AnimationBuilder&, const TempFolder&)> act;
     };
     const Case cases[] = {
         {"capture of width 0", true,
-         [](AnimationBuilder& a, const TempDir&) {
+         [](AnimationBuilder& a, const TempFolder&) {
              return a.AddFrame(Base + 60, {.width = 0, .height = 3, .bits = 32});
          }},
         {"disk full in the middle of the frame", true,
-         [](AnimationBuilder& a, const TempDir&) {
+         [](AnimationBuilder& a, const TempFolder&) {
              a.writeLimit = ReadFile(a.Path()).size() + 40;
              return a.AddFrame(Base + 60,
                                {.width = 300,
@@ -224,18 +224,18 @@ TEST(AnimationFrame, LeavesTheAnimationAsItWasWhenAFrameFails) {
                                8);
          }},
         {"disk full writing a new animation", false,
-         [](AnimationBuilder& a, const TempDir&) {
+         [](AnimationBuilder& a, const TempFolder&) {
              a.writeLimit = 30;
              return a.AddFrame(Base + 60);
          }},
         {"depth 9", true,
-         [](AnimationBuilder& a, const TempDir&) {
+         [](AnimationBuilder& a, const TempFolder&) {
              return a.AddFrame(Base + 60, AnimationBuilder::SmallPicture(3), 9);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         AnimationBuilder animation(dir);
         if (c.existing) {
             ASSERT_TRUE(animation.AddFrame(Base));
@@ -246,7 +246,7 @@ TEST(AnimationFrame, LeavesTheAnimationAsItWasWhenAFrameFails) {
         if (c.existing) {
             EXPECT_EQ(ReadFile(animation.Path()), before);
         }
-        std::vector<std::string> entries = dir.Entries();
+        std::vector<std::string> entries = dir.Names();
         std::sort(entries.begin(), entries.end());
         const std::vector<std::string> expected =
             c.existing ? std::vector<std::string>{"anim.gif", "capture.bmp"}
@@ -256,24 +256,24 @@ TEST(AnimationFrame, LeavesTheAnimationAsItWasWhenAFrameFails) {
 }
 
 TEST(AnimationFrame, RefusesACaptureThatDoesNotHoldItsPictureOrABadStamp) {
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder animation(dir);
     ASSERT_TRUE(animation.AddFrame(Base));
     const Bytes before = ReadFile(animation.Path());
     const Bytes capture = MakeBitmap(AnimationBuilder::SmallPicture(5));
-    WriteFile(dir.Path("capture.bmp"), Bytes(capture.begin(), capture.end() - 3));
+    WriteFile(dir.File("capture.bmp"), Bytes(capture.begin(), capture.end() - 3));
     CGifExporter exporter;
-    exporter.captureFile = dir.Path("capture.bmp");
+    exporter.captureFile = dir.File("capture.bmp");
     exporter.exportName = animation.Path();
     exporter.colorDepth = 4;
     exporter.captureFileSize = static_cast<std::int64_t>(capture.size());
     exporter.frameId = BuildFrameId(LocalTime(Base + 60));
     std::vector<std::uint32_t> colors = {0}, counts = {4};
     EXPECT_FALSE(exporter.AddFrame(colors, counts)) << "rows missing";
-    WriteFile(dir.Path("capture.bmp"), capture);
+    WriteFile(dir.File("capture.bmp"), capture);
     exporter.frameId = "Frame_ID: short";
     EXPECT_FALSE(exporter.AddFrame(colors, counts)) << "stamp of 15 bytes";
-    exporter.captureFile = dir.Path("missing.bmp");
+    exporter.captureFile = dir.File("missing.bmp");
     exporter.frameId = BuildFrameId(LocalTime(Base + 60));
     EXPECT_FALSE(exporter.AddFrame(colors, counts)) << "capture missing";
     EXPECT_EQ(ReadFile(animation.Path()), before);
@@ -305,8 +305,8 @@ TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSam
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string capture = dir.Path("capture.bmp");
+        TempFolder dir;
+        const std::string capture = dir.File("capture.bmp");
         WriteFile(capture, MakeBitmap(picture(1)));
         std::vector<std::uint32_t> colors, counts;
         {
@@ -318,7 +318,7 @@ TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSam
         }
         const auto setUp = [&](CGifExporter& exporter, const std::string& name, int depth) {
             exporter.captureFile = capture;
-            exporter.exportName = dir.Path(name);
+            exporter.exportName = dir.File(name);
             exporter.colorDepth = depth;
             exporter.captureFileSize = static_cast<std::int64_t>(MakeBitmap(picture(1)).size());
             exporter.frameId = BuildFrameId(LocalTime(Base));
@@ -337,10 +337,10 @@ TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSam
                                                        std::chrono::seconds(5));
         };
         if (c.imageRewritten) {
-            const Bytes image = ReadFile(dir.Path("image.gif"));
-            std::filesystem::remove(dir.Path("image.gif"));
-            WriteFile(dir.Path("image.gif"), image);
-            later(dir.Path("image.gif"));
+            const Bytes image = ReadFile(dir.File("image.gif"));
+            std::filesystem::remove(dir.File("image.gif"));
+            WriteFile(dir.File("image.gif"), image);
+            later(dir.File("image.gif"));
         }
         const auto captureTime = std::filesystem::last_write_time(capture);
         WriteFile(capture, MakeBitmap(picture(3)));
@@ -351,7 +351,7 @@ TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSam
         setUp(update, "animation.gif", c.frameDepth);
         std::vector<std::uint32_t> frameCounts = counts;
         ASSERT_TRUE(update.AddFrame(colors, frameCounts));
-        EXPECT_EQ(ReadFile(dir.Path("animation.gif")) == ReadFile(dir.Path("encoded.gif")),
+        EXPECT_EQ(ReadFile(dir.File("animation.gif")) == ReadFile(dir.File("encoded.gif")),
                   c.takenOver);
     }
 }

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-AnimationBuilder::AnimationBuilder(const TempDir& dir)
-    : capture(dir.Path("capture.bmp")), animation(dir.Path("anim.gif")) {}
+AnimationBuilder::AnimationBuilder(const TempFolder& dir)
+    : capture(dir.File("capture.bmp")), animation(dir.File("anim.gif")) {}
 
 bool AnimationBuilder::AddFrame(std::int64_t time, const TestBitmap& bitmap, int depth,
                                 const std::string& comment) {

@@ -10,7 +10,7 @@
 // the stamp of the capture's time.
 class AnimationBuilder {
 public:
-    explicit AnimationBuilder(const TempDir& dir);
+    explicit AnimationBuilder(const TempFolder& dir);
 
     // Appends a capture of `bitmap` stamped `time` (seconds since the epoch) at `depth` bits.
     bool AddFrame(std::int64_t time, const TestBitmap& bitmap, int depth = 4,

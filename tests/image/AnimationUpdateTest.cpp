@@ -78,7 +78,7 @@ TEST(AnimationUpdate, KeepsTheFramesOfTheSpanAndSetsTheirDelays) {
     };
     for (const UpdateCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         AnimationBuilder animation(dir);
         for (const std::int64_t time : c.frames) {
             ASSERT_TRUE(animation.AddFrame(Base + time));
@@ -96,7 +96,7 @@ TEST(AnimationUpdate, KeepsTheFramesOfTheSpanAndSetsTheirDelays) {
 }
 
 TEST(AnimationUpdate, DropsEachCaptureBetweenSkipIntervalsInTheUpdateThatAddedIt) {
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder animation(dir);
     for (int minute = 0; minute <= 100; minute += 5) {
         const std::int64_t time = Base + minute * Minute;
@@ -126,7 +126,7 @@ Bytes HeadOf(const Bytes& animation) {
 TEST(AnimationUpdate, CopiesTheHeadWithOneOrBothCommentsAndTheFramesUnchanged) {
     for (const std::string comment : {"", "Harbour webcam"}) {
         SCOPED_TRACE(comment);
-        TempDir dir;
+        TempFolder dir;
         AnimationBuilder animation(dir);
         const TestBitmap big{.width = 200, .height = 120, .bits = 32, .pixel = [](int x, int y) {
                                  return static_cast<std::uint32_t>(x * 0x010203 ^ y * 0x030201) &
@@ -152,7 +152,7 @@ TEST(AnimationUpdate, CopiesTheHeadWithOneOrBothCommentsAndTheFramesUnchanged) {
 }
 
 TEST(AnimationUpdate, SkipsStrayBytesBetweenFramesAndBeforeTheTrailer) {
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder clean(dir);
     ASSERT_TRUE(clean.AddFrame(Base));
     const std::size_t firstFrameEnd = ReadFile(clean.Path()).size() - 1;
@@ -191,7 +191,7 @@ TEST(AnimationUpdate, LeavesAFileItCannotReadExactlyAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         AnimationBuilder animation(dir);
         ASSERT_TRUE(animation.AddFrame(Base));
         ASSERT_TRUE(animation.AddFrame(Base + 300));
@@ -199,7 +199,7 @@ TEST(AnimationUpdate, LeavesAFileItCannotReadExactlyAsItWas) {
         WriteFile(animation.Path(), bad);
         EXPECT_FALSE(animation.Update(Base - 1, 1, Pause, 0));
         EXPECT_EQ(ReadFile(animation.Path()), bad);
-        std::vector<std::string> entries = dir.Entries();
+        std::vector<std::string> entries = dir.Names();
         std::sort(entries.begin(), entries.end());
         EXPECT_EQ(entries, (std::vector<std::string>{"anim.gif", "capture.bmp"}))
             << "no temporary file left";
@@ -209,21 +209,21 @@ TEST(AnimationUpdate, LeavesAFileItCannotReadExactlyAsItWas) {
 TEST(AnimationUpdate, KeepsTheFramesWhenEveryOneLiesBeforeTheSpan) {
     // As after an update whose own frame could not be added: a file of the head alone would
     // be no picture.
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder animation(dir);
     ASSERT_TRUE(animation.AddFrame(Base));
     ASSERT_TRUE(animation.AddFrame(Base + 300));
     const Bytes before = ReadFile(animation.Path());
     EXPECT_FALSE(animation.Update(Base + 301, 1, Pause, 0));
     EXPECT_EQ(ReadFile(animation.Path()), before);
-    EXPECT_EQ(dir.Entries().size(), 2u) << "no temporary file left";
+    EXPECT_EQ(dir.Names().size(), 2u) << "no temporary file left";
     ASSERT_TRUE(animation.AddFrame(Base + 600));
     ASSERT_TRUE(animation.Update(Base + 301, 1, Pause, 0));
     EXPECT_EQ(FrameTimes(DecodeGif(animation.Path())), (std::vector<std::int64_t>{Base + 600}));
 }
 
 TEST(AnimationUpdate, FailsWithoutTouchingAnythingWhenItCannotWrite) {
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder animation(dir);
     EXPECT_FALSE(animation.Update(Base, 1, Pause, 0)) << "no animation";
     EXPECT_FALSE(FileExists(animation.Path()));
@@ -242,11 +242,11 @@ TEST(AnimationUpdate, FailsWithoutTouchingAnythingWhenItCannotWrite) {
     }
     EXPECT_FALSE(animation.Update(Base - 1, 0, Pause, 0)) << "rate 0";
     EXPECT_EQ(ReadFile(animation.Path()), before);
-    EXPECT_EQ(dir.Entries().size(), 2u) << "no temporary file left";
+    EXPECT_EQ(dir.Names().size(), 2u) << "no temporary file left";
 }
 
 TEST(AnimationUpdate, KeepsThePermissionsOfTheAnimation) {
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder animation(dir);
     ASSERT_TRUE(animation.AddFrame(Base));
     namespace fs = std::filesystem;
@@ -258,7 +258,7 @@ TEST(AnimationUpdate, KeepsThePermissionsOfTheAnimation) {
 }
 
 TEST(AnimationUpdate, ComparesTimesBeyond2038) {
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder animation(dir);
     const std::int64_t later = LocalEpoch(2040, 6, 1, 12, 0, 0);
     ASSERT_TRUE(animation.AddFrame(later - 3600));
@@ -284,11 +284,11 @@ struct UpdateRun {
 UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool captureReadable,
                     std::int64_t time, std::int64_t cutoff, std::int32_t rate,
                     std::uint16_t skipMinutes) {
-    TempDir dir;
-    const std::string capture = dir.Path("capture.bmp");
+    TempFolder dir;
+    const std::string capture = dir.File("capture.bmp");
     const Bytes file = MakeBitmap(AnimationBuilder::SmallPicture(time));
     WriteFile(capture, captureReadable ? file : Bytes(file.begin(), file.end() - 5));
-    const std::string path = dir.Path("anim.gif");
+    const std::string path = dir.File("anim.gif");
     if (animation) {
         WriteFile(path, *animation);
     }
@@ -311,14 +311,14 @@ UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool c
     if (FileExists(path)) {
         run.animation = ReadFile(path);
     }
-    run.entries = dir.Entries();
+    run.entries = dir.Names();
     std::sort(run.entries.begin(), run.entries.end());
     return run;
 }
 
 TEST(AnimationUpdate, WritesTheAnimationOnceWithTheResultsOfFrameAndUpdateInARow) {
     const std::int64_t start = LocalEpoch(2026, 3, 1, 12, 0, 0);
-    TempDir dir;
+    TempFolder dir;
     AnimationBuilder builder(dir);
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(builder.AddFrame(start + i * 300));

@@ -22,8 +22,8 @@ struct CensusRun {
 };
 
 CensusRun Count(const Bytes& file) {
-    TempDir dir;
-    const std::string path = dir.Path("capture.bmp");
+    TempFolder dir;
+    const std::string path = dir.File("capture.bmp");
     WriteFile(path, file);
     MemoryTextControl control;
     control.SetText(std::string("Earlier line\r\n") + ProgressLine);

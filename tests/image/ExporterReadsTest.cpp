@@ -64,8 +64,8 @@ private:
 };
 
 // A 32-bit capture of `width` x `height` black pixels whose pixels are a hole in the file.
-std::string SparseCapture(const TempDir& dir, int width, int height) {
-    const std::string path = dir.Path("capture.bmp");
+std::string SparseCapture(const TempFolder& dir, int width, int height) {
+    const std::string path = dir.File("capture.bmp");
     Bytes head = MakeBitmap({.width = 1, .height = 1, .bits = 32});
     head.resize(54);
     for (int i = 0; i < 4; ++i) {
@@ -108,7 +108,7 @@ Bytes FileStart(const std::string& path, std::size_t size) {
 }
 
 TEST(StopRequest, EndsTheCensusWithinItsInterval) {
-    TempDir dir;
+    TempFolder dir;
     const std::string capture = SparseCapture(dir, 16384, 16384); // 1 GiB
     for (const int question : {1, 4}) {
         SCOPED_TRACE(testing::Message() << "granted at question " << question);
@@ -125,7 +125,7 @@ TEST(StopRequest, EndsTheCensusWithinItsInterval) {
 }
 
 TEST(StopRequest, IsAskedThroughoutACensusThatGoesOn) {
-    TempDir dir;
+    TempFolder dir;
     const std::string capture = SparseCapture(dir, 8192, 8192); // 256 MiB
     std::vector<std::uint64_t> readAt;
     const std::uint64_t start = BytesRead();
@@ -146,14 +146,14 @@ TEST(StopRequest, IsAskedThroughoutACensusThatGoesOn) {
 }
 
 TEST(StopRequest, EndsEveryExportWithinItsIntervalAndKeepsTheFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string capture = SparseCapture(dir, 16384, 16384); // 1 GiB
     const Bytes previous = {'G', 'I', 'F', '8', '9', 'a', 0x3B};
     for (const int question : {1, 3}) {
         for (const bool frame : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << (frame ? "frame" : "image") << ", granted at question " << question);
-            const std::string gif = dir.Path("out.gif");
+            const std::string gif = dir.File("out.gif");
             WriteFile(gif, previous);
             StopAt stop(question);
             CGifExporter exporter;
@@ -166,16 +166,16 @@ TEST(StopRequest, EndsEveryExportWithinItsIntervalAndKeepsTheFile) {
                                : exporter.ExportImage(colors, counts));
             stop.ExpectAskedInTimeFrom(start);
             EXPECT_EQ(ReadFile(gif), previous);
-            EXPECT_EQ(dir.Entries().size(), 2u) << "no temporary file left";
+            EXPECT_EQ(dir.Names().size(), 2u) << "no temporary file left";
         }
     }
 }
 
 TEST(StopRequest, EndsTheAnimationUpdateWithinItsIntervalAndKeepsTheFile) {
-    TempDir dir;
-    const std::string capture = dir.Path("small.bmp");
+    TempFolder dir;
+    const std::string capture = dir.File("small.bmp");
     WriteFile(capture, MakeBitmap({.width = 2, .height = 2, .bits = 32}));
-    const std::string animation = dir.Path("animation.gif");
+    const std::string animation = dir.File("animation.gif");
     CGifExporter exporter;
     Prepare(exporter, capture, animation);
     std::vector<std::uint32_t> counts = {4};
@@ -211,12 +211,12 @@ bool RunBesidePipe(const std::string& pipe, const std::function<bool()>& operati
 }
 
 TEST(NamedPipe, FailsTheStepThatWouldReadItInsteadOfBlocking) {
-    TempDir dir;
-    const std::string capture = dir.Path("capture.bmp");
+    TempFolder dir;
+    const std::string capture = dir.File("capture.bmp");
     WriteFile(capture, MakeBitmap({.width = 2, .height = 2, .bits = 32}));
-    const std::string pipe = dir.Path("pipe");
+    const std::string pipe = dir.File("pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const std::string gif = dir.Path("out.gif");
+    const std::string gif = dir.File("out.gif");
     const std::vector<std::uint32_t> colors = {0};
     const auto image = [&](const std::string& from, const std::string& to) {
         return [&, from, to] {
@@ -250,7 +250,7 @@ TEST(NamedPipe, FailsTheStepThatWouldReadItInsteadOfBlocking) {
     EXPECT_FALSE(FileExists(gif));
     // A regular file still works after all that.
     EXPECT_TRUE(image(capture, gif)());
-    EXPECT_TRUE(frame(capture, dir.Path("animation.gif"))());
+    EXPECT_TRUE(frame(capture, dir.File("animation.gif"))());
 }
 
 } // namespace

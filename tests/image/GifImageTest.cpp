@@ -33,16 +33,16 @@ struct ImageExport {
     ColorCensus census;
 };
 
-ImageExport ExportCapture(const TempDir& dir, const TestBitmap& bitmap, int depth,
+ImageExport ExportCapture(const TempFolder& dir, const TestBitmap& bitmap, int depth,
                           const std::string& comment = {}) {
-    const std::string capture = dir.Path("capture.bmp");
+    const std::string capture = dir.File("capture.bmp");
     const Bytes file = MakeBitmap(bitmap);
     WriteFile(capture, file);
     ImageExport result;
     result.census = CensusOf(capture);
     CGifExporter exporter;
     exporter.captureFile = capture;
-    exporter.exportName = dir.Path("image.gif");
+    exporter.exportName = dir.File("image.gif");
     exporter.colorDepth = depth;
     exporter.comment = comment;
     exporter.captureFileSize = static_cast<std::int64_t>(file.size());
@@ -225,7 +225,7 @@ TEST(GifImage, EncodesKnownLzwSequences) {
     };
     for (const LzwCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         const ImageExport result =
             ExportCapture(dir, WordPicture(static_cast<int>(c.words.size()), c.words), c.depth);
         ASSERT_TRUE(result.ok);
@@ -234,7 +234,7 @@ TEST(GifImage, EncodesKnownLzwSequences) {
 }
 
 TEST(GifImage, WritesTheSingleImageLayoutByteForByte) {
-    TempDir dir;
+    TempFolder dir;
     const ImageExport result =
         ExportCapture(dir,
                       {.width = 2,
@@ -259,7 +259,7 @@ TEST(GifImage, CutsImageDataIntoFullSubBlocksAndEndsWithoutAStrayBlock) {
     bool saw255 = false, saw256 = false;
     for (int depth = 8; depth >= 7 && !(saw255 && saw256); --depth) {
         for (int width = 200; width <= 340 && !(saw255 && saw256); ++width) {
-            TempDir dir;
+            TempFolder dir;
             const int colors = 1 << depth;
             const ImageExport result =
                 ExportCapture(dir,
@@ -291,7 +291,7 @@ TEST(GifImage, CutsImageDataIntoFullSubBlocksAndEndsWithoutAStrayBlock) {
             saw255 = saw255 || total == 255;
             saw256 = saw256 || total == 256;
             if (total == 255 || total == 256) {
-                const DecodedGif decoded = DecodeGif(dir.Path("image.gif"));
+                const DecodedGif decoded = DecodeGif(dir.File("image.gif"));
                 ASSERT_TRUE(decoded.ok) << decoded.error;
             }
         }
@@ -317,10 +317,10 @@ TEST(GifImage, DecodesToTheMappedPixelsAtEveryDepth) {
     for (const Case& c : cases) {
         for (const int depth : c.depths) {
             SCOPED_TRACE(testing::Message() << c.name << " at depth " << depth);
-            TempDir dir;
+            TempFolder dir;
             const ImageExport result = ExportCapture(dir, c.bitmap, depth);
             ASSERT_TRUE(result.ok);
-            const DecodedGif decoded = DecodeGif(dir.Path("image.gif"));
+            const DecodedGif decoded = DecodeGif(dir.File("image.gif"));
             ASSERT_TRUE(decoded.ok) << decoded.error;
             EXPECT_TRUE(decoded.hasGlobalTable);
             EXPECT_EQ(decoded.screenWidth, c.bitmap.width);
@@ -334,11 +334,11 @@ TEST(GifImage, DecodesToTheMappedPixelsAtEveryDepth) {
 }
 
 TEST(GifImage, ChoosesTheColourTableByCountThenFirstAppearance) {
-    TempDir dir;
+    TempFolder dir;
     // Three colours fit four entries: in order of appearance, then black.
     const ImageExport few = ExportCapture(dir, WordPicture(3, {0x4210, 0x7FFF, 0x001F, 0x4210}), 2);
     ASSERT_TRUE(few.ok);
-    const DecodedGif fewGif = DecodeGif(dir.Path("image.gif"));
+    const DecodedGif fewGif = DecodeGif(dir.File("image.gif"));
     ASSERT_TRUE(fewGif.ok);
     EXPECT_EQ(fewGif.frames[0].colorTable,
               (std::vector<std::uint32_t>{0x838383, 0xFFFFFF, 0x0000FF, 0x000000}));
@@ -350,7 +350,7 @@ TEST(GifImage, ChoosesTheColourTableByCountThenFirstAppearance) {
                                                           0x7C00, 0x03E0, 0x001F, 0x7C00, 0x03E0}),
                                           2);
     ASSERT_TRUE(tie.ok);
-    const DecodedGif tieGif = DecodeGif(dir.Path("image.gif"));
+    const DecodedGif tieGif = DecodeGif(dir.File("image.gif"));
     ASSERT_TRUE(tieGif.ok);
     EXPECT_EQ(tieGif.frames[0].colorTable,
               (std::vector<std::uint32_t>{ColorOfWord(0x7C00), ColorOfWord(0x03E0),
@@ -369,17 +369,17 @@ TEST(GifImage, ChoosesTheColourTableByCountThenFirstAppearance) {
     const ImageExport manyResult = ExportCapture(dir, many, 8);
     ASSERT_TRUE(manyResult.ok);
     ASSERT_EQ(manyResult.census.colors.size(), 300u);
-    const DecodedGif manyGif = DecodeGif(dir.Path("image.gif"));
+    const DecodedGif manyGif = DecodeGif(dir.File("image.gif"));
     ASSERT_TRUE(manyGif.ok);
     ExpectMappedPixels(many, manyResult.census, 8, manyGif.frames[0]);
 }
 
 TEST(GifImage, ExpandsColourWordsToEightBitChannels) {
-    TempDir dir;
+    TempFolder dir;
     const ImageExport result =
         ExportCapture(dir, WordPicture(4, {0x7FFF, 0x4210, 0xFFFF, 0x0000}), 2);
     ASSERT_TRUE(result.ok);
-    const DecodedGif decoded = DecodeGif(dir.Path("image.gif"));
+    const DecodedGif decoded = DecodeGif(dir.File("image.gif"));
     ASSERT_TRUE(decoded.ok);
     const DecodedFrame& frame = decoded.frames[0];
     EXPECT_EQ(frame.ColorAt(0, 0), 0xFFFFFFu);
@@ -400,12 +400,12 @@ TEST(GifImage, ReadsPaddedRowsAsTheBitmapLaysThemOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.width << " x " << c.bits << (c.padRows ? " padded" : " unpadded"));
-        TempDir dir;
+        TempFolder dir;
         TestBitmap bitmap = Picture(c.width, 50, c.bits, Noise);
         bitmap.padRows = c.padRows;
         const ImageExport result = ExportCapture(dir, bitmap, 8);
         ASSERT_TRUE(result.ok);
-        const DecodedGif decoded = DecodeGif(dir.Path("image.gif"));
+        const DecodedGif decoded = DecodeGif(dir.File("image.gif"));
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.screenWidth, c.width);
         ExpectMappedPixels(bitmap, result.census, 8, decoded.frames[0]);
@@ -413,17 +413,17 @@ TEST(GifImage, ReadsPaddedRowsAsTheBitmapLaysThemOut) {
 }
 
 TEST(GifImage, DropsTheExtraPixelOfRowsOneLongerThanTheHeaderSays) {
-    TempDir dir;
+    TempFolder dir;
     // Rows of 4 pixels in a file whose header says 3: the file is 54 + (3 + 1) x 2 x 4 long.
     TestBitmap bitmap = Picture(4, 2, 32, Noise);
     Bytes file = MakeBitmap(bitmap);
     file[18] = 3;
-    const std::string capture = dir.Path("capture.bmp");
+    const std::string capture = dir.File("capture.bmp");
     WriteFile(capture, file);
     ColorCensus census = CensusOf(capture);
     CGifExporter exporter;
     exporter.captureFile = capture;
-    exporter.exportName = dir.Path("image.gif");
+    exporter.exportName = dir.File("image.gif");
     exporter.colorDepth = 8;
     exporter.captureFileSize = static_cast<std::int64_t>(file.size());
     ASSERT_TRUE(exporter.ExportImage(census.colors, census.counts));
@@ -451,10 +451,10 @@ TEST(GifImage, WritesTheUserCommentBeforeTheProgramComment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.comment.size());
-        TempDir dir;
+        TempFolder dir;
         const ImageExport result = ExportCapture(dir, Picture(3, 3, 24, Noise), 4, c.comment);
         ASSERT_TRUE(result.ok);
-        const DecodedGif decoded = DecodeGif(dir.Path("image.gif"));
+        const DecodedGif decoded = DecodeGif(dir.File("image.gif"));
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.frames[0].comments, c.comments);
         if (!c.comment.empty()) { // one sub-block, closed right after it
@@ -466,8 +466,8 @@ TEST(GifImage, WritesTheUserCommentBeforeTheProgramComment) {
 }
 
 TEST(GifImage, MapsColoursThatAppearedAfterTheCensusToTheNearestEntry) {
-    TempDir dir;
-    const std::string capture = dir.Path("capture.bmp");
+    TempFolder dir;
+    const std::string capture = dir.File("capture.bmp");
     const Bytes file =
         MakeBitmap(Picture(2, 1, 32, [](int x, int) { return x ? 0x0000FFu : 0xFF0000u; }));
     WriteFile(capture, file);
@@ -476,7 +476,7 @@ TEST(GifImage, MapsColoursThatAppearedAfterTheCensusToTheNearestEntry) {
     std::vector<std::uint32_t> counts = {1, 1};
     CGifExporter exporter;
     exporter.captureFile = capture;
-    exporter.exportName = dir.Path("image.gif");
+    exporter.exportName = dir.File("image.gif");
     exporter.colorDepth = 2;
     exporter.captureFileSize = static_cast<std::int64_t>(file.size());
     ASSERT_TRUE(exporter.ExportImage(colors, counts));
@@ -488,57 +488,57 @@ TEST(GifImage, MapsColoursThatAppearedAfterTheCensusToTheNearestEntry) {
 
 struct FailureCase {
     const char* name;
-    std::function<void(const TempDir&, CGifExporter&)> arrange;
+    std::function<void(const TempFolder&, CGifExporter&)> arrange;
 };
 
 TEST(GifImage, KeepsThePreviousImageWhenAnExportFails) {
     const FailureCase cases[] = {
         {"capture missing",
-         [](const TempDir& dir, CGifExporter& e) { e.captureFile = dir.Path("none.bmp"); }},
+         [](const TempFolder& dir, CGifExporter& e) { e.captureFile = dir.File("none.bmp"); }},
         {"capture shorter than its header says",
-         [](const TempDir& dir, CGifExporter& e) {
+         [](const TempFolder& dir, CGifExporter& e) {
              Bytes file = MakeBitmap(Picture(10, 10, 24, Noise));
              file.resize(file.size() - 40);
-             WriteFile(dir.Path("capture.bmp"), file);
+             WriteFile(dir.File("capture.bmp"), file);
              e.captureFileSize = static_cast<std::int64_t>(file.size());
          }},
         {"capture rewritten as another depth",
-         [](const TempDir& dir, CGifExporter&) {
+         [](const TempFolder& dir, CGifExporter&) {
              Bytes file = MakeBitmap(Picture(10, 10, 24, Noise));
              file[28] = 8;
-             WriteFile(dir.Path("capture.bmp"), file);
+             WriteFile(dir.File("capture.bmp"), file);
          }},
         {"capture rewritten too large",
-         [](const TempDir& dir, CGifExporter&) {
+         [](const TempFolder& dir, CGifExporter&) {
              Bytes file = MakeBitmap(Picture(10, 10, 24, Noise));
              file[19] = 8; // width 2058
-             WriteFile(dir.Path("capture.bmp"), file);
+             WriteFile(dir.File("capture.bmp"), file);
          }},
         {"width 0",
-         [](const TempDir& dir, CGifExporter&) {
-             WriteFile(dir.Path("capture.bmp"), MakeBitmap(Picture(0, 10, 32, Noise)));
+         [](const TempFolder& dir, CGifExporter&) {
+             WriteFile(dir.File("capture.bmp"), MakeBitmap(Picture(0, 10, 32, Noise)));
          }},
         {"height 0",
-         [](const TempDir& dir, CGifExporter&) {
-             WriteFile(dir.Path("capture.bmp"), MakeBitmap(Picture(10, 0, 32, Noise)));
+         [](const TempFolder& dir, CGifExporter&) {
+             WriteFile(dir.File("capture.bmp"), MakeBitmap(Picture(10, 0, 32, Noise)));
          }},
-        {"depth 1", [](const TempDir&, CGifExporter& e) { e.colorDepth = 1; }},
-        {"depth 9", [](const TempDir&, CGifExporter& e) { e.colorDepth = 9; }},
+        {"depth 1", [](const TempFolder&, CGifExporter& e) { e.colorDepth = 1; }},
+        {"depth 9", [](const TempFolder&, CGifExporter& e) { e.colorDepth = 9; }},
         {"folder of the image missing",
-         [](const TempDir& dir, CGifExporter& e) { e.exportName = dir.Path("gone/image.gif"); }},
+         [](const TempFolder& dir, CGifExporter& e) { e.exportName = dir.File("gone/image.gif"); }},
         {"disk full", nullptr},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         const Bytes capture = MakeBitmap(Picture(10, 10, 24, Noise));
-        WriteFile(dir.Path("capture.bmp"), capture);
+        WriteFile(dir.File("capture.bmp"), capture);
         const Bytes previous = {'o', 'l', 'd'};
-        WriteFile(dir.Path("image.gif"), previous);
-        ColorCensus census = CensusOf(dir.Path("capture.bmp"));
+        WriteFile(dir.File("image.gif"), previous);
+        ColorCensus census = CensusOf(dir.File("capture.bmp"));
         CGifExporter exporter;
-        exporter.captureFile = dir.Path("capture.bmp");
-        exporter.exportName = dir.Path("image.gif");
+        exporter.captureFile = dir.File("capture.bmp");
+        exporter.exportName = dir.File("image.gif");
         exporter.colorDepth = 4;
         exporter.captureFileSize = static_cast<std::int64_t>(capture.size());
         bool ok = true;
@@ -550,8 +550,8 @@ TEST(GifImage, KeepsThePreviousImageWhenAnExportFails) {
             ok = exporter.ExportImage(census.colors, census.counts);
         }
         EXPECT_FALSE(ok);
-        EXPECT_EQ(ReadFile(dir.Path("image.gif")), previous);
-        std::vector<std::string> entries = dir.Entries();
+        EXPECT_EQ(ReadFile(dir.File("image.gif")), previous);
+        std::vector<std::string> entries = dir.Names();
         std::sort(entries.begin(), entries.end());
         EXPECT_EQ(entries, (std::vector<std::string>{"capture.bmp", "image.gif"}))
             << "no temporary file left";
@@ -559,16 +559,16 @@ TEST(GifImage, KeepsThePreviousImageWhenAnExportFails) {
 }
 
 TEST(GifImage, AcceptsAPaddedCaptureThatLacksOnlyItsLastPadding) {
-    TempDir dir;
+    TempFolder dir;
     const TestBitmap bitmap = Picture(5, 4, 24, Noise);
     Bytes file = MakeBitmap(bitmap);
     file.resize(file.size() - 1); // 15 pixel bytes and 1 padding byte per row
-    const std::string capture = dir.Path("capture.bmp");
+    const std::string capture = dir.File("capture.bmp");
     WriteFile(capture, file);
     ColorCensus census = CensusOf(capture);
     CGifExporter exporter;
     exporter.captureFile = capture;
-    exporter.exportName = dir.Path("image.gif");
+    exporter.exportName = dir.File("image.gif");
     exporter.colorDepth = 8;
     exporter.captureFileSize = static_cast<std::int64_t>(file.size());
     std::vector<std::uint32_t> counts = census.counts;
@@ -579,25 +579,25 @@ TEST(GifImage, AcceptsAPaddedCaptureThatLacksOnlyItsLastPadding) {
 }
 
 TEST(GifImage, ReplacesTheImageKeepingItsPermissions) {
-    TempDir dir;
-    WriteFile(dir.Path("image.gif"), {'o', 'l', 'd'});
+    TempFolder dir;
+    WriteFile(dir.File("image.gif"), {'o', 'l', 'd'});
     namespace fs = std::filesystem;
-    fs::permissions(dir.Path("image.gif"),
+    fs::permissions(dir.File("image.gif"),
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const ImageExport result = ExportCapture(dir, Picture(4, 4, 32, Screenshot), 3);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.gif.back(), 0x3B);
-    EXPECT_EQ(fs::status(dir.Path("image.gif")).permissions(),
+    EXPECT_EQ(fs::status(dir.File("image.gif")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
 }
 
 void ExpectDecodesToItsPixels(const TestBitmap& bitmap) {
-    TempDir dir;
-    const std::string capture = dir.Path("capture.bmp");
+    TempFolder dir;
+    const std::string capture = dir.File("capture.bmp");
     WriteBitmap(capture, bitmap);
     for (const Export kind : {Export::Image, Export::Frame}) {
         SCOPED_TRACE(kind == Export::Image ? "image" : "animation");
-        const std::string gif = dir.Path(kind == Export::Image ? "image.gif" : "animation.gif");
+        const std::string gif = dir.File(kind == Export::Image ? "image.gif" : "animation.gif");
         ColorCensus census;
         int depth = 0;
         ASSERT_TRUE(ExportFile(capture, gif, kind, census, depth));
@@ -661,11 +661,11 @@ TEST(GifImage, TopDownAndBottomUpFilesDecodeToTheSamePixels) {
                                      0xFFFFFFu;
                           }};
         SCOPED_TRACE(testing::Message() << bits << " bits");
-        TempDir dir;
+        TempFolder dir;
         std::vector<ColorCensus> censuses;
         for (const bool topDown : {false, true}) {
             bitmap.topDown = topDown;
-            const std::string capture = dir.Path(topDown ? "top-down.bmp" : "bottom-up.bmp");
+            const std::string capture = dir.File(topDown ? "top-down.bmp" : "bottom-up.bmp");
             WriteBitmap(capture, bitmap);
             for (const Export kind : {Export::Image, Export::Frame}) {
                 const std::string gif = capture + (kind == Export::Image ? ".gif" : ".anim.gif");

@@ -10,8 +10,8 @@ namespace {
 // Writes "0123456789" through an output of `capacity` bytes, patches `size` bytes at `offset`
 // with 'x', and returns the file.
 Bytes PatchedFile(std::size_t capacity, std::int64_t offset, std::size_t size) {
-    TempDir dir;
-    const std::string path = dir.Path("out");
+    TempFolder dir;
+    const std::string path = dir.File("out");
     std::FILE* file = std::fopen(path.c_str(), "wb+");
     GifOutput output(capacity);
     output.Attach(file, 0);
@@ -46,8 +46,8 @@ TEST(GifOutput, PatchesBytesInTheBufferAndInTheFile) {
 }
 
 TEST(GifOutput, KeepsAWriteErrorToTheEnd) {
-    TempDir dir;
-    const std::string path = dir.Path("out");
+    TempFolder dir;
+    const std::string path = dir.File("out");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     std::setvbuf(file, nullptr, _IONBF, 0); // as the writers open their files
     GifOutput output(4);

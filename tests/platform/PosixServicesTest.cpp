@@ -1,6 +1,8 @@
 #include "PosixFileAccess.h"
 #include "PosixThreadPriorityControl.h"
 
+#include "TempFolder.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -78,15 +80,12 @@ TEST(PosixFileAccess, OpenFileDeniesWritersUntilItIsClosed) {
 }
 
 TEST(PosixFileAccess, OnlyARegularFileIsOpenedAndANamedPipeDoesNotBlock) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("vellicor-posix-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directory(folder);
-    const auto pipe = (folder / "capture.bmp").string();
+    const TempFolder folder("vellicor-posix-");
+    const auto pipe = folder.File("capture.bmp");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     PosixFileAccess files;
     EXPECT_EQ(files.OpenDenyingWriters(pipe), nullptr);
-    EXPECT_EQ(files.OpenDenyingWriters(folder.string()), nullptr);
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(files.OpenDenyingWriters(folder.path.string()), nullptr);
 }
 
 TEST(PosixFileAccess, StatusOfAnOpenFileStaysWithItWhenAnotherIsRenamedOverIt) {

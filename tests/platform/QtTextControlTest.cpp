@@ -1,6 +1,5 @@
 #include "QtTextControl.h"
 
-#include "MemoryTextControl.h"
 #include "StatusLog.h"
 
 #include <QApplication>
@@ -15,10 +14,13 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,6 +37,29 @@ void SitInMessageBoxUntil(const std::function<bool()>& done) {
     });
     poll.start(5);
     box.exec();
+}
+
+// Whether thread `thread` of this process sleeps in a futex wait, as one waiting on a
+// condition variable does.
+bool SleepsInAFutexWait(pid_t thread) {
+    std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(call >> number) && number == SYS_futex;
+}
+
+// Waits until the thread of `thread` (0 until it sets it) is blocked waiting for a request it
+// posted to this thread, which processes no events meanwhile: the only wait on its path that
+// lasts. False when it is not so within 10 s.
+bool WaitsForItsRequest(const std::atomic<pid_t>& thread) {
+    using namespace std::chrono;
+    constexpr int StablePolls = 5; // 5 ms apart: no lock taken in passing lasts that long
+    const auto deadline = steady_clock::now() + seconds(10);
+    int stable = 0;
+    while (stable < StablePolls && steady_clock::now() < deadline) {
+        stable = thread != 0 && SleepsInAFutexWait(thread) ? stable + 1 : 0;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return stable == StablePolls;
 }
 
 std::string LineText(int i) {
@@ -297,21 +322,20 @@ TEST(QtTextControl, WaitingWorkerIsReleasedWhenTheEditorIsDestroyed) {
     QtTextControl control(*edit);
     control.SetText("kept\r\n");
 
-    std::atomic<bool> calling = false;
+    std::atomic<pid_t> workerThread = 0;
     std::string text = "not yet";
     int count = -1;
     std::thread worker([&] {
-        calling = true;
+        workerThread = gettid();
         text = control.GetText(); // waits: this thread processes no events meanwhile
         control.SetText("ignored\r\n");
         count = control.GetLineCount();
     });
-    while (!calling) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool pending = WaitsForItsRequest(workerThread);
     edit.reset();
     worker.join();
+
+    ASSERT_TRUE(pending) << "the worker's request never became pending";
 
     EXPECT_EQ(text, "");
     EXPECT_EQ(count, 0);

@@ -6,6 +6,7 @@
 #include "ColorCensus.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -23,6 +23,9 @@ constexpr int Height = 360;
 constexpr std::int64_t FirstTime = 1700000000;
 // Longer than the routine's poll pause of 500 ms, with room for a loaded machine.
 constexpr int LinePatience = 30000; // ms
+// Kills in a row that may come after their update ended, each waiting half as long as the one
+// before; a kill that does is made again in the next update.
+constexpr int MissesAllowed = 8;
 
 const std::string UpdateDetected = "Update of screen capture file detected";
 const std::string Waiting = "Waiting for update of screen capture file...";
@@ -30,8 +33,8 @@ const std::string Waiting = "Waiting for update of screen capture file...";
 using Clock = std::chrono::steady_clock;
 
 struct LaneResult {
-    int kills = 0;
-    int killsInUpdate = 0;   // kills that came before the update's waiting line
+    int kills = 0;           // kills before the update's waiting line: inside the update
+    int misses = 0;          // kills after it, made again
     int killsWhileNamed = 0; // kills that left a whole file under its temporary name
     std::vector<std::string> failures;
 };
@@ -62,8 +65,7 @@ public:
                 result.failures.push_back("an update without a kill did not complete");
                 return result;
             }
-            std::uniform_int_distribution<int> delay(0, std::max(5, updateMilliseconds * 5 / 4));
-            if (!KilledUpdate(delay(random), result)) {
+            if (!KilledUpdate(updateMilliseconds, result)) {
                 return result;
             }
         }
@@ -106,25 +108,38 @@ private:
         return true;
     }
 
-    bool KilledUpdate(int delay, LaneResult& result) {
-        ChildProcess watch;
-        if (!StartUpdate(watch)) {
-            result.failures.push_back("the routine did not see the capture");
-            return false;
+    // Kills the routine at a random moment of an update as long as `updateMilliseconds`; where
+    // the kill comes after the update ended, again in the next update, sooner.
+    bool KilledUpdate(int updateMilliseconds, LaneResult& result) {
+        int latest = std::max(5, updateMilliseconds);
+        for (int attempt = 0; attempt < MissesAllowed;
+             ++attempt, latest = std::max(1, latest / 2)) {
+            ChildProcess watch;
+            if (!StartUpdate(watch)) {
+                result.failures.push_back("the routine did not see the capture");
+                return false;
+            }
+            const int delay = std::uniform_int_distribution<int>(0, latest - 1)(random);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            watch.Kill();
+            const bool inUpdate = !watch.PrintedLater(Waiting);
+            const std::string found = CheckFiles(result);
+            if (!found.empty()) {
+                result.failures.push_back("after a kill " + std::to_string(delay) +
+                                          " ms into update " + std::to_string(variant) + ": " +
+                                          found);
+                return false;
+            }
+            if (inUpdate) {
+                ++result.kills;
+                return true;
+            }
+            ++result.misses;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        watch.Kill();
-        ++result.kills;
-        if (!watch.PrintedLater(Waiting)) {
-            ++result.killsInUpdate;
-        }
-        const std::string found = CheckFiles(result);
-        if (!found.empty()) {
-            result.failures.push_back("after a kill " + std::to_string(delay) + " ms into update " +
-                                      std::to_string(variant) + ": " + found);
-            return false;
-        }
-        return true;
+        result.failures.push_back("no kill of " + std::to_string(MissesAllowed) +
+                                  " came before its update ended, the last ones at most " +
+                                  std::to_string(latest * 2) + " ms into it");
+        return false;
     }
 
     std::string CheckFiles(LaneResult& result) const {
@@ -175,21 +190,21 @@ TEST(CrashSurvival, KilledUpdatesLeaveWholeGifFilesAndNoTemporaryFiles) {
     }
 
     int kills = 0;
-    int killsInUpdate = 0;
+    int misses = 0;
     int killsWhileNamed = 0;
     for (const LaneResult& result : results) {
         kills += result.kills;
-        killsInUpdate += result.killsInUpdate;
+        misses += result.misses;
         killsWhileNamed += result.killsWhileNamed;
         for (const std::string& failure : result.failures) {
             ADD_FAILURE() << failure;
         }
     }
+    // Every kill hit an update at work.
     EXPECT_EQ(kills, Lanes * KillsPerLane);
-    // Most kills must hit an update at work, or the test would prove little.
-    EXPECT_GT(killsInUpdate, kills / 2);
-    std::printf("%d kills, %d of them during an update, %d while a new file was named\n", kills,
-                killsInUpdate, killsWhileNamed);
+    std::printf("%d kills during an update (%d more after it, made again), %d while a new file "
+                "was named\n",
+                kills, misses, killsWhileNamed);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CaptureFiles.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <algorithm>
 #include <csignal>

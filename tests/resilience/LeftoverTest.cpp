@@ -3,6 +3,7 @@
 #include "CaptureFiles.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

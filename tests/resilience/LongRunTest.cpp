@@ -3,6 +3,7 @@
 #include "CaptureFiles.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ TEST(LongRun, TwoThousandUpdatesHoldNoMoreMemoryAndNoMoreFiles) {
                               << run.internet.stored.size() << " files";
             }
             run.internet.stored.clear();
+            run.internet.events.clear();
             if (updatesDone == Settled) {
                 settledBytes = BytesInUse();
                 settledDescriptors = OpenDescriptors();

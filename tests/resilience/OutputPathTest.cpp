@@ -5,6 +5,7 @@
 #include "CaptureFiles.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include "QtTextControl.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

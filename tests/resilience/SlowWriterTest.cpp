@@ -8,6 +8,7 @@
 #include "PosixThreadPriorityControl.h"
 #include "RoutineHarness.h"
 #include "TempFolder.h"
+#include "WholeFiles.h"
 
 #include <chrono>
 #include <fstream>

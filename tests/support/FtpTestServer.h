@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -48,6 +50,7 @@ public:
 
 private:
     std::string host;
+    TempFolder folder;
     std::filesystem::path root;
     std::filesystem::path log;
     pid_t pid = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -28,20 +30,6 @@ void WriteBitmap(const std::string& path, const TestBitmap& bitmap);
 
 // The colour word a capture pixel of `bitmap` stands for, as the census forms it.
 std::uint16_t WordOf(const TestBitmap& bitmap, int x, int y);
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name) const { return path + "/" + name; }
-    std::vector<std::string> Entries() const;
-
-private:
-    std::string path;
-};
 
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);

@@ -2,14 +2,22 @@
 
 #include "Internet.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-// Internet services played from a script, for what this platform never does (dial-up) and
-// for error codes no real server gives. Every call is written to `events`.
+// An FTP server in memory, played from a script: by default it accepts every login, directory
+// and store and holds every file whole; the fields below make it refuse, for what this
+// platform never does (dial-up) and for error codes no real server gives. Every call is
+// written to `events`, every store that succeeds to `stored`.
 class FakeInternet : public Internet {
 public:
+    struct Stored {
+        std::string localPath;
+        std::string remoteName;
+    };
+
     std::uint32_t connectedState = 2;
     bool dialSucceeds = true;
     bool attemptSucceeds = true;
@@ -21,6 +29,8 @@ public:
     // up by remote name.
     std::uint32_t directoryError = 0;
     std::map<std::string, std::uint32_t> storeErrors;
+    // Not 0: every store fails with this error.
+    std::uint32_t everyStoreError = 0;
     std::map<std::string, std::uint32_t> renameErrors;
     std::uint32_t deleteError = 0;
     std::string lastResponse = "250 OK.\r\n";
@@ -32,6 +42,11 @@ public:
     std::uint32_t sizeError = 0;
 
     std::vector<std::string> events;
+    std::vector<Stored> stored;
+    // Connections asked for so far, made or not.
+    int connections = 0;
+    // Called at every store, before it is answered.
+    std::function<void()> onPut;
 
     std::uint32_t GetConnectedState() override;
     bool Autodial() override;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
-#include <random>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,15 +25,6 @@ int ReadPort(int fd) {
     return c == '\n' ? std::atoi(line.c_str()) : 0;
 }
 
-std::filesystem::path FreshFolder() {
-    std::random_device random;
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("vellicor-ftp-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(folder / "root");
-    return folder;
-}
-
 } // namespace
 
 namespace {
@@ -51,10 +41,10 @@ FtpTestServer::Options Plain(FtpTestServer::Kind kind, const std::string& host) 
 FtpTestServer::FtpTestServer(Kind kind, const std::string& host)
     : FtpTestServer(Plain(kind, host)) {}
 
-FtpTestServer::FtpTestServer(const Options& options) : host(options.host) {
-    const std::filesystem::path folder = FreshFolder();
-    root = folder / "root";
-    log = folder / "server.log";
+FtpTestServer::FtpTestServer(const Options& options)
+    : host(options.host), folder("vellicor-ftp-"), root(folder.path / "root"),
+      log(folder.path / "server.log") {
+    std::filesystem::create_directory(root);
 
     std::vector<std::string> words{"/usr/bin/python3", FTP_TEST_SERVER_SCRIPT,      "--host", host,
                                    "--port",           std::to_string(options.port)};
@@ -124,8 +114,6 @@ void FtpTestServer::Kill() {
 
 FtpTestServer::~FtpTestServer() {
     Stop(pid, SIGTERM);
-    std::error_code ignored;
-    std::filesystem::remove_all(root.parent_path(), ignored);
 }
 
 int FtpTestServer::SessionCount() const {

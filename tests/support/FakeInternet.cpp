@@ -13,8 +13,18 @@ public:
     }
     bool PutFile(const std::string& localPath, const std::string& remoteName) override {
         internet.events.push_back("put " + localPath + " as " + remoteName);
+        if (internet.onPut) {
+            internet.onPut();
+        }
         const auto error = internet.storeErrors.find(remoteName);
-        return Result(error == internet.storeErrors.end() ? 0 : error->second);
+        std::uint32_t code = error == internet.storeErrors.end() ? 0 : error->second;
+        if (internet.everyStoreError != 0) {
+            code = internet.everyStoreError;
+        }
+        if (code == 0) {
+            internet.stored.push_back({localPath, remoteName});
+        }
+        return Result(code);
     }
     bool RenameFile(const std::string& existingName, const std::string& newName) override {
         internet.events.push_back("rename " + existingName + " to " + newName);
@@ -64,6 +74,7 @@ public:
                                            std::string& failureMessage) override {
         internet.events.push_back("connect " + server + " " + login + " " + password +
                                   (passive ? " passive" : " active"));
+        ++internet.connections;
         if (!internet.connectFailure.empty()) {
             failureMessage = internet.connectFailure;
             return nullptr;

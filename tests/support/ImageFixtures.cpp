@@ -1,5 +1,7 @@
 #include "ImageFixtures.h"
 
+#include "WholeFiles.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -110,39 +112,15 @@ std::uint16_t WordOf(const TestBitmap& bitmap, int x, int y) {
                                       (Reduce((value >> 8) & 0xFF) << 5) | Reduce(value & 0xFF));
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellicor-image-XXXXXX");
-    if (!mkdtemp(pattern.data())) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::vector<std::string> TempDir::Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
 void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!WriteWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
         throw std::runtime_error("cannot write " + path);
     }
 }
 
 Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadWholeFile(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 bool FileExists(const std::string& path) {
