@@ -101,7 +101,7 @@ private:
     void EnableRunControls(bool enable) override { controls.EnableRunControls(enable); }
     void EnableStartAndTest(bool enable) override { controls.EnableStartAndTest(enable); }
     void FillExportJob(WindowHandle targetWindow) override;
-    QWidget* Window() override { return this; }
+    QWidget* SelectionOwner() override { return this; }
     void Minimise() override { showMinimized(); }
 
     void BindControls() { controls.Bind(); }

@@ -98,7 +98,7 @@ void RunControl::Start() {
 
 bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
     CollectWindows();
-    CSelectWindowDlg selection(dialog.Window());
+    CSelectWindowDlg selection(dialog.SelectionOwner());
     selection.titles = windowList.titles;
     selection.handles = windowList.handles;
     selection.selectedIndex = -1;

@@ -42,7 +42,7 @@ public:
     // Where a run and the connection test narrate their steps.
     virtual TextControl& StatusLog() = 0;
     // The owner of the window selection; null for none.
-    virtual QWidget* Window() = 0;
+    virtual QWidget* SelectionOwner() = 0;
     // Out of the way once a run has started.
     virtual void Minimise() = 0;
 

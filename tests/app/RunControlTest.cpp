@@ -60,7 +60,7 @@ public:
                         targetWindow);
     }
     TextControl& StatusLog() override { return statusLog; }
-    QWidget* Window() override { return nullptr; }
+    QWidget* SelectionOwner() override { return nullptr; }
     void Minimise() override { steps.push_back("minimise"); }
 };
 
