@@ -209,9 +209,10 @@ void CMainDlg::OnOK() {
     if (!runControl.ConfirmExit()) {
         return;
     }
-    // Both exchanges are kept: SaveAsExit saves what the fields hold up to the first one that
-    // fails, as an end from outside saves it, and this second one shows that field's message
-    // again and keeps the dialog open on it.
+    // The fields are read twice, and both reads stay: SaveAsExit, shared with the end from
+    // outside, saves what it read up to the first field that fails; this second read decides
+    // whether Exit ends the dialog, so that field's message shows a second time and the
+    // dialog stays open on it. One read would change what a refused Exit saves or says.
     SaveAsExit();
     if (UpdateData(true)) {
         QDialog::accept();
