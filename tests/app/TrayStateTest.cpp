@@ -92,20 +92,22 @@ private slots:
 
     // A box open over the window: both come back, so that it can be answered.
     void aMinimiseUnderAnOpenBoxBringsBothBack() {
-        bool kept = false;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            box->showMinimized();
-            Minimised();
-            kept = tray->LastMinimise() == Minimise::BoxKeptInView;
-            tray->KeepBoxInView(*box);
-            QTRY_VERIFY(!window->isMinimized() && !box->isMinimized());
-            box->accept();
-        });
         QDialog box(window.get());
+        Minimise decided = Minimise::None;
+        bool bothBack = false;
+        // Inside the box's own event loop; it closes whatever happens, so that a failure
+        // cannot leave the test waiting.
+        QTimer::singleShot(0, [&] {
+            box.showMinimized();
+            Minimised();
+            decided = tray->LastMinimise();
+            bothBack =
+                QTest::qWaitFor([&] { return !window->isMinimized() && !box.isMinimized(); }, 5000);
+            box.accept();
+        });
         box.exec();
-        QVERIFY(kept);
+        QCOMPARE(decided, Minimise::BoxKeptInView);
+        QVERIFY(bothBack);
     }
 };
 
