@@ -1,32 +1,23 @@
 #pragma once
 
-#include "ExportJob.h"
-#include "ListBoxControl.h"
+#include "MainDlgControls.h"
 #include "MainDlgSettings.h"
 #include "MessageBox.h"
-#include "PublishIndicator.h"
+#include "RunControl.h"
 #include "RunExportRoutine.h"
 #include "SessionDesktop.h"
 #include "SettingsStore.h"
 #include "TerminationSignals.h"
-#include "TrayIcon.h"
+#include "TrayState.h"
 
 #include <QDialog>
 #include <QIcon>
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class QEventLoop;
-class QtTextControl;
 class RegistryKeyFactory;
 class SecretStore;
-
-// The one record of the export run, filled by Start and read by the routine.
-extern ExportJob exportJob;
-
-// The thread procedure of an export run; it gets the address of exportJob.
-using RoutineFunction = std::function<int(ExportJob*)>;
 
 // What the main dialog works with: where the settings are kept, the routine Start runs,
 // the message box every message goes through, and the desktop's secret store for the FTP
@@ -42,7 +33,8 @@ struct MainDlgServices {
 
 // The program's one window: every setting of an export run, the status log, and Start, Stop
 // and Exit. Its setting members are those of MainDlgSettings; the constructor loads them.
-class CMainDlg : public QDialog, public MainDlgSettings {
+// Run control and the way into the notification area are classes of their own.
+class CMainDlg : public QDialog, private MainDlgSettings, private RunControlDialog {
 public:
     explicit CMainDlg(MainDlgServices services);
     // Ends the process at once when an export routine is still running: its thread uses
@@ -54,11 +46,12 @@ public:
     // the routine, saves the settings as Exit does and returns QDialog::Accepted.
     int DoModal();
     // Shows `text` in the program's message box; every message of the dialog comes here.
-    MessageAnswer MessageBox(const std::string& text, MessageButtons buttons = MessageButtons::Ok);
+    MessageAnswer MessageBox(const std::string& text,
+                             MessageButtons buttons = MessageButtons::Ok) override;
     // Exchanges the members with the controls: into the controls when `saveAndValidate` is
     // false; otherwise out of them, stopping at the first field that fails (its message
     // shown, the focus moved there) and returning false.
-    bool UpdateData(bool saveAndValidate = true);
+    bool UpdateData(bool saveAndValidate = true) override;
 
     // Handlers, named after the commands and notifications they answer.
     void OnStart();
@@ -73,23 +66,16 @@ public:
     // "Start Vellicor when I log in" of the context menu, checked or unchecked.
     void OnAutostart(bool enable);
 
-    CTrayIcon trayIcon;
-    // The tip, picture and notifications of trayIcon while the dialog sits behind it.
-    CPublishIndicator publishIndicator{[this] { return inTray; }};
-    bool autoStartDone = false;
-    // The run started last; none until the first Start. Its thread deletes itself when the
-    // routine returns, this record of it stays.
-    struct WorkerThread {
-        std::atomic<bool> running{true};
-    };
-    std::shared_ptr<WorkerThread> workerThread;
-    // The connection test under way; none while Test is idle.
-    std::shared_ptr<WorkerThread> testThread;
-    std::unique_ptr<QtTextControl> uploadListCtrl;
-    std::unique_ptr<QtTextControl> statusLogCtrl;
-    ListBoxControl animationDepthList;
-    ListBoxControl imageDepthList;
-    QIcon appIcon;
+    // The setting members as the last exchange left them.
+    const MainDlgSettings& Settings() const { return *this; }
+    const RunControl& Run() const { return runControl; }
+    const TrayState& Tray() const { return trayState; }
+    // The automatic start has been tried, if the settings ask for one.
+    bool AutoStartDone() const { return autoStartDone; }
+    const QIcon& AppIcon() const { return appIcon; }
+    // The controls a run writes into: the upload list and the status log.
+    const TextControl& UploadList() { return controls.UploadList(); }
+    TextControl& StatusLog() override { return controls.StatusLog(); }
 
 protected:
     void done(int result) override;
@@ -105,49 +91,38 @@ protected:
 private:
     void OnInitDialog();
     void OnShowWindow();
-    void OnSize();
-    void OnTrayNotify(const TrayNotifyEvent& notify);
     // Escape: ends the dialog without saving; while a routine runs it is Exit.
     void OnCancel();
     void OnCommand(int command);
 
-    void BindControls();
-    void FillDepthLists();
-    MainDlgSettingsControls SettingsControls();
-    void EnableControl(int id, bool enable);
-    void EnableCaptureControls(bool enable);
-    void EnableRunControls(bool enable);
-    // The first failing check of Start's settings, or null when they all pass.
-    const char* SettingsCheckMessage() const;
-    // Lets the user choose the window to capture; false when Start is to end.
-    bool ChooseTargetWindow(WindowHandle& chosen);
-    void FillExportJob(WindowHandle targetWindow);
-    void StartWorker();
-    void StartConnectionTest(const MainDlgSettings& fields);
-    void OnConnectionTestDone(const std::string& summary);
+    // What run control asks of the dialog.
+    MainDlgSettings& Fields() override { return *this; }
+    void SaveSettings() override;
+    void EnableRunControls(bool enable) override { controls.EnableRunControls(enable); }
+    void EnableStartAndTest(bool enable) override { controls.EnableStartAndTest(enable); }
+    void FillExportJob(WindowHandle targetWindow) override;
+    QWidget* SelectionOwner() override { return this; }
+    void Minimise() override { showMinimized(); }
+
+    void BindControls() { controls.Bind(); }
     // SIGTERM, SIGINT, SIGHUP or the application's quit: ends the dialog's run from outside.
     void OnQuitRequest();
     // The routine stopped (waiting a while for its update), the settings saved as Exit does.
     void EndedFromOutside();
     // Exit's saving: the controls into the members, then the settings store.
     void SaveAsExit();
-    // Moves the framed dialog into the screen's available area.
-    void KeepOnScreen();
-    // Keeps an open box, and the dialog under it, from being minimised out of reach.
-    void KeepBoxInView(QWidget& box);
 
+    QIcon appIcon;
     MainDlgServices services;
     SettingsStore settingsStore;
+    RunControl runControl;
+    TrayState trayState;
+    MainDlgControls controls{*this};
     bool initialised = false;
-    bool minimised = false;
-    bool inTray = false;                  // hidden behind the notification-area icon until Open
-    bool showNotificationPending = false; // shown, not yet on screen
-    bool escapePressed = false;           // went down in this window, not yet up
-    bool placementPending = false;        // shown, not yet moved inside the screen
-    int placementRetries = 0;             // looks left for the frame
-    static constexpr int PlacementRetries = 40;
-    bool ended = false;      // by Exit or Escape
-    bool unattended = false; // no one there to answer a box: texts go to stderr
+    bool autoStartDone = false;
+    bool escapePressed = false; // went down in this window, not yet up
+    bool ended = false;         // by Exit or Escape
+    bool unattended = false;    // no one there to answer a box: texts go to stderr
     TerminationSignals terminationSignals;
     QEventLoop* modalLoop = nullptr;
 };

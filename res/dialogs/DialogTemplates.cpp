@@ -1,5 +1,6 @@
 #include "ControlIds.h"
 #include "DialogTemplate.h"
+#include "VersionRecord.h"
 
 #include <array>
 
@@ -15,7 +16,7 @@ constexpr std::array aboutControls{
     ControlTemplate{StaticId, Icon, NoStyle, "", 11, 17, 20, 20, 128},
     ControlTemplate{StaticId, LText, NoPrefix, "Vellicor for Korvane", 40, 10, 119, 8},
     ControlTemplate{IdOk, DefPushButton, Group | TabStop, "OK", 178, 20, 50, 14},
-    ControlTemplate{StaticId, LText, NoStyle, "Version 1.6.1", 40, 20, 42, 8},
+    ControlTemplate{StaticId, LText, NoStyle, aboutVersionText, 40, 20, 42, 8},
 };
 
 // Main dialog. Labels stand before the control they name, group boxes before their first

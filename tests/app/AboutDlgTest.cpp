@@ -26,6 +26,8 @@ private slots:
         }
         QVERIFY(hasIcon);
         QCOMPARE(texts, (QStringList{"Vellicor for Korvane", "Version 1.6.1"}));
+        // The version follows the build's, not a copy of it.
+        QCOMPARE(texts.value(1), QStringLiteral("Version " VELLICOR_VERSION));
         const QPushButton* ok = dialog.findChild<QPushButton*>(QString::number(IdOk));
         QVERIFY(ok != nullptr);
         QCOMPARE(ok->text(), QStringLiteral("OK"));

@@ -44,9 +44,9 @@ private slots:
     }
 
     void cleanup() {
-        if (dialog && dialog->workerThread) {
+        if (dialog && dialog->Run().Started()) {
             exportJob.routineState = RoutineStopRequested;
-            QTRY_VERIFY(!dialog->workerThread->running);
+            QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
         dialog.reset();
     }

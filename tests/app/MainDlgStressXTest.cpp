@@ -162,7 +162,7 @@ private slots:
             messages.answers = {MessageAnswer::Yes};
             FindControl<QPushButton>(*dialog, IdStop)->click();
             QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->workerThread->running, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->Run().WorkerRunning(), Patience);
             QVERIFY2(messages.answers.empty() && messages.shown.back() ==
                                                      "Are you sure you want to stop the export "
                                                      "routine?",
@@ -191,9 +191,9 @@ private slots:
                 qPrintable(
                     FindControl<QPlainTextEdit>(*dialog, IdStatusLog)->toPlainText().right(2000)));
         }
-        if (dialog && dialog->workerThread && dialog->workerThread->running) {
+        if (dialog && dialog->Run().WorkerRunning()) {
             exportJob.routineState = RoutineStopRequested;
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->workerThread->running, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->Run().WorkerRunning(), Patience);
         }
         dialog.reset();
     }

@@ -62,32 +62,42 @@ std::string Number(std::int32_t value) {
 // The fields of the exchange in its order, with each one's member.
 const std::vector<ExchangeField>& ExchangeOrder() {
     static const std::vector<ExchangeField> fields{
-        {IdImageFile, Field::Text, 19999, [](const CMainDlg& d) { return d.imageFile; }},
-        {IdFtpLogin, Field::Text, 50, [](const CMainDlg& d) { return d.ftpLogin; }},
-        {IdFtpPassword, Field::Text, 25, [](const CMainDlg& d) { return d.ftpPassword; }},
-        {IdRemoteLocation, Field::Text, 19999, [](const CMainDlg& d) { return d.remoteLocation; }},
-        {IdCaptureFile, Field::Text, 20000, [](const CMainDlg& d) { return d.captureFile; }},
-        {IdSpan, Field::Number, 0, [](const CMainDlg& d) { return Number(d.span); }},
-        {IdImageComment, Field::Text, 255, [](const CMainDlg& d) { return d.imageComment; }},
+        {IdImageFile, Field::Text, 19999, [](const CMainDlg& d) { return d.Settings().imageFile; }},
+        {IdFtpLogin, Field::Text, 50, [](const CMainDlg& d) { return d.Settings().ftpLogin; }},
+        {IdFtpPassword, Field::Text, 25,
+         [](const CMainDlg& d) { return d.Settings().ftpPassword; }},
+        {IdRemoteLocation, Field::Text, 19999,
+         [](const CMainDlg& d) { return d.Settings().remoteLocation; }},
+        {IdCaptureFile, Field::Text, 20000,
+         [](const CMainDlg& d) { return d.Settings().captureFile; }},
+        {IdSpan, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().span); }},
+        {IdImageComment, Field::Text, 255,
+         [](const CMainDlg& d) { return d.Settings().imageComment; }},
         {IdAnimationComment, Field::Text, 255,
-         [](const CMainDlg& d) { return d.animationComment; }},
-        {IdAnimationFile, Field::Text, 450, [](const CMainDlg& d) { return d.animationFile; }},
+         [](const CMainDlg& d) { return d.Settings().animationComment; }},
+        {IdAnimationFile, Field::Text, 450,
+         [](const CMainDlg& d) { return d.Settings().animationFile; }},
         {IdDisconnect, Field::Check, 0,
-         [](const CMainDlg& d) { return Number(d.disconnectAfterTransfer); }},
-        {IdRate, Field::Number, 0, [](const CMainDlg& d) { return Number(d.rate); }},
-        {IdFrameDelay, Field::Number, 0, [](const CMainDlg& d) { return Number(d.frameDelay); }},
-        {IdSkipMinutes, Field::Number, 0, [](const CMainDlg& d) { return Number(d.skipMinutes); }},
+         [](const CMainDlg& d) { return Number(d.Settings().disconnectAfterTransfer); }},
+        {IdRate, Field::Number, 0, [](const CMainDlg& d) { return Number(d.Settings().rate); }},
+        {IdFrameDelay, Field::Number, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().frameDelay); }},
+        {IdSkipMinutes, Field::Number, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().skipMinutes); }},
         {IdCaptureEnabled, Field::Check, 0,
-         [](const CMainDlg& d) { return Number(d.captureEnabled); }},
+         [](const CMainDlg& d) { return Number(d.Settings().captureEnabled); }},
         {IdCaptureInterval, Field::Number, 0,
-         [](const CMainDlg& d) { return Number(d.captureInterval); }},
+         [](const CMainDlg& d) { return Number(d.Settings().captureInterval); }},
         {IdActivateWindow, Field::Check, 0,
-         [](const CMainDlg& d) { return Number(d.activateBeforeCapture); }},
-        {IdBeep, Field::Check, 0, [](const CMainDlg& d) { return Number(d.beepBeforeCapture); }},
-        {IdAutoStart, Field::Check, 0, [](const CMainDlg& d) { return Number(d.autoStart); }},
-        {IdActiveMode, Field::Radio, 0, [](const CMainDlg& d) { return Number(d.ftpMode); }},
+         [](const CMainDlg& d) { return Number(d.Settings().activateBeforeCapture); }},
+        {IdBeep, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().beepBeforeCapture); }},
+        {IdAutoStart, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().autoStart); }},
+        {IdActiveMode, Field::Radio, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().ftpMode); }},
         {IdViaTempFile, Field::Check, 0,
-         [](const CMainDlg& d) { return Number(d.uploadViaTempFile); }},
+         [](const CMainDlg& d) { return Number(d.Settings().uploadViaTempFile); }},
     };
     return fields;
 }
@@ -163,6 +173,12 @@ private:
     void Type(int id, const QString& text) { Control<QLineEdit>(id)->setText(text); }
     void Check(int id, bool checked) { Control<QAbstractButton>(id)->setChecked(checked); }
     bool Enabled(int id) const { return Control(id)->isEnabled(); }
+    // A colour-depth list as the settings store and Start see it.
+    ListBoxControl DepthList(int id) const {
+        ListBoxControl list;
+        list.Attach(*Control<QListWidget>(id));
+        return list;
+    }
 
     void EnterNewValues() {
         for (const ExchangeField& field : ExchangeOrder()) {
@@ -211,9 +227,9 @@ private slots:
         routine.holdAfterStop = false;
         desktopCanActivate = true;
         secrets = nullptr;
-        if (dialog && dialog->workerThread) {
+        if (dialog && dialog->Run().Started()) {
             exportJob.routineState = RoutineStopRequested;
-            QTRY_VERIFY(!dialog->workerThread->running);
+            QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
         exportJob.routineState = RoutineIdle;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -241,10 +257,10 @@ private slots:
         QCOMPARE(Control<QLineEdit>(IdRate)->text(), QStringLiteral("10"));
         QVERIFY(Control<QRadioButton>(IdPassiveMode)->isChecked());
         QCOMPARE(Control<QCheckBox>(IdCaptureEnabled)->isChecked(), captureEnabled);
-        QCOMPARE(dialog->uploadListCtrl->GetText(), std::string("a.txt\r\nb.txt\r\n"));
+        QCOMPARE(dialog->UploadList().GetText(), std::string("a.txt\r\nb.txt\r\n"));
         VerifySettingControls(true, captureEnabled);
         QCOMPARE(dialog->focusWidget(), Control(IdCaptureFile));
-        QCOMPARE(dialog->windowIcon().cacheKey(), dialog->appIcon.cacheKey());
+        QCOMPARE(dialog->windowIcon().cacheKey(), dialog->AppIcon().cacheKey());
 
         const QStringList depths{"2 (4 colors)",   "3 (8 colors)",  "4 (16 colors)",
                                  "5 (32 colors)",  "6 (64 colors)", "7 (128 colors)",
@@ -257,16 +273,16 @@ private slots:
             }
             QCOMPARE(entries, depths);
         }
-        QCOMPARE(dialog->imageDepthList.GetCurSel(), 3);
-        QCOMPARE(dialog->animationDepthList.GetCurSel(), 7);
+        QCOMPARE(DepthList(IdImageDepth).GetCurSel(), 3);
+        QCOMPARE(DepthList(IdAnimationDepth).GetCurSel(), 7);
     }
 
     void aStoredDepthOutsideTheListLeavesNoSelection() {
         registry->StoreNumber("ACD", -1);
         registry->StoreNumber("ICD", 8);
         Open();
-        QCOMPARE(dialog->imageDepthList.GetCurSel(), -1);
-        QCOMPARE(dialog->animationDepthList.GetCurSel(), -1);
+        QCOMPARE(DepthList(IdImageDepth).GetCurSel(), -1);
+        QCOMPARE(DepthList(IdAnimationDepth).GetCurSel(), -1);
     }
 
     void exchangeStopsAtTheFirstFailingField_data() {
@@ -344,7 +360,7 @@ private slots:
         Open();
         Type(IdSpan, text);
         QCOMPARE(dialog->UpdateData(true), accepted);
-        QCOMPARE(dialog->span, value);
+        QCOMPARE(dialog->Settings().span, value);
     }
 
     void textLimitsHoldForTypingButKeepALongerStoredText() {
@@ -438,13 +454,13 @@ private slots:
         QCOMPARE(shown, expected);
         if (expected.isEmpty()) {
             WaitForRunState(RoutineRunning);
-            QCOMPARE(exportJob.captureFile, dialog->captureFile);
+            QCOMPARE(exportJob.captureFile, dialog->Settings().captureFile);
             QVERIFY(dialog->isMinimized());
         } else {
             // A refused Start changes neither the controls nor the job.
             QCOMPARE(exportJob.routineState.load(), RoutineIdle);
             QCOMPARE(exportJob.captureFile, std::string("untouched"));
-            QVERIFY(!dialog->workerThread);
+            QVERIFY(!dialog->Run().Started());
             QVERIFY(!dialog->isMinimized());
             VerifySettingControls(true, captureEnabled);
         }
@@ -462,7 +478,7 @@ private slots:
         Check(IdPassiveMode, true);
         Check(IdViaTempFile, true);
         Check(IdBeep, true);
-        dialog->imageDepthList.SetCurSel(2);
+        DepthList(IdImageDepth).SetCurSel(2);
         Start();
         QVERIFY(messages.shown.empty());
         WaitForRunState(RoutineRunning);
@@ -489,8 +505,8 @@ private slots:
         QCOMPARE(exportJob.activateBeforeCapture, 0);
         QCOMPARE(exportJob.beepBeforeCapture, 1);
         QCOMPARE(exportJob.targetWindow, WindowHandle{0});
-        QCOMPARE(exportJob.uploadList, dialog->uploadListCtrl.get());
-        QCOMPARE(exportJob.statusLog, dialog->statusLogCtrl.get());
+        QVERIFY(exportJob.uploadList == &dialog->UploadList());
+        QVERIFY(exportJob.statusLog == &dialog->StatusLog());
         VerifySettingControls(false, false);
         // No notification area here: the dialog stays minimised on the taskbar.
         QVERIFY(dialog->isMinimized());
@@ -600,7 +616,7 @@ private slots:
         QCOMPARE(exportJob.captureEnabled, 1);
         QCOMPARE(exportJob.activateBeforeCapture, 0);
         QCOMPARE(exportJob.targetWindow, WindowHandle{0});
-        QCOMPARE(dialog->activateBeforeCapture, 1);
+        QCOMPARE(dialog->Settings().activateBeforeCapture, 1);
         QCOMPARE(registry->Text("SW"), std::string("TRUE"));
         CancelPendingSteps();
     }
@@ -656,7 +672,7 @@ private slots:
                  qPrintable(log));
         QVERIFY(!log.contains("secret"));
         QCOMPARE(registry->Text("LG"), std::string("nobody"));
-        QCOMPARE(dialog->ftpLogin, std::string("nobody"));
+        QCOMPARE(dialog->Settings().ftpLogin, std::string("nobody"));
     }
 
     void startAndStopSwitchTheTestButton() {
@@ -807,7 +823,7 @@ private slots:
         QCOMPARE(dialog->DoModal(), int(QDialog::Accepted));
         QVERIFY(messages.shown.empty());
         QCOMPARE(exportJob.routineState.load(), RoutineIdle);
-        QVERIFY(!dialog->workerThread->running);
+        QVERIFY(!dialog->Run().WorkerRunning());
         QCOMPARE(registry->Text("LG"), std::string("typed-after-start"));
     }
 
@@ -829,7 +845,7 @@ private slots:
         registry->StoreText("AUS", "TRUE");
         Open();
         WaitForRunState(RoutineRunning);
-        QVERIFY(dialog->autoStartDone);
+        QVERIFY(dialog->AutoStartDone());
         QVERIFY(messages.shown.empty());
         QVERIFY(dialog->isMinimized());
         QVERIFY(dialog->isVisible());
@@ -846,7 +862,7 @@ private slots:
     void aRefusedAutomaticStartIsNotRetried() {
         registry->StoreText("AUS", "TRUE");
         Open();
-        QTRY_VERIFY(dialog->autoStartDone);
+        QTRY_VERIFY(dialog->AutoStartDone());
         QCOMPARE(messages.shown, std::vector<std::string>{"No screen capture filename entered."});
         dialog->hide();
         dialog->show();
@@ -860,10 +876,10 @@ private slots:
         Open();
         VerifySettingControls(true, false);
         Control<QCheckBox>(IdCaptureEnabled)->click();
-        QCOMPARE(dialog->captureEnabled, 1);
+        QCOMPARE(dialog->Settings().captureEnabled, 1);
         VerifySettingControls(true, true);
         Control<QCheckBox>(IdCaptureEnabled)->click();
-        QCOMPARE(dialog->captureEnabled, 0);
+        QCOMPARE(dialog->Settings().captureEnabled, 0);
         VerifySettingControls(true, false);
     }
 

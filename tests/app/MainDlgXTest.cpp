@@ -48,6 +48,15 @@ bool KeyIn(const QWidget& window, const QString& key) {
            XdoTool({"key", "--clearmodifiers", key});
 }
 
+// Minimised, as the window manager has it (the ICCCM state of a managed window).
+bool Iconic(const QWidget& window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"),
+                {"-id", QString::number(window.winId()), "WM_STATE"});
+    xprop.waitForFinished(10000);
+    return xprop.readAllStandardOutput().contains("window state: Iconic");
+}
+
 // Minimised through the window manager, as its title-bar button does.
 bool MinimiseThroughWindowManager(const QWidget& window) {
     return XdoTool({"windowminimize", "--sync", QString::number(window.winId())});
@@ -182,9 +191,9 @@ private slots:
     }
 
     void cleanup() {
-        if (dialog && dialog->workerThread) {
+        if (dialog && dialog->Run().Started()) {
             exportJob.routineState = RoutineStopRequested;
-            QTRY_VERIFY(!dialog->workerThread->running);
+            QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
         exportJob.routineState = RoutineIdle;
         CancelPendingSteps();
@@ -198,7 +207,7 @@ private slots:
         StoreSettings();
         registry->StoreText("ISC", "TRUE");
         Open();
-        dialog->statusLogCtrl->SetText(
+        dialog->StatusLog().SetText(
             "----- Update of screen capture file detected: 22.12.2026 11:20:05\r\n"
             "Counting colors... 87 colors.\r\nWaiting for update of screen capture file...");
         FindControl<QLineEdit>(*dialog, IdFtpPassword)->setText("secret");
@@ -429,9 +438,13 @@ private slots:
         registry->StoreText("AUS", "TRUE");
         Open(false);
         QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
-        QTRY_VERIFY(dialog->isMinimized());
+        // The minimise is over once the window manager has the window minimised and managed:
+        // only then could a late report of it still send the dialog into the tray.
+        QTRY_VERIFY(Managed(*dialog) && Iconic(*dialog));
+        QVERIFY(dialog->isMinimized());
         QVERIFY(dialog->isVisible());
-        QTest::qWait(200);
+        QCOMPARE(dialog->Tray().LastMinimise(), TrayState::Minimise::Held);
+        QVERIFY(!dialog->Tray().InTray());
         QVERIFY(TrayIconWindow() == nullptr);
 
         dialog->showNormal();

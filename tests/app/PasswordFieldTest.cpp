@@ -61,10 +61,10 @@ private slots:
         SaveSettings("s3cret");
         QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
         const std::unique_ptr<CMainDlg> dialog = Open(secrets);
-        QCOMPARE(dialog->ftpPassword, std::string());
+        QCOMPARE(dialog->Settings().ftpPassword, std::string());
         dialog->show();
         QTRY_COMPARE_WITH_TIMEOUT(PasswordField(*dialog).text(), QStringLiteral("s3cret"), 30000);
-        QCOMPARE(dialog->ftpPassword, std::string("s3cret"));
+        QCOMPARE(dialog->Settings().ftpPassword, std::string("s3cret"));
     }
 
     void keyringPasswordLeavesWhatWasTypedMeanwhile() {
@@ -73,10 +73,10 @@ private slots:
         const std::unique_ptr<CMainDlg> dialog = Open(secrets);
         dialog->show();
         PasswordField(*dialog).setText("typed");
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->ftpPassword, std::string("s3cret"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->Settings().ftpPassword, std::string("s3cret"), 30000);
         QCOMPARE(PasswordField(*dialog).text(), QStringLiteral("typed"));
         QVERIFY(dialog->UpdateData(true));
-        QCOMPARE(dialog->ftpPassword, std::string("typed"));
+        QCOMPARE(dialog->Settings().ftpPassword, std::string("typed"));
     }
 
     // A store that waited would hold the window up for the whole time-out.

@@ -1,0 +1,105 @@
+#include "MainDlgControls.h"
+
+#include "ControlIds.h"
+#include "DialogBuilder.h"
+#include "SettingsTable.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <array>
+
+namespace {
+
+// A radio group's row stands for every button of the group.
+void EnableSetting(QWidget& dialog, const SettingRow& row, bool enable) {
+    if (row.kind != SettingKind::RadioGroup) {
+        FindControl<QWidget>(dialog, row.controlId)->setEnabled(enable);
+        return;
+    }
+    for (QAbstractButton* button : FindRadioGroup(dialog, row.controlId)->buttons()) {
+        button->setEnabled(enable);
+    }
+}
+
+// The colour-depth lists, in the order their positions have for the rest of the program
+// (which is also their sorted order).
+constexpr std::array ColorDepthTexts{
+    "2 (4 colors)",  "3 (8 colors)",   "4 (16 colors)",  "5 (32 colors)",
+    "6 (64 colors)", "7 (128 colors)", "8 (256 colors)", "auto-detect",
+};
+
+} // namespace
+
+void MainDlgControls::Bind() {
+    if (uploadListCtrl) {
+        return;
+    }
+    auto& uploadEdit = *FindControl<QPlainTextEdit>(dialog, IdUploadList);
+    QtTextControl::SetUpUploadList(uploadEdit);
+    uploadListCtrl = std::make_unique<QtTextControl>(uploadEdit);
+    auto& statusEdit = *FindControl<QPlainTextEdit>(dialog, IdStatusLog);
+    QtTextControl::SetUpStatusLog(statusEdit);
+    statusLogCtrl = std::make_unique<QtTextControl>(statusEdit);
+    animationDepthList.Attach(*FindControl<QListWidget>(dialog, IdAnimationDepth));
+    imageDepthList.Attach(*FindControl<QListWidget>(dialog, IdImageDepth));
+}
+
+void MainDlgControls::FillDepthLists() {
+    Bind();
+    for (ListBoxControl* list : {&imageDepthList, &animationDepthList}) {
+        for (const char* text : ColorDepthTexts) {
+            list->AddString(text);
+        }
+    }
+    imageDepthList.SetCurSel(AutoDetectDepthIndex);
+    animationDepthList.SetCurSel(AutoDetectDepthIndex);
+}
+
+MainDlgSettingsControls MainDlgControls::SettingsControls() {
+    Bind();
+    return {imageDepthList, animationDepthList, *uploadListCtrl};
+}
+
+TextControl& MainDlgControls::UploadList() {
+    Bind();
+    return *uploadListCtrl;
+}
+
+TextControl& MainDlgControls::StatusLog() {
+    Bind();
+    return *statusLogCtrl;
+}
+
+void MainDlgControls::EnableControl(int id, bool enable) {
+    FindControl<QWidget>(dialog, id)->setEnabled(enable);
+}
+
+void MainDlgControls::EnableCaptureControls(bool enable) {
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group == RunGroup::Capture) {
+            EnableSetting(dialog, *row, enable);
+        }
+    }
+}
+
+void MainDlgControls::EnableRunControls(bool enable) {
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group != RunGroup::Mode) {
+            EnableSetting(dialog, *row, enable);
+        }
+    }
+    EnableStartAndTest(enable);
+    EnableControl(IdStop, !enable);
+    for (const SettingRow* row : SettingsInEnableOrder()) {
+        if (row->group == RunGroup::Mode) {
+            EnableSetting(dialog, *row, enable);
+        }
+    }
+}
+
+void MainDlgControls::EnableStartAndTest(bool enable) {
+    EnableControl(IdStart, enable);
+    EnableControl(IdTest, enable);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ListBoxControl.h"
+#include "MainDlgSettings.h"
+#include "QtTextControl.h"
+
+#include <memory>
+
+class QWidget;
+
+// The main dialog's controls as the program works with them: the upload list and the status
+// log as text controls, the two colour-depth lists, and the groups of controls that Start,
+// Stop, Test and "Screen capture" switch on and off.
+class MainDlgControls {
+public:
+    // `dialog` holds the controls of the main dialog's template.
+    explicit MainDlgControls(QWidget& dialog) : dialog(dialog) {}
+
+    // Attaches to the dialog's controls; later calls do nothing.
+    void Bind();
+    // The colour depths into both lists, auto-detect selected.
+    void FillDepthLists();
+    // What the settings store fills and reads besides the setting members.
+    MainDlgSettingsControls SettingsControls();
+    TextControl& UploadList();
+    TextControl& StatusLog();
+
+    void EnableControl(int id, bool enable);
+    // The setting controls, Start and Test to `enable`, Stop to the opposite.
+    void EnableRunControls(bool enable);
+    // The controls that only the own screen capture uses.
+    void EnableCaptureControls(bool enable);
+    void EnableStartAndTest(bool enable);
+
+private:
+    QWidget& dialog;
+    std::unique_ptr<QtTextControl> uploadListCtrl;
+    std::unique_ptr<QtTextControl> statusLogCtrl;
+    ListBoxControl animationDepthList;
+    ListBoxControl imageDepthList;
+};

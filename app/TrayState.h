@@ -1,0 +1,72 @@
+#pragma once
+
+#include "PublishIndicator.h"
+#include "TrayIcon.h"
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+// Where a minimised main window goes: behind an icon in the notification area, or onto the
+// taskbar where there is none, while a box waits for an answer, or while the automatic start
+// is still under way. Also keeps the framed window inside the screen once it is shown. The
+// window forwards its show, expose, state change and move to it.
+class TrayState : public QObject {
+public:
+    // What the last minimise of the window led to.
+    enum class Minimise {
+        None,          // none seen yet
+        BoxKeptInView, // a box was open: both came back
+        Restored,      // the window manager's, before the window was on screen: undone
+        Held,          // the automatic start minimised it: it stays on the taskbar
+        OnTaskbar,     // no notification area: it stays on the taskbar
+        InTray,        // hidden behind the icon until Open
+    };
+
+    // `holdMinimise` tells whether a minimise is to leave the window on the taskbar (the
+    // automatic start is under way); `routineIdle` picks the icon's picture.
+    TrayState(QWidget& window, std::function<bool()> holdMinimise,
+              std::function<bool()> routineIdle);
+
+    // The window shown by the program (not the window manager giving it back).
+    void Shown();
+    // The window's surface exposed; true the first time after Shown, when the window is on
+    // screen at last.
+    bool ExposedAfterShow();
+    // The window's minimised state may have changed; `spontaneous` when the window manager
+    // says so.
+    void WindowStateChanged(bool spontaneous);
+    // A modal box of the program minimised, or minimised with the window.
+    void KeepBoxInView(QWidget& box);
+    // Open from the icon: the window back, the icon taken down.
+    void Open();
+    // The window moved, as the window manager framing it does.
+    void Moved() { KeepOnScreen(); }
+    // A mouse message of the icon.
+    void Notify(const TrayNotifyEvent& notify);
+
+    bool InTray() const { return inTray; }
+    Minimise LastMinimise() const { return lastMinimise; }
+    // The tip, picture and notifications of the icon while the window sits behind it.
+    CPublishIndicator& Indicator() { return publishIndicator; }
+
+private:
+    // A fresh minimise by the user or the program.
+    void Minimised();
+    void HideInTray();
+    // Moves the framed window into the screen's available area.
+    void KeepOnScreen();
+
+    QWidget& window;
+    std::function<bool()> holdMinimise;
+    std::function<bool()> routineIdle;
+    CTrayIcon trayIcon;
+    CPublishIndicator publishIndicator{[this] { return inTray; }};
+    Minimise lastMinimise = Minimise::None;
+    bool minimised = false;
+    bool inTray = false;                  // hidden behind the notification-area icon until Open
+    bool showNotificationPending = false; // shown, not yet on screen
+    bool placementPending = false;        // shown, not yet moved inside the screen
+    int placementRetries = 0;             // looks left for the frame
+};
