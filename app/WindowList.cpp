@@ -1,16 +1,9 @@
 #include "WindowList.h"
 
 #include "SessionDesktop.h"
+#include "Utf8.h"
 
 WindowList windowList;
-
-namespace {
-
-bool IsContinuationByte(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-} // namespace
 
 std::string CutWindowTitle(const std::string& title) {
     std::size_t end = 0;
@@ -20,7 +13,7 @@ std::string CutWindowTitle(const std::string& title) {
         // text every four bytes count at least once, so that no title escapes the cut.
         ++end;
         for (int extra = 0; extra < 3 && end < title.size() &&
-                            IsContinuationByte(static_cast<unsigned char>(title[end]));
+                            IsUtf8ContinuationByte(static_cast<unsigned char>(title[end]));
              ++extra) {
             ++end;
         }

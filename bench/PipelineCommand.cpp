@@ -118,10 +118,10 @@ int RunPipeline(const std::vector<std::string>& words) {
         exporter.captureFileSize = state->size;
         exporter.frameId = FrameIdOf(state->modified);
         exporter.exportName = settings.image;
-        exporter.colorDepth = ImageColorDepth(settings.imageDepth, colors.colors.size());
+        exporter.colorDepth = ColorDepth(settings.imageDepth, colors.colors.size());
         allOk &= image.Time([&] { return exporter.ExportImage(colors.colors, colors.counts); });
         exporter.exportName = settings.animation;
-        exporter.colorDepth = AnimationColorDepth(settings.animationDepth, colors.colors.size());
+        exporter.colorDepth = ColorDepth(settings.animationDepth, colors.colors.size());
         allOk &= frame.Time([&] { return exporter.AddFrame(colors.colors, frameCounts); });
         const std::int64_t cutoff = state->modified - settings.span * 60;
         allOk &= update.Time([&] {

@@ -91,12 +91,12 @@ int RunStep(const std::vector<std::string>& words) {
     if (settings.image) {
         exporter.exportName = *settings.image;
         exporter.comment = settings.imageComment;
-        exporter.colorDepth = ImageColorDepth(settings.imageDepth, census.colors.size());
+        exporter.colorDepth = ColorDepth(settings.imageDepth, census.colors.size());
         ok = exporter.ExportImage(census.colors, census.counts);
     }
     exporter.exportName = settings.animation;
     exporter.comment = settings.animationComment;
-    exporter.colorDepth = AnimationColorDepth(settings.animationDepth, census.colors.size());
+    exporter.colorDepth = ColorDepth(settings.animationDepth, census.colors.size());
     const CGifExporter::FrameAndUpdate animation = exporter.AddFrameAndUpdate(
         census.colors, frameCounts, settings.cutoff, settings.rate, settings.pause, settings.skip);
     return ok && animation.frameAdded && animation.updated ? BenchSuccess : BenchFailure;

@@ -8,11 +8,7 @@ int DepthForColorCount(std::size_t colorCount) {
     return bits;
 }
 
-int ImageColorDepth(int depthIndex, std::size_t colorCount) {
+int ColorDepth(int depthIndex, std::size_t colorCount) {
     const int bits = depthIndex + 2;
     return bits > 8 || bits < 2 ? DepthForColorCount(colorCount) : bits;
-}
-
-int AnimationColorDepth(int depthIndex, std::size_t colorCount) {
-    return ImageColorDepth(depthIndex, colorCount);
 }

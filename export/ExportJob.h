@@ -56,9 +56,6 @@ struct ExportJob {
 
 // The smallest depth from 2 to 8 bits whose table holds `colorCount` colours; 8 above 256.
 int DepthForColorCount(std::size_t colorCount);
-// Bits per pixel of the GIF image for a colour-depth list position; "auto-detect" and no
-// selection (-1) both follow the colour count.
-int ImageColorDepth(int depthIndex, std::size_t colorCount);
-// The same for the animation frame. No selection falls back to auto-detect as well, since a
-// depth of 1 bit is one that no list entry offers.
-int AnimationColorDepth(int depthIndex, std::size_t colorCount);
+// Bits per pixel of the GIF image or the animation frame for a colour-depth list position;
+// "auto-detect" and no selection (-1) both follow the colour count.
+int ColorDepth(int depthIndex, std::size_t colorCount);

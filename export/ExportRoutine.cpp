@@ -219,7 +219,7 @@ bool ExportRun::HandleUpdate() {
     exporter->captureFile = job.captureFile;
     exporter->exportName = job.imageFile;
     exporter->comment = job.imageComment;
-    exporter->colorDepth = ImageColorDepth(job.imageDepth, colorCount);
+    exporter->colorDepth = ColorDepth(job.imageDepth, colorCount);
     exporter->captureFileSize = readStatus.size;
     exporter->frameId = BuildFrameId(clock.LocalTime(readStatus.modificationTime));
     exporter->stopRequested = stopRequested;
@@ -239,7 +239,7 @@ bool ExportRun::HandleUpdate() {
     }
     exporter->exportName = job.animationFile;
     exporter->comment = job.animationComment;
-    exporter->colorDepth = AnimationColorDepth(job.animationDepth, colorCount);
+    exporter->colorDepth = ColorDepth(job.animationDepth, colorCount);
     if (!job.animationFile.empty()) {
         ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
         updateLines += 2;

@@ -17,7 +17,6 @@ class StatusLog;
 class CFtpUploader {
 public:
     explicit CFtpUploader(Internet& internet);
-    virtual ~CFtpUploader() = default;
 
     // Connects, enters the directory of remotePath, stores every file of uploadFiles (with
     // `useTempFile` 1 under "vltemp.tmp", then renamed), checks the size the server holds of

@@ -29,7 +29,7 @@ struct FrameSource;
 class CGifExporter {
 public:
     CGifExporter();
-    virtual ~CGifExporter();
+    ~CGifExporter();
     CGifExporter(const CGifExporter&) = delete;
     CGifExporter& operator=(const CGifExporter&) = delete;
 

@@ -5,6 +5,7 @@
 #include "SecretStore.h"
 #include "SettingsTable.h"
 #include "TextControl.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,19 +87,6 @@ void WriteFlag(RegistryKeyFactory& registry, std::string_view name, std::int32_t
     WriteText(registry, name, member != 0 ? TrueText : FalseText);
 }
 
-// `line` cut to at most `limit` bytes, not inside a UTF-8 sequence (at most 3 bytes back).
-std::string_view CutLine(std::string_view line, std::size_t limit) {
-    if (line.size() <= limit) {
-        return line;
-    }
-    std::size_t length = limit;
-    while (length > 0 && limit - length < 3 &&
-           (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80) {
-        --length;
-    }
-    return line.substr(0, length);
-}
-
 // The list is read in one request: line by line, a control on another thread would be asked
 // twice per line, and each answer costs a pass over its whole text.
 std::string UploadListText(const TextControl& uploadList) {
@@ -106,8 +94,8 @@ std::string UploadListText(const TextControl& uploadList) {
     std::string stored;
     for (std::size_t begin = 0; begin <= text.size();) {
         const std::size_t end = std::min(text.find("\r\n", begin), text.size());
-        const std::string_view line = CutLine(std::string_view(text).substr(begin, end - begin),
-                                              SettingsStore::UploadLineLimit);
+        const std::string_view line = CutUtf8Line(std::string_view(text).substr(begin, end - begin),
+                                                  SettingsStore::UploadLineLimit);
         if (!line.empty()) {
             stored += line;
             stored += UploadLineEnd;

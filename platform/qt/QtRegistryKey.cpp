@@ -1,12 +1,13 @@
 #include "QtRegistryKey.h"
 
+#include "Utf8.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStringDecoder>
 #include <QStringList>
 #include <QVariant>
 #include <cstring>
@@ -51,12 +52,6 @@ void RemoveAbandonedLock(const QString& filePath) {
         lock.lastModified().msecsTo(QDateTime::currentDateTime()) > AbandonedAfterMs) {
         QFile::remove(lock.filePath());
     }
-}
-
-bool IsUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(bytes); // the decoding runs on this conversion
-    return !decoder.hasError();
 }
 
 // A value's bytes as they were set; an edited file's list of texts reads as one text. A
@@ -143,7 +138,7 @@ bool QtRegistryKey::SetText(std::string_view name, std::string_view text) {
         return false;
     }
     const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    if (IsUtf8(bytes) && !bytes.contains('\0')) {
+    if (IsUtf8(text) && !bytes.contains('\0')) {
         settings->setValue(Key(name), QString::fromUtf8(bytes));
     } else {
         settings->setValue(Key(name), bytes);

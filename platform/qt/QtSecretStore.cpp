@@ -1,9 +1,10 @@
 #include "QtSecretStore.h"
 
+#include "Utf8.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
@@ -80,10 +81,8 @@ SecretStore::Result ResultOf(const JobOutcome& outcome) {
 
 // A password that is text is kept as text, readable in the desktop's keyring tools; other
 // bytes are kept whole in QtKeychain's binary form.
-bool IsText(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(bytes); // the decoding runs on this conversion
-    return !decoder.hasError() && !bytes.contains('\0');
+bool IsText(const std::string& bytes) {
+    return IsUtf8(bytes) && bytes.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -142,7 +141,7 @@ SecretStore::Result QtSecretStore::WriteSecret(const std::string& account,
     auto* job = new QKeychain::WritePasswordJob(Service());
     job->setKey(Key(account));
     const QByteArray bytes = QByteArray::fromStdString(secret);
-    if (IsText(bytes)) {
+    if (IsText(secret)) {
         job->setTextData(QString::fromUtf8(bytes));
     } else {
         job->setBinaryData(bytes);

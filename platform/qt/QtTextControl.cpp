@@ -1,6 +1,7 @@
 #include "QtTextControl.h"
 
 #include "ThreadHandOver.h"
+#include "Utf8.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -88,15 +89,8 @@ QStringList Lines(const QPlainTextEdit& edit) {
 }
 
 // Cuts `line` to at most `maxLength` bytes without splitting a character.
-std::string CutLine(std::string line, int maxLength) {
-    std::size_t length =
-        std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(maxLength, 0)));
-    while (length > 0 && length < line.size() &&
-           (static_cast<unsigned char>(line[length]) & 0xC0) == 0x80) {
-        --length;
-    }
-    line.resize(length);
-    return line;
+std::string CutLine(const std::string& line, int maxLength) {
+    return std::string(CutUtf8Line(line, static_cast<std::size_t>(std::max(maxLength, 0))));
 }
 
 // The editor position of byte offset `offset` of the core's text, where "\r\n" is one

@@ -18,17 +18,14 @@ TEST(ExportJob, ListPositionsGiveTheirDepthAndAutoDetectFollowsTheColours) {
     struct Case {
         int index;
         std::size_t colors;
-        int image;
-        int animation;
+        int bits;
     };
     const Case cases[] = {
-        {0, 256, 2, 2}, {6, 3, 8, 8},    {3, 1000, 5, 5}, {7, 5, 3, 3},
-        {7, 256, 8, 8}, {7, 1000, 8, 8}, {-1, 5, 3, 3},   {-1, 1000, 8, 8},
+        {0, 256, 2}, {6, 3, 8},    {3, 1000, 5}, {7, 5, 3},
+        {7, 256, 8}, {7, 1000, 8}, {-1, 5, 3},   {-1, 1000, 8},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ImageColorDepth(c.index, c.colors), c.image) << c.index << " " << c.colors;
-        EXPECT_EQ(AnimationColorDepth(c.index, c.colors), c.animation)
-            << c.index << " " << c.colors;
+        EXPECT_EQ(ColorDepth(c.index, c.colors), c.bits) << c.index << " " << c.colors;
     }
 }
 

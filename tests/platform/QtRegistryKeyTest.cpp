@@ -165,6 +165,30 @@ TEST_F(QtRegistryKeyTest, EveryPasswordUpTo25CharactersReadsBackFromTheFile) {
     }
 }
 
+TEST_F(QtRegistryKeyTest, TextsReadBackByteForByte) {
+    const std::string texts[] = {
+        "plain",
+        "p\xc3\xa4sswort",
+        "a character cut at the end \xc3",
+        "\xe2\x82",
+        "\xed\xa0\x80 a surrogate",
+        "\xff\xfe\x80",
+        std::string("zero\0inside", 11),
+    };
+    for (const std::string& text : texts) {
+        const std::unique_ptr<RegistryKey> writer = registry.NewKey();
+        ASSERT_TRUE(writer->Create(RegistryKey::Access::Write));
+        ASSERT_TRUE(writer->SetText("T", text));
+        writer->Close();
+        const std::unique_ptr<RegistryKey> reader = registry.NewKey();
+        ASSERT_TRUE(reader->Create(RegistryKey::Access::Read));
+        std::vector<char> buffer(64, 'x');
+        std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
+        ASSERT_TRUE(reader->QueryText("T", buffer.data(), size));
+        EXPECT_EQ(Hex(std::string(buffer.data(), size)), Hex(text + '\0'));
+    }
+}
+
 TEST_F(QtRegistryKeyTest, SecondProcessReadsWhatThisOneSaved) {
     SettingsDialog saved;
     FillDistinct(saved);

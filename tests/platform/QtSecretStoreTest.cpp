@@ -110,8 +110,8 @@ struct BackgroundAnswer {
 
 TEST(SecretServiceKeyring, SecretsReadBackWhole) {
     QtSecretStore secrets;
-    const std::string cases[] = {"s3cret", "p\xc3\xa4sswort", std::string("\xff\x01\x80\0z", 5),
-                                 std::string(300, 'x')};
+    const std::string cases[] = {"s3cret", "p\xc3\xa4sswort", "cut at the end \xc3",
+                                 std::string("\xff\x01\x80\0z", 5), std::string(300, 'x')};
     for (const std::string& secret : cases) {
         ASSERT_EQ(secrets.WriteSecret(Account, secret), Result::Done);
         std::string read;

@@ -47,9 +47,9 @@ bool SleepsInAFutexWait(pid_t thread) {
     return static_cast<bool>(call >> number) && number == SYS_futex;
 }
 
-// Waits until the thread of `thread` (0 until it sets it) is blocked waiting for a request it
-// posted to this thread, which processes no events meanwhile: the only wait on its path that
-// lasts. False when it is not so within 10 s.
+// Waits until the thread whose id `thread` holds (0 until it is set) is blocked waiting for a
+// request it posted to this thread, which processes no events meanwhile: the only wait on its
+// path that lasts. False when it is not so within 10 s.
 bool WaitsForItsRequest(const std::atomic<pid_t>& thread) {
     using namespace std::chrono;
     constexpr int StablePolls = 5; // 5 ms apart: no lock taken in passing lasts that long
