@@ -25,9 +25,17 @@ namespace {
 
 constexpr int Patience = 30000;
 
-// Mapped where Qt believes it is, as the X server has it.
+// Mapped where Qt believes it is, as the X server has it, both seen in one look at the window:
+// the notification area may still move a new icon between two looks.
 bool Placed(const QWidget& window) {
-    return Viewable(window) && XWindowRect(window).topLeft() == window.mapToGlobal(QPoint(0, 0));
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
+    xwininfo.waitForFinished(10000);
+    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const QPoint at = window.mapToGlobal(QPoint(0, 0));
+    return info.contains("Map State: IsViewable") &&
+           info.contains(QStringLiteral("Absolute upper-left X:  %1\n").arg(at.x())) &&
+           info.contains(QStringLiteral("Absolute upper-left Y:  %1\n").arg(at.y()));
 }
 
 // A small 24-bit bitmap whose colours change with `frame`.
