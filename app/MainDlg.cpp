@@ -11,9 +11,7 @@
 #include "StartChecks.h"
 #include "StringTable.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -23,8 +21,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QWindow>
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 
