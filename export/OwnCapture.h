@@ -15,7 +15,8 @@ inline constexpr std::string_view WindowNotFoundLine =
     "ERROR: Specified window could not be found [handle outdated or invalid].\r\n";
 
 // The run `job` as its desktop serves it: stopped by the job's stop request, and a screen copy
-// not had reported in the place of the waiting line, which follows it again.
+// not had reported in the place of the waiting line, which follows it again. `job` must
+// outlive the desktop.
 DesktopRun DesktopRunOf(const ExportJob& job);
 
 // The export routine's own screen capture: at every minute of the hour divisible by the job's

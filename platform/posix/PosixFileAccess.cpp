@@ -1,9 +1,9 @@
 #include "PosixFileAccess.h"
 
-#include <fcntl.h>
+#include "RegularFile.h"
+
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,26 +24,16 @@ bool PosixFileAccess::GetFileStatus(const std::string& path, FileStatus& status)
 }
 
 std::FILE* PosixFileAccess::OpenDenyingWriters(const std::string& path) {
-    // Opened without blocking, so that a named pipe or a device in place of the capture cannot
-    // hold the worker; only a regular file is read.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(descriptor);
+    // The one open of a regular file, so that a named pipe or a device in place of the capture
+    // cannot hold the worker.
+    std::FILE* file = OpenRegularFile(path);
+    if (!file) {
         return nullptr;
     }
     // The lock goes with the descriptor: std::fclose releases it.
-    if (flock(descriptor, LOCK_SH | LOCK_NB) != 0) {
-        close(descriptor);
+    if (flock(fileno(file), LOCK_SH | LOCK_NB) != 0) {
+        std::fclose(file);
         return nullptr;
-    }
-    std::FILE* file = fdopen(descriptor, "rb");
-    if (!file) {
-        close(descriptor);
     }
     return file;
 }

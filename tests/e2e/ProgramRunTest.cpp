@@ -6,6 +6,7 @@
 #include "DialogBuilder.h"
 #include "DialogTemplate.h"
 #include "FtpTestServer.h"
+#include "ImageFixtures.h"
 #include "MainDlgSettings.h"
 #include "MemoryTextControl.h"
 #include "ProgramProbes.h"
@@ -118,35 +119,15 @@ void CompareSettings(const StoredSettings& actual, const StoredSettings& expecte
 
 // A 24-bit bitmap, bottom-up, whose stripes move with `frame`.
 QByteArray CaptureBitmap(int frame) {
-    constexpr int width = 80;
     constexpr int height = 60;
-    constexpr int rowSize = (width * 3 + 3) / 4 * 4;
-    QByteArray file(54 + rowSize * height, '\0');
-    auto put32 = [&file](int offset, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            file[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, static_cast<std::uint32_t>(rowSize * height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int stripe = ((x + frame * 7) / 10) % 6;
-            char* pixel = file.data() + 54 + y * rowSize + x * 3;
-            pixel[0] = static_cast<char>(stripe * 40);      // blue
-            pixel[1] = static_cast<char>(255 - y * 4);      // green
-            pixel[2] = static_cast<char>(frame * 50 % 256); // red
-        }
-    }
-    return file;
+    const Bytes file = MakeBitmap({80, height, 24, [frame](int x, int y) {
+                                       const std::uint32_t stripe = ((x + frame * 7) / 10) % 6;
+                                       const std::uint32_t green = 255 - (height - 1 - y) * 4;
+                                       const std::uint32_t red = frame * 50 % 256;
+                                       return red << 16 | green << 8 | stripe * 40;
+                                   }});
+    return QByteArray(reinterpret_cast<const char*>(file.data()),
+                      static_cast<qsizetype>(file.size()));
 }
 
 // Writes the capture as a host program does, in a second later than the file's last one.

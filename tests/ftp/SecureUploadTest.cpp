@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <regex>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -92,22 +92,19 @@ protected:
 // One set of certificates for all the TLS tests: made once, as openssl takes a while.
 class Certificates : public testing::Environment {
 public:
-    static fs::path Folder() {
-        static const fs::path folder =
-            fs::temp_directory_path() / ("vellicor-certificates-" + std::to_string(getpid()));
-        return folder;
-    }
+    static fs::path Folder() { return folder->path; }
     void SetUp() override {
-        fs::create_directories(Folder());
+        folder = std::make_unique<TempFolder>("vellicor-certificates-");
         made = MakeTestCertificates(Folder());
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(Folder(), ignored);
-    }
+    void TearDown() override { folder.reset(); }
     static bool made;
+
+private:
+    static std::unique_ptr<TempFolder> folder;
 };
 bool Certificates::made = false;
+std::unique_ptr<TempFolder> Certificates::folder;
 const auto* const certificates = testing::AddGlobalTestEnvironment(new Certificates);
 
 FtpTestServer::Options TlsServer(const std::string& certificate) {

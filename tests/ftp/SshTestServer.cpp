@@ -8,7 +8,6 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <random>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -80,12 +79,8 @@ std::string SshTestServer::UserName() {
     return user ? user->pw_name : "";
 }
 
-SshTestServer::SshTestServer() {
-    std::random_device random;
-    base = fs::temp_directory_path() /
-           ("vellicor-ssh-" + std::to_string(random()) + std::to_string(random()));
-    keys = base / "keys";
-    folder = base / "files";
+SshTestServer::SshTestServer()
+    : base("vellicor-ssh-"), keys(base.path / "keys"), folder(base.path / "files") {
     fs::create_directories(keys);
     fs::create_directories(folder);
     // Run by root, sshd wants the empty folder of its privilege separation, which the system
@@ -103,8 +98,6 @@ SshTestServer::SshTestServer() {
 
 SshTestServer::~SshTestServer() {
     Stop(pid);
-    std::error_code ignored;
-    fs::remove_all(base, ignored);
 }
 
 bool SshTestServer::MakeKeys() {
@@ -133,7 +126,7 @@ bool SshTestServer::Start(int candidatePort) {
     std::ofstream(keys / "known_hosts") << entry << PublicKey(keys / "host") << "\n";
     std::ofstream(keys / "changed_known_hosts") << entry << PublicKey(keys / "other-host") << "\n";
 
-    const fs::path log = base / ("sshd-" + std::to_string(candidatePort) + ".log");
+    const fs::path log = base.path / ("sshd-" + std::to_string(candidatePort) + ".log");
     std::vector<std::string> words{Sshd, "-D", "-E", log.string(), "-f", config.string()};
     std::vector<char*> argv;
     for (std::string& word : words) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -34,7 +36,7 @@ private:
     bool MakeKeys();
     bool Start(int candidatePort);
 
-    std::filesystem::path base;
+    TempFolder base;
     std::filesystem::path keys;
     std::filesystem::path folder;
     pid_t pid = 0;
