@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -28,14 +27,8 @@ constexpr int Patience = 30000;
 // Mapped where Qt believes it is, as the X server has it, both seen in one look at the window:
 // the notification area may still move a new icon between two looks.
 bool Placed(const QWidget& window) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", QString::number(window.winId())});
-    xwininfo.waitForFinished(10000);
-    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
-    const QPoint at = window.mapToGlobal(QPoint(0, 0));
-    return info.contains("Map State: IsViewable") &&
-           info.contains(QStringLiteral("Absolute upper-left X:  %1\n").arg(at.x())) &&
-           info.contains(QStringLiteral("Absolute upper-left Y:  %1\n").arg(at.y()));
+    const XWindowLook look = LookAt(window);
+    return look.viewable && look.rect.topLeft() == window.mapToGlobal(QPoint(0, 0));
 }
 
 // A small 24-bit bitmap whose colours change with `frame`.

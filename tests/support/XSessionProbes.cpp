@@ -7,11 +7,29 @@
 
 namespace {
 
-QString XwininfoOf(const QString& windowId) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("/usr/bin/xwininfo"), {"-id", windowId});
-    xwininfo.waitForFinished(10000);
-    return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+// Runs `program`, the UI thread serving its events meanwhile: a probe must not hold up what
+// the test watches (the routine's hand-overs to this thread, the timers of the capture's host).
+// False when it failed or did not finish within 30 s; `output` gets what it printed.
+bool RunServingEvents(const QString& program, const QStringList& arguments,
+                      QByteArray* output = nullptr) {
+    QProcess process;
+    process.start(program, arguments);
+    const QDeadlineTimer deadline(30000);
+    while (!process.waitForFinished(10)) {
+        if (process.state() == QProcess::NotRunning) {
+            break;
+        }
+        if (deadline.hasExpired()) {
+            process.kill();
+            process.waitForFinished();
+            return false;
+        }
+        QCoreApplication::processEvents();
+    }
+    if (output != nullptr) {
+        *output = process.readAllStandardOutput();
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace
@@ -27,21 +45,7 @@ QWidget* TrayIconWindow() {
 }
 
 bool XdoTool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/xdotool"), arguments);
-    const QDeadlineTimer deadline(30000);
-    while (!process.waitForFinished(10)) {
-        if (process.state() == QProcess::NotRunning) {
-            break;
-        }
-        if (deadline.hasExpired()) {
-            process.kill();
-            process.waitForFinished();
-            return false;
-        }
-        QCoreApplication::processEvents();
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return RunServingEvents(QStringLiteral("/usr/bin/xdotool"), arguments);
 }
 
 bool ClickAt(QPoint point, int button, int repeat) {
@@ -49,30 +53,42 @@ bool ClickAt(QPoint point, int button, int repeat) {
                     "--repeat", QString::number(repeat), "--delay", "80", QString::number(button)});
 }
 
-QRect XWindowRect(const QString& windowId) {
-    QRect rect;
-    for (const QString& line : XwininfoOf(windowId).split('\n')) {
+XWindowLook LookAt(const QString& windowId) {
+    QByteArray info;
+    RunServingEvents(QStringLiteral("/usr/bin/xwininfo"), {"-id", windowId}, &info);
+    XWindowLook look;
+    for (const QString& line : QString::fromLocal8Bit(info).split('\n')) {
         const QString field = line.section(':', 0, 0).trimmed();
-        const int value = line.section(':', 1).trimmed().toInt();
+        const QString value = line.section(':', 1).trimmed();
         if (field == "Absolute upper-left X") {
-            rect.moveLeft(value);
+            look.rect.moveLeft(value.toInt());
         } else if (field == "Absolute upper-left Y") {
-            rect.moveTop(value);
+            look.rect.moveTop(value.toInt());
         } else if (field == "Width") {
-            rect.setWidth(value);
+            look.rect.setWidth(value.toInt());
         } else if (field == "Height") {
-            rect.setHeight(value);
+            look.rect.setHeight(value.toInt());
+        } else if (field == "Map State") {
+            look.viewable = value == "IsViewable";
         }
     }
-    return rect;
+    return look;
+}
+
+XWindowLook LookAt(const QWidget& window) {
+    return LookAt(QString::number(window.winId()));
+}
+
+QRect XWindowRect(const QString& windowId) {
+    return LookAt(windowId).rect;
 }
 
 QRect XWindowRect(const QWidget& window) {
-    return XWindowRect(QString::number(window.winId()));
+    return LookAt(window).rect;
 }
 
 bool Viewable(const QWidget& window) {
-    return XwininfoOf(QString::number(window.winId())).contains("Map State: IsViewable");
+    return LookAt(window).viewable;
 }
 
 QRect ScreenRect(const QWidget& widget) {

@@ -19,8 +19,16 @@ QWidget* TrayIconWindow();
 bool XdoTool(const QStringList& arguments);
 bool ClickAt(QPoint point, int button, int repeat = 1);
 
-// Where the X window `windowId` (as xwininfo takes it) is on the screen, inside the window
-// manager's frame; empty when there is no such window.
+// One look at the X window `windowId` (as xwininfo takes it), the UI thread serving its
+// events meanwhile: where it is on the screen, inside the window manager's frame (empty when
+// there is no such window), and whether it is mapped there.
+struct XWindowLook {
+    QRect rect;
+    bool viewable = false;
+};
+XWindowLook LookAt(const QString& windowId);
+XWindowLook LookAt(const QWidget& window);
+QRect XWindowRect(const QString& windowId);
 QRect XWindowRect(const QString& windowId);
 QRect XWindowRect(const QWidget& window);
 // Mapped on the screen, as the X server has it (a minimised or hidden window is not).
