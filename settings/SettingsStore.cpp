@@ -1,7 +1,7 @@
 #include "SettingsStore.h"
 
+#include "PasswordScrambling.h"
 #include "RegistryKey.h"
-#include "ScramblerKey.h"
 #include "SecretStore.h"
 #include "SettingsTable.h"
 #include "TextControl.h"
@@ -13,8 +13,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-static_assert(sizeof(ScramblerKey) == 27, "the scrambler key has 26 characters");
 
 namespace {
 
@@ -119,18 +117,6 @@ std::string UploadListLines(const std::string& stored) {
         }
     }
     return lines;
-}
-
-// Key character i serves password character i; a text longer than the key (never saved by
-// the store) reuses the key from its start so that both directions stay inverse.
-struct KeyCharacter {
-    std::uint8_t bits;
-    int quotient;
-};
-
-KeyCharacter KeyCharacterAt(std::size_t i) {
-    const auto k = static_cast<signed char>(ScramblerKey[i % (sizeof(ScramblerKey) - 1)]);
-    return {static_cast<std::uint8_t>(k), k / 20};
 }
 
 std::string EnvironmentText(const char* name) {
@@ -376,26 +362,4 @@ std::string SettingsStore::StoredPassword() {
 
 std::string SettingsStore::PasswordAccount(const MainDlgSettings& settings) {
     return settings.ftpLogin + '@' + settings.remoteLocation;
-}
-
-std::string SettingsStore::ScramblePassword(const std::string& password) {
-    std::string scrambled(password.size(), '\0');
-    for (std::size_t i = 0; i < password.size(); ++i) {
-        const KeyCharacter k = KeyCharacterAt(i);
-        const auto shifted =
-            static_cast<std::uint8_t>(static_cast<std::uint8_t>(password[i]) + 2 * i - k.quotient);
-        scrambled[i] = static_cast<char>(shifted ^ k.bits);
-    }
-    return scrambled;
-}
-
-std::string SettingsStore::UnscramblePassword(const std::string& scrambled) {
-    std::string password(scrambled.size(), '\0');
-    for (std::size_t i = 0; i < scrambled.size(); ++i) {
-        const KeyCharacter k = KeyCharacterAt(i);
-        const auto unmasked =
-            static_cast<std::uint8_t>(static_cast<std::uint8_t>(scrambled[i]) ^ k.bits);
-        password[i] = static_cast<char>(static_cast<std::uint8_t>(unmasked + k.quotient - 2 * i));
-    }
-    return password;
 }

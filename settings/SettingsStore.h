@@ -48,8 +48,6 @@ public:
     // (it did not answer, or its answer is still to come).
     bool KeptPasswordUnread() const { return keptSecret == KeptSecret::Unknown; }
 
-    static std::string ScramblePassword(const std::string& password);
-    static std::string UnscramblePassword(const std::string& scrambled);
     // The account the secret store files the password under: the login and the location.
     static std::string PasswordAccount(const MainDlgSettings& settings);
 

@@ -1,5 +1,6 @@
 #include "QtRegistryKey.h"
 
+#include "PasswordScrambling.h"
 #include "SettingsDump.h"
 #include "SettingsStore.h"
 
@@ -148,10 +149,10 @@ TEST_F(QtRegistryKeyTest, EveryPasswordUpTo25CharactersReadsBackFromTheFile) {
     }
     // One whose scrambled form holds a zero byte, one of bytes that are no UTF-8.
     std::string zero(25, 'z');
-    for (int c = 1; c < 256 && SettingsStore::ScramblePassword(zero)[3] != '\0'; ++c) {
+    for (int c = 1; c < 256 && ScramblePassword(zero)[3] != '\0'; ++c) {
         zero[3] = static_cast<char>(c);
     }
-    ASSERT_EQ(SettingsStore::ScramblePassword(zero)[3], '\0');
+    ASSERT_EQ(ScramblePassword(zero)[3], '\0');
     passwords.push_back(zero);
     passwords.push_back("\xff\xfe\x80\xc3");
 

@@ -1,5 +1,6 @@
 #include "QtSecretStore.h"
 
+#include "PasswordScrambling.h"
 #include "QtRegistryKey.h"
 #include "SettingsDump.h"
 #include "SettingsStore.h"
@@ -180,7 +181,7 @@ TEST(SecretServiceKeyring, PasswordOfOlderSettingsMovesIntoTheKeyring) {
     QtSecretStore secrets;
     SecretSettings settings(secrets);
     settings.Save("old pass", nullptr);
-    ASSERT_EQ(settings.StoredPassword(), SettingsStore::ScramblePassword("old pass"));
+    ASSERT_EQ(settings.StoredPassword(), ScramblePassword("old pass"));
     EXPECT_EQ(settings.Loaded(), "old pass");
 
     settings.Save("old pass");
@@ -201,7 +202,7 @@ void ExpectTheScrambledFallback(QtSecretStore& secrets) {
 
     SecretSettings settings(secrets);
     settings.Save("s3cret pass");
-    EXPECT_EQ(settings.StoredPassword(), SettingsStore::ScramblePassword("s3cret pass"));
+    EXPECT_EQ(settings.StoredPassword(), ScramblePassword("s3cret pass"));
     EXPECT_EQ(settings.Loaded(), "s3cret pass");
 }
 

@@ -3,6 +3,7 @@
 #include "MemoryRegistry.h"
 #include "MemorySecretStore.h"
 #include "MemoryTextControl.h"
+#include "PasswordScrambling.h"
 #include "ScramblerKey.h"
 #include "StartChecks.h"
 
@@ -156,9 +157,7 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
         {"FM FALSE is active mode", [](MemoryRegistry& r) { r.StoreText("FM", "FALSE"); },
          [](MainDlgSettings&) {}},
         {"scrambled password",
-         [](MemoryRegistry& r) {
-             r.StoreText("EG", SettingsStore::ScramblePassword("s3cret pass"));
-         },
+         [](MemoryRegistry& r) { r.StoreText("EG", ScramblePassword("s3cret pass")); },
          [](MainDlgSettings& s) { s.ftpPassword = "s3cret pass"; }},
         {"text of 19999 characters is read", [&](MemoryRegistry& r) { r.StoreText("SC", longest); },
          [&](MainDlgSettings& s) { s.captureFile = longest; }},
@@ -441,7 +440,7 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
         EXPECT_EQ(number, value) << name;
     }
     EXPECT_NE(registry.Text("EG"), "password");
-    EXPECT_EQ(registry.Text("EG"), SettingsStore::ScramblePassword("password"));
+    EXPECT_EQ(registry.Text("EG"), ScramblePassword("password"));
 }
 
 // A key in memory that records, in order, every value read from it, as "text <name>" or
@@ -641,9 +640,9 @@ std::string SavedAndLoaded(const std::string& password, std::string* stored = nu
 TEST(SettingsStore, EveryPasswordUpTo25CharactersReadsBack) {
     for (std::size_t length = 0; length <= 25; ++length) {
         const std::string password = PasswordOfLength(length);
-        const std::string scrambled = SettingsStore::ScramblePassword(password);
+        const std::string scrambled = ScramblePassword(password);
         EXPECT_EQ(scrambled.size(), length);
-        EXPECT_EQ(SettingsStore::UnscramblePassword(scrambled), password);
+        EXPECT_EQ(UnscramblePassword(scrambled), password);
         EXPECT_EQ(SavedAndLoaded(password), password) << length;
     }
 }
@@ -653,11 +652,11 @@ TEST(SettingsStore, PasswordWhoseScrambledFormHoldsAZeroByteIsStoredWhole) {
     std::string password = PasswordOfLength(25);
     for (int c = 1; c < 256; ++c) {
         password[10] = static_cast<char>(c);
-        if (SettingsStore::ScramblePassword(password)[10] == '\0') {
+        if (ScramblePassword(password)[10] == '\0') {
             break;
         }
     }
-    ASSERT_EQ(SettingsStore::ScramblePassword(password)[10], '\0');
+    ASSERT_EQ(ScramblePassword(password)[10], '\0');
     std::string stored;
     EXPECT_EQ(SavedAndLoaded(password, &stored), password);
     EXPECT_EQ(stored.size(), 26u) << "25 characters and the terminating zero";
@@ -673,7 +672,7 @@ TEST(SettingsStore, ScramblerShiftsAndMasksEachCharacterWithItsKeyCharacter) {
         const int shifted = (static_cast<unsigned char>(password[i]) + 2 * int(i) - k / 20) & 255;
         expected += static_cast<char>(shifted ^ k);
     }
-    EXPECT_EQ(SettingsStore::ScramblePassword(password), expected);
+    EXPECT_EQ(ScramblePassword(password), expected);
 }
 
 // A dialog whose account is "user@ftp.example.org/pub".
@@ -712,7 +711,7 @@ TEST(SettingsStore, WithoutAnAnsweringSecretStoreThePasswordIsStoredScrambledAsB
     MemoryRegistry withoutSecretStore;
     saving.Store(withoutSecretStore).SaveSettings(saving.Controls());
     EXPECT_EQ(registry.values, withoutSecretStore.values);
-    EXPECT_EQ(registry.Text("EG"), SettingsStore::ScramblePassword("s3cret"));
+    EXPECT_EQ(registry.Text("EG"), ScramblePassword("s3cret"));
     EXPECT_EQ(Loaded(registry, secrets), "s3cret");
     EXPECT_EQ(secrets.log, (std::vector<std::string>{std::string("write ") + Account}))
         << "a password stored here is read without asking the secret store";
@@ -722,7 +721,7 @@ TEST(SettingsStore, ScrambledPasswordOfOlderSettingsIsReadAndMovesToTheSecretSto
     MemoryRegistry registry;
     registry.StoreText("LG", "user");
     registry.StoreText("RM", "ftp.example.org/pub");
-    registry.StoreText("EG", SettingsStore::ScramblePassword("old pass"));
+    registry.StoreText("EG", ScramblePassword("old pass"));
     MemorySecretStore secrets;
     Dialog dialog;
     SettingsStore store = dialog.Store(registry, &secrets);
