@@ -1,12 +1,11 @@
 #include "StatusLogFile.h"
 
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "WholeFiles.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace {
 
@@ -21,22 +20,6 @@ std::tm Stamp() {
     return t;
 }
 
-// Sets an environment variable, or unsets it, for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) {
-            previous = old;
-        }
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedVariable() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 TEST(StatusLogFile, LivesInTheUsersStateFolder) {
     struct Case {
         const char* state;
@@ -50,8 +33,8 @@ TEST(StatusLogFile, LivesInTheUsersStateFolder) {
         {nullptr, nullptr, ""},
     };
     for (const Case& c : cases) {
-        ScopedVariable state("XDG_STATE_HOME", c.state);
-        ScopedVariable home("HOME", c.home);
+        ScopedEnvironment state("XDG_STATE_HOME", c.state);
+        ScopedEnvironment home("HOME", c.home);
         EXPECT_EQ(StatusLogFile::DefaultPath(), c.path);
     }
 }

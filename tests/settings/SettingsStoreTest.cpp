@@ -4,13 +4,12 @@
 #include "MemorySecretStore.h"
 #include "MemoryTextControl.h"
 #include "PasswordScrambling.h"
+#include "ScopedEnvironment.h"
 #include "ScramblerKey.h"
 #include "StartChecks.h"
 
-#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -53,32 +52,6 @@ struct Dialog {
 };
 
 const char* const RegistryError = "An error occurred while accessing registry.";
-
-// Sets an environment variable (unsets it for null) for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) {
-            saved = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnvironment() { Set(saved ? saved->c_str() : nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    void Set(const char* value) {
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-    const char* name;
-    std::optional<std::string> saved;
-};
 
 // What a load leaves in the members when nothing is stored.
 MainDlgSettings LoadedDefaults() {
