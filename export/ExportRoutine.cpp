@@ -59,9 +59,12 @@ bool WrittenSince(const FileStatus& status, const FileStatus& last) {
     return status.size != last.size;
 }
 
-// The failure line of an export, with the reason where it is a folder that takes no new file:
-// the GIF files are written beside their targets.
+// The failure line of an export, with the reason where it is a folder that takes no new file
+// (the GIF files are written beside their targets) or a link that is not followed.
 std::string ExportFailedLine(const std::string& file, const char* end) {
+    if (const std::string link = ReplacementFile::ForeignLink(file); !link.empty()) {
+        return ExportFailedStart + file + ": " + link + ReplacementFile::ForeignLinkEnd;
+    }
     const std::string folder = ReplacementFile::UnwritableFolder(file);
     if (folder.empty()) {
         return ExportFailedStart + file + end;

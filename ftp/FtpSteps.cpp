@@ -1,5 +1,6 @@
 #include "FtpSteps.h"
 
+#include "ReplacementFile.h"
 #include "StatusLog.h"
 #include "SystemErrorTexts.h"
 
@@ -85,6 +86,9 @@ bool FtpSteps::EnterDirectory(FtpConnection& connection, const std::string& dire
 StoreOutcome FtpSteps::Store(FtpConnection& connection, const std::string& localPath,
                              const std::string& storedName) {
     const auto failed = [&] {
+        if (const std::string link = ReplacementFile::ForeignLink(localPath); !link.empty()) {
+            return ReportForeignLink(storedName, link);
+        }
         ReportFailure(connection, "Failed to store " + storedName);
         return StopRequested() ? StoreOutcome::Stopped : StoreOutcome::Failed;
     };
@@ -106,6 +110,12 @@ StoreOutcome FtpSteps::Store(FtpConnection& connection, const std::string& local
               " of " + std::to_string(connection.GetSentSize()) + " bytes.\r\n";
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
     return StoreOutcome::Short;
+}
+
+StoreOutcome FtpSteps::ReportForeignLink(const std::string& storedName, const std::string& link) {
+    message = "Failed to store " + storedName + ": " + link + ReplacementFile::ForeignLinkEnd;
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
+    return StoreOutcome::Failed;
 }
 
 bool FtpSteps::Rename(FtpConnection& connection, const std::string& existingName,

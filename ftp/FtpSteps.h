@@ -58,6 +58,8 @@ private:
     // Replaces the last line by the failed step with the last error, followed by the server's
     // reply; false in any case.
     bool ReportFailure(const FtpConnection& connection, const std::string& failedStep);
+    // A local file that is not read because it is reached through a foreign link.
+    StoreOutcome ReportForeignLink(const std::string& storedName, const std::string& link);
     // "code: text", or the bare code when the table has no text for it.
     std::string CodeAndText(std::uint16_t code) const;
 
