@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "MainDlg.h"
 #include "PasswordField.h"
+#include "PosixRoutineLock.h"
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
@@ -64,7 +65,11 @@ bool CExportApp::InitInstance(bool minimized) {
     QtRegistryKeyFactory registry;
     // The window shows at once; a keyring that is locked or slow fills the password later.
     QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
-    CMainDlg dlg({.registry = registry, .routine = RunExportRoutine, .secrets = &secrets});
+    PosixRoutineLock routineLock;
+    CMainDlg dlg({.registry = registry,
+                  .routine = RunExportRoutine,
+                  .secrets = &secrets,
+                  .routineLock = &routineLock});
     FillPasswordFieldWhenRead(dlg, secrets);
     if (minimized) {
         new MinimizeWhenShown(dlg);

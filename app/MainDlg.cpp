@@ -38,7 +38,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
       settingsStore(
           this->services.registry, *this, [this](const std::string& text) { MessageBox(text); },
           this->services.secrets),
-      runControl(*this, this->services.routine, this->services.canActivateWindows),
+      runControl(*this, this->services.routine, this->services.canActivateWindows,
+                 this->services.routineLock),
       trayState(
           *this, [this] { return autoStart == 1 && !autoStartDone; },
           [] { return exportJob.routineState == RoutineIdle; }) {

@@ -17,6 +17,7 @@
 
 class QEventLoop;
 class RegistryKeyFactory;
+class RoutineLock;
 class SecretStore;
 
 // What the main dialog works with: where the settings are kept, the routine Start runs,
@@ -29,6 +30,8 @@ struct MainDlgServices {
     MessageBoxFunction messageBox = ApplicationMessageBox;
     SecretStore* secrets = nullptr;
     std::function<bool()> canActivateWindows = SessionCanActivateWindows;
+    // Held while the routine runs: one routine per user (none: no lock).
+    RoutineLock* routineLock = nullptr;
 };
 
 // The program's one window: every setting of an export run, the status log, and Start, Stop

@@ -43,9 +43,9 @@ void StartThread(std::function<void()> work) {
 } // namespace
 
 RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine,
-                       std::function<bool()> canActivateWindows)
+                       std::function<bool()> canActivateWindows, RoutineLock* routineLock)
     : dialog(dialog), routine(std::move(routine)),
-      canActivateWindows(std::move(canActivateWindows)) {}
+      canActivateWindows(std::move(canActivateWindows)), routineLock(routineLock) {}
 
 const char* RunControl::ExitQuestion(std::int32_t routineState) {
     switch (routineState) {
@@ -82,6 +82,10 @@ void RunControl::Start() {
     }
     if (exportJob.routineState != RoutineIdle) {
         dialog.MessageBox(AlreadyRunningMessage);
+        return;
+    }
+    if (std::int64_t holder = 0; routineLock && !routineLock->Acquire(holder)) {
+        dialog.MessageBox(RoutineLock::AlreadyRunningMessage(holder));
         return;
     }
     // A run's settings are kept from its start: what is typed for it is not lost with the
@@ -122,8 +126,11 @@ bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
 
 void RunControl::StartWorker() {
     auto record = std::make_shared<WorkerThread>();
-    StartThread([routine = routine, record] {
+    StartThread([routine = routine, record, lock = routineLock] {
         routine(&exportJob);
+        if (lock) {
+            lock->Release();
+        }
         record->running = false;
     });
     worker = std::move(record);

@@ -3,6 +3,7 @@
 #include "ExportJob.h"
 #include "MainDlgSettings.h"
 #include "MessageBox.h"
+#include "RoutineLock.h"
 
 #include <QObject>
 #include <atomic>
@@ -58,9 +59,10 @@ public:
     // How long an end from outside waits for the routine to finish its update.
     static constexpr std::chrono::seconds RoutineStopWait{10};
 
-    // `canActivateWindows` tells whether the desktop lets a chosen window come to the front.
+    // `canActivateWindows` tells whether the desktop lets a chosen window come to the front;
+    // `routineLock`, where given, is held while the routine runs.
     RunControl(RunControlDialog& dialog, RoutineFunction routine,
-               std::function<bool()> canActivateWindows);
+               std::function<bool()> canActivateWindows, RoutineLock* routineLock = nullptr);
 
     // Start's checks in order, each refusal with its message; then the settings saved, the
     // controls off, exportJob filled, the routine started and the dialog minimised.
@@ -100,6 +102,7 @@ private:
     RunControlDialog& dialog;
     RoutineFunction routine;
     std::function<bool()> canActivateWindows;
+    RoutineLock* routineLock;
     std::shared_ptr<WorkerThread> worker; // the run started last
     std::shared_ptr<WorkerThread> tester; // the connection test under way
 };

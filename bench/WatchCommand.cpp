@@ -7,6 +7,7 @@
 #include "OwnCapture.h"
 #include "PosixClock.h"
 #include "PosixFileAccess.h"
+#include "PosixRoutineLock.h"
 #include "PosixThreadPriorityControl.h"
 #include "SessionPlatform.h"
 #include "TextControl.h"
@@ -195,6 +196,11 @@ int RunWatch(const std::vector<std::string>& words) {
     job.statusLog = &statusLog;
     job.uploadList = &uploadList;
     job.routineState = RoutineStarting;
+    PosixRoutineLock routineLock;
+    if (std::int64_t holder = 0; !routineLock.Acquire(holder)) {
+        std::fprintf(stderr, "%s\n", RoutineLock::AlreadyRunningMessage(holder).c_str());
+        return BenchFailure;
+    }
 
     const SessionEventSupport desktopEvents;
     std::thread worker([&job] {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "RoutineLock.h"
+
+#include <string>
+
+// The routine's lock as a record lock on `vellicor-routine.lock` in the user's runtime folder:
+// the kernel lets go of it when the process ends however it ends, and names the process that
+// holds it. One process holds it once.
+class PosixRoutineLock final : public RoutineLock {
+public:
+    // In `folder`; the user's runtime folder when empty.
+    explicit PosixRoutineLock(std::string folder = {});
+    ~PosixRoutineLock() override;
+    PosixRoutineLock(const PosixRoutineLock&) = delete;
+    PosixRoutineLock& operator=(const PosixRoutineLock&) = delete;
+
+    bool Acquire(std::int64_t& holder) override;
+    void Release() override;
+
+private:
+    std::string path;
+    int descriptor = -1;
+};
