@@ -138,6 +138,14 @@ private slots:
         WithoutDisplay();
         QProcess& run = Run({"--headless"});
         QTRY_VERIFY_WITH_TIMEOUT(Collected(run).contains("Waiting for update"), Timeout);
+        // A second copy of the user's would publish through the same temporary name.
+        QProcess& second = Run({"--headless"});
+        QVERIFY(second.waitForFinished(Timeout));
+        QCOMPARE(second.exitCode(), 2);
+        QCOMPARE(second.readAllStandardError(),
+                 QByteArray("The export routine is already running in another copy of Vellicor "
+                            "(process ") +
+                     QByteArray::number(run.processId()) + ").\n");
         for (int frame = 1; frame <= 3; ++frame) {
             WriteCapture(folder.filePath("capture.bmp"), frame);
             QTRY_COMPARE_WITH_TIMEOUT(GifImageCount(remote + "/animation.gif"),

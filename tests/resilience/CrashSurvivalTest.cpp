@@ -77,8 +77,15 @@ public:
 
 private:
     std::vector<std::string> WatchArguments() const {
-        return {VELLICOR_BENCH, "watch",   "--capture", capture, "--image",   image,
-                "--animation",  animation, "--span",    "30",    "--seconds", "600"};
+        // Each lane's routine is a copy of its own, with the routine's lock in the lane's
+        // private folder.
+        return {"/usr/bin/env", "XDG_RUNTIME_DIR=" + folder.path.string(),
+                VELLICOR_BENCH, "watch",
+                "--capture",    capture,
+                "--image",      image,
+                "--animation",  animation,
+                "--span",       "30",
+                "--seconds",    "600"};
     }
 
     // Starts the routine, waits until it watches, and writes the next capture.
