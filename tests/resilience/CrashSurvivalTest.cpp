@@ -39,12 +39,15 @@ struct LaneResult {
     std::vector<std::string> failures;
 };
 
-// One folder of its own: the capture in capture/, the GIF files in web/.
+// One folder of its own: the capture in capture/, the GIF files in web/, the routine's runtime
+// folder (and its lock) in run/.
 class Lane {
 public:
     explicit Lane(int number) : random(static_cast<unsigned>(number) * 7919u + 17u) {
         std::filesystem::create_directories(folder.path / "capture");
         std::filesystem::create_directories(folder.path / "web");
+        std::filesystem::create_directories(folder.path / "run");
+        std::filesystem::permissions(folder.path / "run", std::filesystem::perms::owner_all);
         capture = (folder.path / "capture" / "screen.bmp").string();
         image = (folder.path / "web" / "screen.gif").string();
         animation = (folder.path / "web" / "movie.gif").string();
@@ -77,9 +80,8 @@ public:
 
 private:
     std::vector<std::string> WatchArguments() const {
-        // Each lane's routine is a copy of its own, with the routine's lock in the lane's
-        // private folder.
-        return {"/usr/bin/env", "XDG_RUNTIME_DIR=" + folder.path.string(),
+        // Each lane's routine is a copy of its own, with a runtime folder of its own.
+        return {"/usr/bin/env", "XDG_RUNTIME_DIR=" + (folder.path / "run").string(),
                 VELLICOR_BENCH, "watch",
                 "--capture",    capture,
                 "--image",      image,
