@@ -223,6 +223,26 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
     }
 
+    // Without a runtime folder the copies meet in a private one under the state folder, never
+    // in a folder another user could have made (Qt's /tmp/runtime-<user>) or the root folder.
+    void withoutARuntimeFolderTheSecondCopyStillFindsTheFirst() {
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("XDG_STATE_HOME", folder.filePath("state"));
+        Run({});
+        QTRY_COMPARE_WITH_TIMEOUT(VisibleDialogs().size(), 1, Timeout);
+        const QString runtime = folder.filePath("state/Vellicor/runtime");
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(runtime).entryList({"vellicor-*"}, QDir::System).isEmpty(),
+                                 Timeout);
+        QCOMPARE(QFileInfo(runtime).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+
+        QProcess& second = Run({});
+        QVERIFY(second.waitForFinished(Timeout));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(VisibleDialogs().size(), 1);
+    }
+
     void secondCopyRaisesAFirstHiddenBehindAnotherWindow() {
         Run({});
         QTRY_COMPARE_WITH_TIMEOUT(VisibleDialogs().size(), 1, Timeout);
