@@ -14,7 +14,8 @@ public:
     // then being that copy's process id. A lock that cannot be had at all (no private folder
     // for it) does not keep the routine from running.
     virtual bool Acquire(std::int64_t& holder) = 0;
-    // Gives the lock up, when the routine has ended.
+    // Gives up what one Acquire took, when its routine has ended; the lock goes when every
+    // Acquire of the process has been released.
     virtual void Release() = 0;
 
     // What the second copy is told.

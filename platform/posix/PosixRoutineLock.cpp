@@ -31,11 +31,18 @@ PosixRoutineLock::PosixRoutineLock(std::string folder) {
 }
 
 PosixRoutineLock::~PosixRoutineLock() {
-    Release();
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
 }
 
 bool PosixRoutineLock::Acquire(std::int64_t& holder) {
-    if (descriptor >= 0 || path.empty()) {
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (descriptor >= 0) {
+        ++holds;
+        return true;
+    }
+    if (path.empty()) {
         return true;
     }
     descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -45,6 +52,7 @@ bool PosixRoutineLock::Acquire(std::int64_t& holder) {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         flock take = WholeFile(F_WRLCK);
         if (fcntl(descriptor, F_SETLK, &take) == 0) {
+            holds = 1;
             return true;
         }
         if (errno != EACCES && errno != EAGAIN) {
@@ -59,11 +67,14 @@ bool PosixRoutineLock::Acquire(std::int64_t& holder) {
         }
     }
     // A lock the file system does not offer keeps nobody from running.
+    close(descriptor);
+    descriptor = -1;
     return true;
 }
 
 void PosixRoutineLock::Release() {
-    if (descriptor >= 0) {
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (descriptor >= 0 && --holds == 0) {
         close(descriptor); // which ends the process's record lock
         descriptor = -1;
     }

@@ -54,6 +54,10 @@ TEST(RoutineLock, HeldByOneProcessWhichTheOthersAreToldOf) {
               std::make_pair(false, static_cast<std::int64_t>(getpid())));
     EXPECT_EQ(ModeOf(folder.File("vellicor-routine.lock")), 0600u);
 
+    // A run started while the last one's thread still lets go keeps it.
+    ASSERT_TRUE(lock.Acquire(holder));
+    lock.Release();
+    EXPECT_FALSE(TriedInAnotherProcess(folder.path.string()).first);
     lock.Release();
     EXPECT_TRUE(TriedInAnotherProcess(folder.path.string()).first) << "free once released";
     EXPECT_EQ(RoutineLock::AlreadyRunningMessage(4242),
