@@ -64,8 +64,10 @@ int CurlFtpConnection::AcceptOnlyFromServer(void* connection, curl_socket_t sock
     if (purpose != CURLSOCKTYPE_ACCEPT) {
         return CURL_SOCKOPT_OK;
     }
-    const std::string& server = static_cast<CurlFtpConnection*>(connection)->serverAddress;
-    return !server.empty() && PeerAddress(socket) == server ? CURL_SOCKOPT_OK : CURL_SOCKOPT_ERROR;
+    auto& self = *static_cast<CurlFtpConnection*>(connection);
+    self.refusedDataConnection =
+        self.serverAddress.empty() || PeerAddress(socket) != self.serverAddress;
+    return self.refusedDataConnection ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
 }
 
 CurlFtpConnection::CurlFtpConnection(CURL* handle, std::string serverUrl)
@@ -140,7 +142,13 @@ bool CurlFtpConnection::Store(std::FILE* file, curl_off_t size, const std::strin
     if (remoteName.empty()) {
         return Command("STOR ", CompletionReply);
     }
-    return Upload(file, size, PathIn(Directory(), remoteName));
+    refusedDataConnection = false;
+    if (Upload(file, size, PathIn(Directory(), remoteName))) {
+        return true;
+    }
+    // Not a cancel: the data connection that came was not the server's, as one that never
+    // comes is not.
+    return refusedDataConnection ? Fail(CannotConnect) : false;
 }
 
 // "213 <size>"; any other reply, a refusal of the command among them, tells no size.

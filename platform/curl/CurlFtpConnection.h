@@ -42,5 +42,6 @@ private:
 
     // A command that does nothing, sent first where a request must begin with a command.
     CurlList noop;
-    std::string serverAddress; // of the control connection, as libcurl writes it
+    std::string serverAddress;          // of the control connection, as libcurl writes it
+    bool refusedDataConnection = false; // by the last store
 };

@@ -2,6 +2,7 @@
 // test's own that, when told the port, lets an intruder from another loopback address connect
 // first and then connects itself.
 #include "CurlInternet.h"
+#include "InternetErrorCodes.h"
 #include "TempFolder.h"
 #include "WholeFiles.h"
 
@@ -185,6 +186,8 @@ TEST(ActiveDataConnection, AnotherAddressReachingTheDataPortFirstGetsNothing) {
                                                  "writer", "secret", false, failure);
         ASSERT_TRUE(connection) << failure;
         EXPECT_FALSE(connection->PutFile(file, "screen.gif")) << "the store is refused";
+        EXPECT_EQ(connection->GetLastError(), InternetError::CannotConnect)
+            << "as a data connection that never came, not as a cancel";
     }
     server.Finish();
     EXPECT_EQ(server.intruderGot.size(), 0u) << "not a byte of the file";
