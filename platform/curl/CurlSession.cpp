@@ -95,7 +95,7 @@ std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
     const std::optional<Transport> transport = RemoteLocation::TakeScheme(host);
     std::string serverUrl;
     std::unique_ptr<FtpConnection> connection;
-    if (!transport) {
+    if (!transport || RemoteLocation::KindOf(*transport) != TargetKind::Ftp) {
         error = InternetError::UnrecognizedScheme;
     } else if (!ServerUrl(host, *transport, serverUrl)) {
         error = InternetError::NameNotResolved;
