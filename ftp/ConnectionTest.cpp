@@ -1,6 +1,7 @@
 #include "ConnectionTest.h"
 
 #include "FtpSteps.h"
+#include "InternetErrorCodes.h"
 #include "LocalProbe.h"
 #include "RemoteLocation.h"
 #include "StatusLog.h"
@@ -105,7 +106,9 @@ CConnectionTest::Attempt CConnectionTest::Try(std::uint8_t mode, const std::stri
         return attempt;
     }
     if (!directory.empty() && !steps.EnterDirectory(*connection, directory)) {
-        attempt.outcome = steps.StopRequested() ? Outcome::Stopped : Outcome::DirectoryFailed;
+        attempt.outcome = steps.StopRequested()       ? Outcome::Stopped
+                          : LoginRefused(*connection) ? Outcome::LoginRefused
+                                                      : Outcome::DirectoryFailed;
         return attempt;
     }
     attempt = TryProbe(steps, *connection, probe, statusLog);
@@ -134,7 +137,8 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
     statusLog.AppendPlain("ZIDUREZ: Uploading " + first + "...\r\n");
     switch (steps.Store(connection, probe, first)) {
     case StoreOutcome::Failed:
-        attempt.outcome = StalledAfterOpening(connection)    ? Outcome::StalledAfterOpening
+        attempt.outcome = LoginRefused(connection)           ? Outcome::LoginRefused
+                          : StalledAfterOpening(connection)  ? Outcome::StalledAfterOpening
                           : DataConnectionFailed(connection) ? Outcome::DataConnectionFailed
                                                              : Outcome::StoreRefused;
         return attempt;
@@ -174,6 +178,10 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
     return attempt;
 }
 
+bool CConnectionTest::LoginRefused(const FtpConnection& connection) {
+    return connection.GetLastError() == InternetError::LogonFailure;
+}
+
 // The server opened the data connection and then let the transfer stall: no mode or firewall
 // is to blame.
 bool CConnectionTest::StalledAfterOpening(const FtpConnection& connection) {
@@ -209,6 +217,8 @@ std::string CConnectionTest::Summary(std::uint8_t mode, const Attempt& attempt) 
         return theServer + " accepts uploads" + modeText + "." + Notes(attempt);
     case Outcome::ConnectFailed:
         return "Unable to connect to " + kind + " server " + server + ". " + message;
+    case Outcome::LoginRefused:
+        return theServer + " does not accept the login and password. Check them.";
     case Outcome::DirectoryFailed:
         return theServer + " accepts the login, but the remote directory " + directory +
                " cannot be entered. Check the remote location.";

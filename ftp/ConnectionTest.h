@@ -38,6 +38,8 @@ private:
     enum class Outcome {
         Works,
         ConnectFailed,
+        // An HTTP server tells a refused login only at the first request that needs it.
+        LoginRefused,
         DirectoryFailed,
         DataConnectionFailed,
         StalledAfterOpening,
@@ -62,6 +64,7 @@ private:
     // to take the file.
     static bool DataConnectionFailed(const FtpConnection& connection);
     static bool StalledAfterOpening(const FtpConnection& connection);
+    static bool LoginRefused(const FtpConnection& connection);
     // Stores, renames and deletes go by these names in the remote directory.
     std::string ProbeName(const char* extension) const;
     std::string Summary(std::uint8_t mode, const Attempt& attempt) const;

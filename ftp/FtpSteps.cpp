@@ -57,8 +57,8 @@ std::string FtpSteps::ConnectionText(const std::string& server, std::uint8_t pas
 std::unique_ptr<FtpConnection>
 FtpSteps::Connect(InternetSession& session, const std::string& server, const std::string& login,
                   const std::string& password, std::uint8_t passiveMode) {
-    statusLog.AppendPlain(std::string("ZIDUREZ: Connecting to ") +
-                          RemoteLocation::KindName(RemoteLocation::KindOf(server)) +
+    kind = RemoteLocation::KindOf(server);
+    statusLog.AppendPlain(std::string("ZIDUREZ: Connecting to ") + RemoteLocation::KindName(kind) +
                           " server...\r\n");
     std::unique_ptr<FtpConnection> connection =
         session.Connect(server, login, password, passiveMode == 1, message);
@@ -86,8 +86,10 @@ bool FtpSteps::EnterDirectory(FtpConnection& connection, const std::string& dire
     }
     const std::uint16_t code = connection.GetLastError() & 0xFFFF;
     message = "Failed to enter the remote directory: " + directory + " [" + CodeAndText(code);
-    // A code without a text says nothing by itself: the server's reply tells the reason.
-    message += errorTexts.Lookup(code) ? "]\r\n" : "]\r\n" + ResponseBlock(connection);
+    // A code without a text says nothing by itself: the server's reply tells the reason. An
+    // HTTP server's status line is always shown, as it tells more than the code.
+    const bool replyNeeded = !errorTexts.Lookup(code) || kind != TargetKind::Ftp;
+    message += replyNeeded ? "]\r\n" + ResponseBlock(connection) : "]\r\n";
     statusLog.AppendPlain("ZIDUREZ: " + message);
     return false;
 }

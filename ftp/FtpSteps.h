@@ -69,4 +69,6 @@ private:
     std::string& message;
     const AbortCheck& stopRequested;
     std::uint64_t held = 0;
+    // The kind of the target connected to.
+    TargetKind kind = TargetKind::Ftp;
 };

@@ -57,6 +57,8 @@ public:
     // Every byte but the unreserved ones is escaped, so that no text can change the shape of
     // the URL.
     static std::string Escaped(const std::string& text);
+    // The code of a TLS certificate that `handle` could not verify.
+    static std::uint32_t CertificateError(CURL* handle);
 
 protected:
     CurlConnection(CURL* handle, std::string serverUrl);

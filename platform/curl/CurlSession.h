@@ -10,7 +10,7 @@ public:
         : timeouts(timeouts), trust(std::move(trust)), abortCheck(std::move(abortCheck)) {}
 
     // `server` is "[scheme://]host[:port]"; the scheme chooses the transport.
-    std::unique_ptr<FtpConnection> Connect(const std::string& server, const std::string& login,
+    std::unique_ptr<PublishTarget> Connect(const std::string& server, const std::string& login,
                                            const std::string& password, bool passive,
                                            std::string& failureMessage) override;
 
