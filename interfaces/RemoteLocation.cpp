@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::string_view SchemeEnd = "://";
+constexpr std::string_view RegionQuery = "?region=";
 
 struct Scheme {
     std::string_view name;
@@ -98,4 +99,14 @@ bool RemoteLocation::HasModes(const std::string& location) {
     std::string server = location;
     const std::optional<Transport> transport = TakeScheme(server);
     return transport == Transport::Ftp || transport == Transport::Ftps;
+}
+
+std::string RemoteLocation::TakeRegion(std::string& text) {
+    const std::size_t query = text.rfind(RegionQuery);
+    if (query == std::string::npos || text.find('/', query) != std::string::npos) {
+        return "";
+    }
+    std::string region = text.substr(query + RegionQuery.size());
+    text.erase(query);
+    return region;
 }

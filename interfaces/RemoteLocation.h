@@ -27,6 +27,9 @@ public:
     static TargetKind KindOf(const std::string& location);
     // "FTP", "WebDAV" or "S3", as the log names the server.
     static const char* KindName(TargetKind kind);
+    // Takes a "?region=NAME" off the end of `text` (a server or a directory of an object
+    // storage location) and gives NAME; empty where there is none.
+    static std::string TakeRegion(std::string& text);
     // True where the location's transport has passive and active data connections.
     static bool HasModes(const std::string& location);
 

@@ -19,6 +19,8 @@ packages=(
   ceph-mon ceph-osd radosgw ceph-common
   # the WebDAV server of the publishing tests
   apache2 apache2-utils
+  # the digests of object storage (also what libcurl builds on)
+  libssl-dev
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
   # the Debian package and the checks of what it installs

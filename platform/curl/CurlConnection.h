@@ -18,6 +18,9 @@ struct CurlConnectionOptions {
     // FTP only: SFTP has no data connections.
     bool passive = true;
     AbortCheck abortCheck;
+    CurlFaults faults;
+    // Object storage: the region requests are signed for.
+    std::string region;
 };
 
 struct CurlListDeleter {

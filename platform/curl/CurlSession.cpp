@@ -1,6 +1,7 @@
 #include "CurlSession.h"
 
 #include "CurlFtpConnection.h"
+#include "CurlS3Connection.h"
 #include "CurlSftpConnection.h"
 #include "CurlWebDavConnection.h"
 #include "InternetErrorCodes.h"
@@ -105,8 +106,7 @@ std::unique_ptr<PublishTarget> OpenConnection(const std::string& serverUrl,
         return CurlWebDavConnection::Open(serverUrl, login, password, options, error);
     case Transport::S3:
     case Transport::S3Http:
-        error = InternetError::UnrecognizedScheme;
-        return nullptr;
+        return CurlS3Connection::Open(serverUrl, login, password, options, error);
     case Transport::Ftp:
     case Transport::Ftps:
         break;
@@ -123,6 +123,10 @@ std::unique_ptr<PublishTarget> CurlSession::Connect(const std::string& server,
     std::uint32_t error = 0;
     std::string host = server;
     const std::optional<Transport> transport = RemoteLocation::TakeScheme(host);
+    const std::string region =
+        RemoteLocation::KindOf(transport.value_or(Transport::Ftp)) == TargetKind::S3
+            ? RemoteLocation::TakeRegion(host)
+            : "";
     std::string serverUrl;
     std::unique_ptr<PublishTarget> connection;
     if (!transport) {
@@ -134,8 +138,9 @@ std::unique_ptr<PublishTarget> CurlSession::Connect(const std::string& server,
     } else if (!CurlConnection::FitsOneCommand(password)) {
         error = InternetError::IncorrectPassword;
     } else {
-        connection = OpenConnection(serverUrl, login, password,
-                                    {timeouts, trust, *transport, passive, abortCheck}, error);
+        connection = OpenConnection(
+            serverUrl, login, password,
+            {timeouts, trust, *transport, passive, abortCheck, faults, region}, error);
     }
     if (!connection) {
         failureMessage = InternetErrorTexts::Lookup(error).value_or("");
