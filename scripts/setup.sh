@@ -21,6 +21,8 @@ packages=(
   apache2 apache2-utils
   # the digests of object storage (also what libcurl builds on)
   libssl-dev
+  # requests signed by the command-line tool in the object storage tests, and its benchmark
+  curl
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
   # the Debian package and the checks of what it installs
