@@ -9,6 +9,7 @@
 #include "FtpUploader.h"
 #include "MemoryTextControl.h"
 #include "RemoteLocation.h"
+#include "RoutineRun.h"
 #include "StatusLog.h"
 #include "TempFolder.h"
 #include "TestPrograms.h"
@@ -242,6 +243,22 @@ TEST_F(S3Upload, ConnectionTestStoresVerifiesAndDeletesItsProbeWithoutARename) {
     test.password = "wrong-secret";
     EXPECT_FALSE(test.Run(statusLog, summary));
     EXPECT_EQ(summary, "The S3 server does not accept the login and password. Check them.");
+}
+
+TEST_F(S3Upload, ARunOfTheRoutinePublishesTheImageAndTheAnimationOfAnUpdate) {
+    ExportJob job;
+    job.remoteLocation = Location("/www");
+    job.ftpLogin = gateway["S3_ACCESS_KEY"];
+    job.ftpPassword = gateway["S3_SECRET_KEY"];
+    const std::string log = RunOneUpdate(job, local);
+    for (const char* name : {"screen.gif", "animation.gif"}) {
+        EXPECT_NE(log.find("ZIDUREZ: " + local.File(name) + " stored.\r\n"), std::string::npos)
+            << log;
+        std::string headers;
+        EXPECT_EQ(Object(std::string("/www/") + name, headers), ReadWholeFile(local.File(name)))
+            << name;
+        EXPECT_NE(headers.find("content-type: image/gif\r\n"), std::string::npos) << headers;
+    }
 }
 
 TEST(S3Location, RegionBucketInTheHostAndSigningScope) {

@@ -1,11 +1,13 @@
 // Publishing to a WebDAV folder of Apache on loopback: every file read back byte for byte, the
 // headers a browser needs, odd names and sub-folders, each cause of a refusal on its own line,
-// TLS with the test authority, the connection test, and a stop during a slow store.
+// TLS with the test authority, the connection test, a whole run of the routine; and for both
+// targets over HTTP, a stop during a slow store, a server error and a connection lost in a body.
 #include "ApacheDavServer.h"
 #include "ConnectionTest.h"
 #include "CurlInternet.h"
 #include "FtpUploader.h"
 #include "MemoryTextControl.h"
+#include "RoutineRun.h"
 #include "StatusLog.h"
 #include "TempFolder.h"
 #include "TestPrograms.h"
@@ -175,6 +177,21 @@ TEST_F(WebDavUpload, ConnectionTestStoresVerifiesRenamesAndDeletesItsProbe) {
     EXPECT_EQ(summary, "The WebDAV server does not accept the login and password. Check them.");
 }
 
+TEST_F(WebDavUpload, ARunOfTheRoutinePublishesTheImageAndTheAnimationOfAnUpdate) {
+    ExportJob job;
+    job.remoteLocation = Location();
+    job.ftpLogin = "writer";
+    job.ftpPassword = "secret";
+    const std::string log = RunOneUpdate(job, local);
+    for (const char* name : {"screen.gif", "animation.gif"}) {
+        EXPECT_NE(log.find("ZIDUREZ: " + local.File(name) + " stored.\r\n"), std::string::npos)
+            << log;
+        EXPECT_EQ(ReadWholeFile(server.Root() / "www" / "sub" / name),
+                  ReadWholeFile(local.File(name)))
+            << name;
+    }
+}
+
 // One set of certificates for the TLS tests: made once, as openssl takes a while.
 class DavCertificates : public testing::Environment {
 public:
@@ -234,10 +251,14 @@ TEST(WebDavOverTls, StoresWithTheTrustedAuthorityAndRefusesAnUntrustedCertificat
     }
 }
 
-// A server that takes the headers of a store and then reads no more of its body.
-class StalledHttpServer {
+// An HTTP server that answers every request but a store with success, and a store as told: it
+// reads no more of its body, closes the connection in the middle of it, or answers it.
+class ScriptedHttpServer {
 public:
-    StalledHttpServer() {
+    enum class Store { Stall, CloseMidBody, Answer };
+
+    explicit ScriptedHttpServer(Store store, std::string answer = "")
+        : store(store), answer(std::move(answer)) {
         listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -250,7 +271,7 @@ public:
             thread = std::thread([this] { Serve(); });
         }
     }
-    ~StalledHttpServer() {
+    ~ScriptedHttpServer() {
         stopping = true;
         shutdown(listener, SHUT_RDWR);
         if (thread.joinable()) {
@@ -263,77 +284,131 @@ public:
 
 private:
     void Serve() {
-        const int client = accept(listener, nullptr, nullptr);
-        if (client < 0) {
-            return;
+        while (!stopping) {
+            const int client = accept(listener, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            Converse(client);
+            close(client);
         }
+    }
+
+    void Converse(int client) {
         std::string request;
         char buffer[4096];
         while (!stopping) {
             const ssize_t got = recv(client, buffer, sizeof buffer, 0);
             if (got <= 0) {
-                break;
+                return;
             }
             request.append(buffer, static_cast<std::size_t>(got));
             const std::size_t end = request.find("\r\n\r\n");
             if (end == std::string::npos) {
                 continue;
             }
+            std::string reply = request.starts_with("PROPFIND")
+                                    ? "HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n"
+                                    : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
             if (request.starts_with("PUT")) {
                 storing = true;
-                while (!stopping) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (store == Store::CloseMidBody) {
+                    // Unread data makes the close a reset.
+                    recv(client, buffer, sizeof buffer, 0);
+                    return;
                 }
-                break;
+                if (store == Store::Stall) {
+                    while (!stopping) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                    return;
+                }
+                reply = answer;
             }
-            const std::string answer =
-                request.starts_with("PROPFIND")
-                    ? "HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n"
-                    : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-            send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-            request.erase(0, end + 4);
+            send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            request.clear();
         }
-        close(client);
     }
 
+    Store store;
+    std::string answer;
     int listener = -1;
     int port = 0;
     std::atomic<bool> stopping{false};
     std::thread thread;
 };
 
-TEST(WebDavStop, StopDuringASlowStoreEndsTheRunAtOnce) {
-    StalledHttpServer server;
+// The target's kinds over HTTP share what happens below their requests.
+const char* const HttpSchemes[] = {"dav+http://", "s3+http://"};
+
+TEST(HttpTargetStop, StopDuringASlowStoreEndsTheRunAtOnce) {
     TempFolder local("vellicor-dav-local-");
     WriteWholeFile(local.path / "screen.gif", std::string(16 << 20, 'p'));
-    // The standard time-outs: without the stop, the store would wait a minute.
-    CurlInternet internet;
-    MemoryTextControl control;
-    StatusLog statusLog{control};
-    CFtpUploader uploader{internet};
-    std::atomic<bool> stop{false};
-    std::atomic<std::chrono::steady_clock::rep> stoppedAt{0};
-    uploader.stopRequested = [&] { return stop.load(); };
-    std::thread stopper([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!server.storing && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const char* scheme : HttpSchemes) {
+        ScriptedHttpServer server(ScriptedHttpServer::Store::Stall);
+        // The standard time-outs: without the stop, the store would wait a minute.
+        CurlInternet internet;
+        MemoryTextControl control;
+        StatusLog statusLog{control};
+        CFtpUploader uploader{internet};
+        std::atomic<bool> stop{false};
+        std::atomic<std::chrono::steady_clock::rep> stoppedAt{0};
+        uploader.stopRequested = [&] { return stop.load(); };
+        std::thread stopper([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!server.storing && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            stoppedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            stop = true;
+        });
+        uploader.remotePath = scheme + server.Address() + "/www";
+        uploader.uploadFiles = {(local.path / "screen.gif").string()};
+        EXPECT_FALSE(uploader.Upload(1, statusLog)) << scheme;
+        const auto afterStop =
+            std::chrono::steady_clock::now() -
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(stoppedAt));
+        stopper.join();
+        // Generous against a busy machine: libcurl looks at the stop about once a second.
+        EXPECT_LT(afterStop, std::chrono::seconds(5)) << scheme;
+        EXPECT_TRUE(control.GetText().ends_with("ZIDUREZ: Uploading " +
+                                                (local.path / "screen.gif").string() + "...\r\n"))
+            << control.GetText();
+    }
+}
+
+TEST(HttpTargetFaults, AServerErrorAndAConnectionLostInTheBodyHaveTheirOwnLines) {
+    TempFolder local("vellicor-dav-local-");
+    // Larger than the socket buffers of loopback, so that the close finds the body unsent.
+    WriteWholeFile(local.path / "screen.gif", std::string(32 << 20, 'p'));
+    struct Case {
+        ScriptedHttpServer::Store store;
+        const char* answer;
+        const char* line;
+        const char* response;
+    };
+    const Case cases[] = {
+        {ScriptedHttpServer::Store::Answer, "HTTP/1.1 503 Slow Down\r\nContent-Length: 0\r\n\r\n",
+         "[1359: An internal error occurred.]", "HTTP/1.1 503 Slow Down\r\n"},
+        {ScriptedHttpServer::Store::CloseMidBody, "", "[12031]", ""},
+    };
+    for (const char* scheme : HttpSchemes) {
+        for (const Case& c : cases) {
+            ScriptedHttpServer server(c.store, c.answer);
+            CurlInternet internet{ShortTimeouts};
+            MemoryTextControl control;
+            StatusLog statusLog{control};
+            CFtpUploader uploader{internet};
+            uploader.remotePath = scheme + server.Address() + "/www";
+            uploader.uploadFiles = {(local.path / "screen.gif").string()};
+            EXPECT_TRUE(uploader.Upload(0, statusLog));
+            EXPECT_TRUE(control.GetText().ends_with(
+                std::string("ZIDUREZ: Failed to store screen.gif on server. ") + c.line + "\r\n" +
+                Block(c.response)))
+                << scheme << control.GetText();
+            EXPECT_EQ(uploader.failedFiles, 1U);
         }
-        stoppedAt = std::chrono::steady_clock::now().time_since_epoch().count();
-        stop = true;
-    });
-    uploader.remotePath = "dav+http://" + server.Address() + "/www";
-    uploader.uploadFiles = {(local.path / "screen.gif").string()};
-    EXPECT_FALSE(uploader.Upload(1, statusLog));
-    const auto afterStop =
-        std::chrono::steady_clock::now() -
-        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(stoppedAt));
-    stopper.join();
-    // Generous against a busy machine: libcurl looks at the stop about once a second.
-    EXPECT_LT(afterStop, std::chrono::seconds(5));
-    EXPECT_TRUE(control.GetText().ends_with("ZIDUREZ: Uploading " +
-                                            (local.path / "screen.gif").string() + "...\r\n"))
-        << control.GetText();
+    }
 }
 
 } // namespace
