@@ -390,7 +390,8 @@ TEST(HttpTargetFaults, AServerErrorAndAConnectionLostInTheBodyHaveTheirOwnLines)
     const Case cases[] = {
         {ScriptedHttpServer::Store::Answer, "HTTP/1.1 503 Slow Down\r\nContent-Length: 0\r\n\r\n",
          "[1359: An internal error occurred.]", "HTTP/1.1 503 Slow Down\r\n"},
-        {ScriptedHttpServer::Store::CloseMidBody, "", "[12031]", ""},
+        // Lost while sending or while waiting for the answer: either code of a lost connection.
+        {ScriptedHttpServer::Store::CloseMidBody, "", "[1203?]", ""},
     };
     for (const char* scheme : HttpSchemes) {
         for (const Case& c : cases) {
@@ -402,9 +403,14 @@ TEST(HttpTargetFaults, AServerErrorAndAConnectionLostInTheBodyHaveTheirOwnLines)
             uploader.remotePath = scheme + server.Address() + "/www";
             uploader.uploadFiles = {(local.path / "screen.gif").string()};
             EXPECT_TRUE(uploader.Upload(0, statusLog));
-            EXPECT_TRUE(control.GetText().ends_with(
-                std::string("ZIDUREZ: Failed to store screen.gif on server. ") + c.line + "\r\n" +
-                Block(c.response)))
+            std::string text = control.GetText();
+            const std::size_t code = text.find("[1203");
+            if (code != std::string::npos && (text[code + 5] == '0' || text[code + 5] == '1')) {
+                text[code + 5] = '?';
+            }
+            EXPECT_TRUE(
+                text.ends_with(std::string("ZIDUREZ: Failed to store screen.gif on server. ") +
+                               c.line + "\r\n" + Block(c.response)))
                 << scheme << control.GetText();
             EXPECT_EQ(uploader.failedFiles, 1U);
         }
