@@ -14,6 +14,12 @@ using namespace InternetError;
 constexpr const char* DefaultRegion = "us-east-1";
 constexpr long NotFound = 404;
 
+// The payload hash of a request without a body: the SHA-256 of nothing.
+std::string EmptyPayload() {
+    return "x-amz-content-sha256: "
+           "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+}
+
 // The host part of "scheme://host:port".
 std::string HostOf(const std::string& baseUrl) {
     const std::size_t begin = baseUrl.find("://") + 3;
@@ -74,9 +80,17 @@ std::unique_ptr<PublishTarget> CurlS3Connection::Open(const std::string& baseUrl
         error = InternalError;
         return nullptr;
     }
-    // Any answer shows that the server is reached; the key is first used on the bucket.
-    if (!connection->Request("HEAD", "/", {}) ||
-        !connection->SignFor(options.region.empty() ? DefaultRegion : options.region)) {
+    // Signed from the first request on, so that the secret never travels as a password; any
+    // answer shows that the server is reached, and the key is first judged on the bucket. Some
+    // gateways follow the head of this answer with a body, so its connection is not reused.
+    if (!connection->SignFor(options.region.empty() ? DefaultRegion : options.region)) {
+        error = connection->GetLastError();
+        return nullptr;
+    }
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    const bool reached = connection->Request("HEAD", "/", {EmptyPayload()});
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 0L);
+    if (!reached) {
         error = connection->GetLastError();
         return nullptr;
     }
@@ -116,15 +130,17 @@ bool CurlS3Connection::SetCurrentDirectory(const std::string& directory) {
         return false;
     }
     const std::string escaped = EscapedSegments(path);
-    // The bucket is the first folder in path style; its listing, kept empty, is the
-    // request that a wrong key, a missing bucket or a key without rights fails.
+    // The bucket is the first folder in path style. A wrong key, a missing bucket or a key
+    // without rights fails its HEAD; its listing, kept empty, then tells why, as the answer
+    // to a HEAD has no body (and a listing's body comes a moment after its head).
     const std::string bucket =
         hostBucket.empty() ? escaped.substr(0, escaped.find('/', 1) + 1) : std::string("/");
     if (bucket == "/" && hostBucket.empty()) {
         return Refuse(PathNotFound);
     }
-    if (!Succeeds("GET", bucket + "?max-keys=0",
-                  {"x-amz-content-sha256: " + FileDigests::Sha256("")})) {
+    if (!Succeeds("HEAD", bucket, {EmptyPayload()}) &&
+        (LastResponse().status == 0 ||
+         !Succeeds("GET", bucket + "?max-keys=0", {EmptyPayload()}))) {
         return false;
     }
     folder = escaped;
@@ -160,7 +176,7 @@ bool CurlS3Connection::DeleteFile(const std::string& name) {
     if (!CurlConnection::IsPlainName(name) || name.empty()) {
         return Refuse(InvalidParameter);
     }
-    return Succeeds("DELETE", PathOf(name), {"x-amz-content-sha256: " + FileDigests::Sha256("")});
+    return Succeeds("DELETE", PathOf(name), {EmptyPayload()});
 }
 
 RemoteSize CurlS3Connection::GetFileSize(const std::string& remoteName, std::uint64_t& size) {
@@ -174,8 +190,7 @@ RemoteSize CurlS3Connection::GetFileSize(const std::string& remoteName, std::uin
         Fail(code);
         return RemoteSize::Failed;
     };
-    if (!Request("HEAD", PathOf(remoteName),
-                 {"x-amz-content-sha256: " + FileDigests::Sha256("")})) {
+    if (!Request("HEAD", PathOf(remoteName), {EmptyPayload()})) {
         return failed(GetLastError());
     }
     const Response& answer = LastResponse();
