@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <random>
 #include <regex>
@@ -280,6 +281,11 @@ public:
         close(listener);
     }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    // The heads of the requests so far.
+    std::vector<std::string> Requests() {
+        const std::lock_guard hold(lock);
+        return requests;
+    }
     std::atomic<bool> storing{false};
 
 private:
@@ -307,6 +313,10 @@ private:
             if (end == std::string::npos) {
                 continue;
             }
+            {
+                const std::lock_guard hold(lock);
+                requests.push_back(request.substr(0, end));
+            }
             std::string reply = request.starts_with("PROPFIND")
                                     ? "HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n"
                                     : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
@@ -332,6 +342,8 @@ private:
 
     Store store;
     std::string answer;
+    std::mutex lock;
+    std::vector<std::string> requests;
     int listener = -1;
     int port = 0;
     std::atomic<bool> stopping{false};
@@ -414,6 +426,37 @@ TEST(HttpTargetFaults, AServerErrorAndAConnectionLostInTheBodyHaveTheirOwnLines)
                 << scheme << control.GetText();
             EXPECT_EQ(uploader.failedFiles, 1U);
         }
+    }
+}
+
+// An object storage key signs every request, the first included: the secret never travels.
+TEST(HttpTargetFaults, ObjectStorageSignsEveryRequestAndSendsNoPassword) {
+    ScriptedHttpServer server(ScriptedHttpServer::Store::Answer,
+                              "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    TempFolder local("vellicor-dav-local-");
+    WriteWholeFile(local.path / "screen.gif", "GIF89a");
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    uploader.remotePath = "s3+http://" + server.Address() + "/bucket/www?region=eu-west-1";
+    uploader.login = "KEYID";
+    uploader.password = "the-secret-key";
+    uploader.uploadFiles = {(local.path / "screen.gif").string()};
+    uploader.Upload(1, statusLog);
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_GE(requests.size(), 3U) << control.GetText();
+    for (const std::string& request : requests) {
+        EXPECT_NE(request.find("Authorization: AWS4-HMAC-SHA256 Credential=KEYID/"),
+                  std::string::npos)
+            << request;
+        // The probe of the connection, whose answer is not judged, knows no region yet.
+        const bool probe = &request == &requests.front();
+        EXPECT_EQ(request.find("/eu-west-1/s3/aws4_request") != std::string::npos, !probe)
+            << request;
+        EXPECT_NE(request.find("x-amz-content-sha256: "), std::string::npos) << request;
+        EXPECT_EQ(request.find("the-secret-key"), std::string::npos) << request;
+        EXPECT_EQ(request.find("Basic"), std::string::npos) << request;
     }
 }
 
