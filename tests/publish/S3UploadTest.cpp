@@ -1,12 +1,14 @@
 // Publishing to a bucket of a Ceph RADOS Gateway on loopback (started once for the suite by
-// tests/support/ceph-gateway.sh): every object read back byte for byte with its Content-Type
-// and Cache-Control, odd names, sub-folders and virtual-host style, each cause of a refusal on
-// its own line with the published object of the last good update untouched, and the
+// tests/support/ceph-gateway.sh, also over TLS): every object read back byte for byte with its
+// Content-Type and Cache-Control, odd names, sub-folders and virtual-host style, each cause of a
+// refusal on its own line with the published object of the last good update untouched, and the
 // connection test.
 #include "ConnectionTest.h"
 #include "CurlInternet.h"
 #include "CurlS3Connection.h"
 #include "FtpUploader.h"
+#include "InternetErrorCodes.h"
+#include "InternetErrorTexts.h"
 #include "MemoryTextControl.h"
 #include "RemoteLocation.h"
 #include "RoutineRun.h"
@@ -32,14 +34,19 @@ const std::string Curl = "/usr/bin/curl";
 constexpr const char* EmptyHash =
     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
+// Where the suite's fixtures put the gateway and the certificates of its TLS port.
+fs::path Fixtures() {
+    const char* folder = std::getenv("VELLICOR_S3_FIXTURES");
+    return folder == nullptr ? fs::path() : fs::path(folder);
+}
+
 // The gateway's address and users, from the file its script wrote; empty without one.
 std::map<std::string, std::string> Gateway() {
     std::map<std::string, std::string> values;
-    const char* folder = std::getenv("VELLICOR_S3_GATEWAY");
-    if (folder == nullptr) {
+    if (Fixtures().empty()) {
         return values;
     }
-    std::ifstream file(fs::path(folder) / "gateway.env");
+    std::ifstream file(Fixtures() / "gateway" / "gateway.env");
     for (std::string line; std::getline(file, line);) {
         const std::size_t equals = line.find('=');
         if (equals != std::string::npos) {
@@ -259,6 +266,42 @@ TEST_F(S3Upload, ARunOfTheRoutinePublishesTheImageAndTheAnimationOfAnUpdate) {
             << name;
         EXPECT_NE(headers.find("content-type: image/gif\r\n"), std::string::npos) << headers;
     }
+}
+
+// Over TLS the gateway's certificate must lead to a trusted authority: the test's, here; the
+// system's store does not know it.
+TEST_F(S3Upload, OverTlsStoresWithTheTrustedAuthorityAndRefusesAnUnknownOne) {
+    const fs::path certificates = Fixtures() / "certificates";
+    if (gateway["RGW_TLS_PORT"].empty()) {
+        GTEST_SKIP() << "the gateway runs without TLS";
+    }
+    const std::string location = "s3://127.0.0.1:" + gateway["RGW_TLS_PORT"] + "/" + bucket;
+    const std::string picture = Local("screen.gif", "GIF89a over TLS");
+    for (const bool trusted : {true, false}) {
+        CurlInternet secure{ShortTimeouts,
+                            {trusted ? (certificates / "ca.pem").string() : "", "", ""}};
+        CFtpUploader tls{secure};
+        tls.login = gateway["S3_ACCESS_KEY"];
+        tls.password = gateway["S3_SECRET_KEY"];
+        tls.remotePath = location;
+        tls.uploadFiles = {picture};
+        control.SetText("");
+        EXPECT_EQ(tls.Upload(1, statusLog), trusted) << control.GetText();
+        const std::string server = location.substr(0, location.find('/', 10));
+        EXPECT_EQ(control.GetText().starts_with(Connected(server)), trusted) << control.GetText();
+        if (!trusted) {
+            EXPECT_EQ(control.GetText(),
+                      "ZIDUREZ: Connection established.\r\nZIDUREZ: Unable to connect to S3 "
+                      "server " +
+                          server + ". " +
+                          std::string(
+                              InternetErrorTexts::Lookup(InternetError::UnknownCertificateAuthority)
+                                  .value_or("")) +
+                          "\r\n");
+        }
+    }
+    std::string headers;
+    EXPECT_EQ(Object("/screen.gif", headers), "GIF89a over TLS");
 }
 
 TEST(S3Location, RegionBucketInTheHostAndSigningScope) {
