@@ -148,6 +148,10 @@ bool CurlS3Connection::SetCurrentDirectory(const std::string& directory) {
 }
 
 bool CurlS3Connection::Store(std::FILE* file, curl_off_t size, const std::string& remoteName) {
+    // A location that names no bucket, in the path or the host, has nowhere to store.
+    if (folder == "/" && hostBucket.empty()) {
+        return Refuse(PathNotFound);
+    }
     FileDigests digests;
     if (!FileDigests::Of(file, size, digests)) {
         return Fail(AccessDenied);

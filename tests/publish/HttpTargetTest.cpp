@@ -125,4 +125,27 @@ TEST(HttpTargetFaults, ObjectStorageSignsEveryRequestAndSendsNoPassword) {
     }
 }
 
+// A location of object storage without a bucket is refused before anything is sent.
+TEST(HttpTargetFaults, ObjectStorageWithoutABucketStoresNothing) {
+    ScriptedHttpServer server(ScriptedHttpServer::Store::Answer,
+                              "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    TempFolder local("vellicor-s3-local-");
+    WriteWholeFile(local.path / "screen.gif", "GIF89a");
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    uploader.remotePath = "s3+http://" + server.Address();
+    uploader.uploadFiles = {(local.path / "screen.gif").string()};
+    EXPECT_TRUE(uploader.Upload(0, statusLog));
+    EXPECT_TRUE(control.GetText().ends_with(
+        "ZIDUREZ: Failed to store screen.gif on server. [3: The system cannot find the path "
+        "specified.]\r\n" +
+        Block("")))
+        << control.GetText();
+    for (const std::string& request : server.Requests()) {
+        EXPECT_FALSE(request.starts_with("PUT")) << request;
+    }
+}
+
 } // namespace
