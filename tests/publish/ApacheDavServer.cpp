@@ -1,5 +1,6 @@
 #include "ApacheDavServer.h"
 
+#include "FileDigests.h"
 #include "TestPrograms.h"
 #include "WholeFiles.h"
 
@@ -27,6 +28,21 @@ const fs::path Modules = "/usr/lib/apache2/modules";
 // Apache drops root for this user; the folders it writes must be its own then.
 constexpr const char* ServiceUser = "www-data";
 constexpr auto StartLimit = std::chrono::seconds(30);
+constexpr const char* Realm = "Vellicor test";
+
+// A line of a digest password file: the user, the realm and the MD5 of the three.
+std::string DigestLine(const std::string& user, const std::string& password) {
+    const std::string text = user + ":" + Realm + ":" + password;
+    std::FILE* file = std::tmpfile();
+    FileDigests digests;
+    const bool hashed = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                        std::fseek(file, 0, SEEK_SET) == 0 &&
+                        FileDigests::Of(file, static_cast<long long>(text.size()), digests);
+    if (file) {
+        std::fclose(file);
+    }
+    return hashed ? user + ":" + Realm + ":" + digests.md5 + "\n" : "";
+}
 
 int FreePort() {
     const int probe = socket(AF_INET, SOCK_STREAM, 0);
@@ -62,6 +78,8 @@ bool GiveToServiceUser(const fs::path& path) {
 }
 
 } // namespace
+
+ApacheDavServer::ApacheDavServer() : ApacheDavServer(Options{}) {}
 
 ApacheDavServer::ApacheDavServer(const Options& options) : folder("vellicor-dav-") {
     if (Installed()) {
@@ -120,7 +138,11 @@ bool ApacheDavServer::Start(const Options& options) {
         !RunProgram({Htpasswd, "-b", passwords, "reader", "secret"})) {
         return false;
     }
+    std::ofstream(folder.path / "digest-passwords")
+        << DigestLine("writer", "secret") << DigestLine("reader", "secret");
     fs::permissions(passwords, fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(folder.path / "digest-passwords", fs::perms::others_read,
+                    fs::perm_options::add);
     WriteConfiguration(options);
     const std::string configuration = (folder.path / "apache.conf").string();
     const char* argv[] = {Apache.c_str(), "-f", configuration.c_str(), "-DFOREGROUND", nullptr};
@@ -165,6 +187,9 @@ void ApacheDavServer::WriteConfiguration(const Options& options) const {
     module("authz_user_module", "mod_authz_user.so");
     module("dav_module", "mod_dav.so");
     module("dav_fs_module", "mod_dav_fs.so");
+    if (options.digest) {
+        module("auth_digest_module", "mod_auth_digest.so");
+    }
     out << "ServerName 127.0.0.1\n"
         << "ServerRoot \"" << root << "\"\n"
         << "PidFile \"" << root << "/apache.pid\"\n"
@@ -187,8 +212,11 @@ void ApacheDavServer::WriteConfiguration(const Options& options) const {
     }
     out << "<Directory \"" << Root().string() << "\">\n"
         << "  Dav On\n"
-        << "  AuthType Basic\n  AuthName \"Vellicor test\"\n"
-        << "  AuthUserFile \"" << root << "/passwords\"\n"
+        << (options.digest ? "  AuthType Digest\n  AuthDigestProvider file\n"
+                           : "  AuthType Basic\n")
+        << "  AuthName \"" << Realm << "\"\n"
+        << "  AuthUserFile \"" << root << (options.digest ? "/digest-passwords" : "/passwords")
+        << "\"\n"
         << "  AuthzSendForbiddenOnFailure On\n"
         << "  <Limit GET HEAD OPTIONS PROPFIND>\n    Require valid-user\n  </Limit>\n"
         << "  <LimitExcept GET HEAD OPTIONS PROPFIND>\n    Require user writer\n  </LimitExcept>\n"

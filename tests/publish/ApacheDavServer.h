@@ -7,7 +7,7 @@
 #include <sys/types.h>
 
 // Apache with mod_dav on a free port of 127.0.0.1, an instance of its own with a configuration
-// written here (no system service): the folder Root() is served at "/" with basic
+// written here (no system service): the folder Root() is served at "/" with basic (or digest)
 // authentication, "writer" may change it, "reader" may only read it (both with the password
 // "secret"). Over TLS with a certificate and key where they are given. Every request is
 // logged with its Content-Type and Cache-Control headers (RequestLog).
@@ -16,9 +16,12 @@ public:
     struct Options {
         std::filesystem::path certificate;
         std::filesystem::path key;
+        // Digest authentication in place of basic.
+        bool digest = false;
     };
 
-    explicit ApacheDavServer(const Options& options = {});
+    ApacheDavServer();
+    explicit ApacheDavServer(const Options& options);
     ~ApacheDavServer();
     ApacheDavServer(const ApacheDavServer&) = delete;
     ApacheDavServer& operator=(const ApacheDavServer&) = delete;

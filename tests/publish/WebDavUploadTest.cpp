@@ -186,6 +186,41 @@ TEST_F(WebDavUpload, ARunOfTheRoutinePublishesTheImageAndTheAnimationOfAnUpdate)
     }
 }
 
+// Digest authentication answers the first request of a store too: the body is sent again.
+TEST(WebDavDigest, StoresAndMovesWithDigestAuthentication) {
+    if (!ApacheDavServer::Installed()) {
+        GTEST_SKIP() << "Apache with mod_dav is not installed";
+    }
+    ApacheDavServer server({{}, {}, true});
+    ASSERT_TRUE(server.Started());
+    TempFolder local("vellicor-dav-local-");
+    WriteWholeFile(local.path / "screen.gif", Bytes(70000, 3));
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CFtpUploader uploader{internet};
+    uploader.login = "writer";
+    uploader.password = "secret";
+    uploader.uploadFiles = {(local.path / "screen.gif").string()};
+    for (const std::uint8_t temp : {1, 0}) {
+        control.SetText("");
+        // Every upload takes the location afresh.
+        uploader.remotePath = "dav+http://" + server.Address();
+        EXPECT_TRUE(uploader.Upload(temp, statusLog));
+        EXPECT_TRUE(
+            control.GetText().ends_with("ZIDUREZ: " + uploader.uploadFiles[0] + " stored.\r\n"))
+            << control.GetText();
+        EXPECT_EQ(ReadWholeFile(server.Root() / "screen.gif"), Bytes(70000, 3));
+    }
+    uploader.password = "wrong";
+    uploader.remotePath = "dav+http://" + server.Address();
+    control.SetText("");
+    uploader.Upload(0, statusLog);
+    EXPECT_NE(control.GetText().find("[1326: Logon failure: unknown user name or bad password.]"),
+              std::string::npos)
+        << control.GetText();
+}
+
 // One set of certificates for the TLS tests: made once, as openssl takes a while.
 class DavCertificates : public testing::Environment {
 public:
