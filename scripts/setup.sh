@@ -43,3 +43,8 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The WebDAV tests start Apache on loopback themselves: the service that the package just
+# installed starts, listening on every address, is not wanted.
+if printf '%s\n' "${missing[@]}" | grep -qx apache2 && command -v systemctl >/dev/null; then
+  $sudo systemctl disable --now apache2 >/dev/null 2>&1 || true
+fi
