@@ -169,6 +169,12 @@ TEST_F(WebDavUpload, ConnectionTestStoresVerifiesRenamesAndDeletesItsProbe) {
     test.password = "wrong";
     EXPECT_FALSE(test.Run(statusLog, summary));
     EXPECT_EQ(summary, "The WebDAV server does not accept the login and password. Check them.");
+
+    test.login = "reader";
+    test.password = "secret";
+    EXPECT_FALSE(test.Run(statusLog, summary));
+    EXPECT_EQ(summary, "The WebDAV server accepts the login, but does not let this user store "
+                       "files in /www.");
 }
 
 TEST_F(WebDavUpload, ARunOfTheRoutinePublishesTheImageAndTheAnimationOfAnUpdate) {
