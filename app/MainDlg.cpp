@@ -7,6 +7,7 @@
 #include "DialogDataExchange.h"
 #include "DialogTemplate.h"
 #include "Icons.h"
+#include "LocalProbe.h"
 #include "Menus.h"
 #include "StartChecks.h"
 #include "StringTable.h"
@@ -70,6 +71,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
 CMainDlg::~CMainDlg() {
     // A connection test writes into the status log as the routine does.
     if (runControl.Busy()) {
+        // Nothing unwinds the test's thread: its probe goes here.
+        LocalProbe::RemoveAll();
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     }
