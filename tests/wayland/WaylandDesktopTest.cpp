@@ -1,5 +1,6 @@
 // The Wayland desktop on a real compositor (tests/support/wayland-session.sh: headless sway,
 // XWayland, the screenshot portal), checked against sway's and grim's own views.
+#include "PosixFileAccess.h"
 #include "WaylandDesktop.h"
 
 #include "ScreenCapture.h"
@@ -69,8 +70,10 @@ bool OnWorker(const std::function<void(SessionDesktop&)>& work) {
 
 bool CaptureOnWorker(const std::string& path) {
     bool captured = false;
-    return OnWorker(
-               [&](SessionDesktop& desktop) { captured = CaptureScreenToFile(desktop, path); }) &&
+    PosixFileAccess files;
+    return OnWorker([&](SessionDesktop& desktop) {
+               captured = CaptureScreenToFile(desktop, files, path);
+           }) &&
            captured;
 }
 
@@ -188,7 +191,8 @@ TEST_F(WaylandDesktopTest, ActivatedWindowFillsTheCaptureAndGivesTheScreenBack) 
     std::uint8_t hidden = 0;
     ASSERT_TRUE(OnWorker([&](SessionDesktop& routineDesktop) {
         shown = ShowTargetWindow(routineDesktop, chosen);
-        captured = CaptureScreenToFile(routineDesktop, CapturePath());
+        PosixFileAccess files;
+        captured = CaptureScreenToFile(routineDesktop, files, CapturePath());
         hidden = HideTargetWindow(routineDesktop, chosen);
     }));
     EXPECT_EQ(shown, 1);
