@@ -1,7 +1,7 @@
-#include "PosixFileAccess.h"
 #include "ScreenCapture.h"
 
 #include "FakeDesktop.h"
+#include "PosixFileAccess.h"
 #include "TempFolder.h"
 #include "WholeFiles.h"
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 // clang-format on
 
-#include "PosixFileAccess.h"
 #include "X11Desktop.h"
 
+#include "PosixFileAccess.h"
 #include "ScreenCapture.h"
 
 #include <X11/Xatom.h>
