@@ -2,10 +2,10 @@
 
 #include "CurlInternet.h"
 #include "ExportJob.h"
+#include "OwnCapture.h"
 #include "PosixClock.h"
 #include "PosixFileAccess.h"
 #include "PosixThreadPriorityControl.h"
-#include "SessionDesktop.h"
 
 struct RunPlatform::Parts {
     PosixClock clock;
@@ -16,8 +16,7 @@ struct RunPlatform::Parts {
 
 namespace {
 
-// The desktop only a run that captures needs: a display's connection is held no longer than
-// that, and a run without one opens none.
+// Only the own capture uses the desktop: a run without it holds no connection to the display.
 std::unique_ptr<SessionDesktop> CaptureDesktopOf(const ExportJob& job, DesktopSession& session,
                                                  const DesktopRun& run) {
     return job.captureEnabled == 1 ? session.OpenSessionDesktop(&run) : nullptr;

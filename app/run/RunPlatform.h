@@ -1,12 +1,10 @@
 #pragma once
 
 #include "ExportRoutine.h"
-#include "OwnCapture.h"
+#include "SessionDesktop.h"
 
 #include <memory>
 
-class DesktopSession;
-class SessionDesktop;
 struct ExportJob;
 
 // The platform of one export run, composed in this one place for every way a run is made
