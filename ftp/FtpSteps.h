@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class FileAccess;
 class StatusLog;
 class SystemErrorTexts;
 
@@ -18,16 +19,20 @@ enum class StoreOutcome {
     Stopped,    // abandoned for a stop
 };
 
-// The steps of an FTP run, each narrated in the status log with the lines of the uploader: a
-// failure names its code, its system text and the server's reply. A step that fails because
-// of a stop writes nothing, so that its "..." line stays as the last word.
+// The steps of a run on any publishing target, each narrated in the status log with the lines of
+// the uploader: a failure names its code, its system text and the server's reply. A step that fails
+// because of a stop writes nothing, so that its "..." line stays as the last word.
 class FtpSteps {
 public:
-    // `message` receives every failure message composed; `stopRequested` may be empty.
+    // `message` receives every failure message composed; `stopRequested` may be empty. `files`,
+    // where given, names a link a failed store did not follow.
     FtpSteps(const SystemErrorTexts& errorTexts, StatusLog& statusLog, std::string& message,
-             const AbortCheck& stopRequested);
+             const AbortCheck& stopRequested, FileAccess* files = nullptr);
 
     static std::string ModeText(std::uint8_t passiveMode);
+    // "FTP server <server> in passive mode." or "WebDAV server <server>.", as the connection
+    // lines name the target.
+    static std::string ConnectionText(const std::string& server, std::uint8_t passiveMode);
 
     // Appends the connecting line and replaces it by the result. Null on failure, with the
     // failure's text in `message`.
@@ -67,5 +72,8 @@ private:
     StatusLog& statusLog;
     std::string& message;
     const AbortCheck& stopRequested;
+    FileAccess* files;
     std::uint64_t held = 0;
+    // The kind of the target connected to.
+    TargetKind kind = TargetKind::Ftp;
 };

@@ -16,6 +16,8 @@ constexpr const char* NoConnectionLine = "ZIDUREZ: Unable to establish connectio
 constexpr const char* ConnectedLine = "ZIDUREZ: Connection established.\r\n";
 constexpr const char* DisconnectingLine = "ZIDUREZ: Disconnecting...\r\n";
 constexpr const char* DisconnectFailedLine = "DOZORU: Unable to disconnect.\r\n";
+constexpr const char* TempNameSkippedLine =
+    "ZIDUREZ: The server replaces each stored file whole; the temporary name is not used.\r\n";
 
 // The part of a local path after its last folder separator, either kind.
 std::string RemoteName(const std::string& localPath) {
@@ -49,13 +51,22 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
         return false;
     }
 
-    FtpSteps steps(errorTexts, statusLog, message, stopRequested);
+    FtpSteps steps(errorTexts, statusLog, message, stopRequested, files);
     std::unique_ptr<FtpConnection> connection =
         steps.Connect(*session, server, login, password, passiveMode);
     if (!connection || (!remotePath.empty() && !steps.EnterDirectory(*connection, remotePath))) {
         return false;
     }
 
+    // Object storage replaces a file whole at every store: a temporary name would only cost a
+    // copy.
+    if (useTempFile == 1 && connection->StoresWhole()) {
+        useTempFile = 0;
+        if (!tempNameSkippedSaid) {
+            statusLog.AppendPlain(TempNameSkippedLine);
+            tempNameSkippedSaid = true;
+        }
+    }
     bool stopped = false;
     for (const std::string& entry : uploadFiles) {
         stopped =

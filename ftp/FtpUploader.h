@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+class FileAccess;
 class FtpSteps;
 class StatusLog;
 
-// Publishes the files of one update to an FTP server, narrating every step in the status
+// Publishes the files of one update to the target of the remote location (an FTP, FTPS, SFTP,
+// WebDAV or object storage server), narrating every step in the status
 // log. One uploader serves a whole export run; before every Upload the caller fills
 // uploadFiles and copies login, password, remotePath (right-trimmed) and the two flags from
 // the job.
@@ -45,6 +47,9 @@ public:
     AbortCheck stopRequested;
     // The files of the last Upload that the server does not hold whole under their names.
     std::size_t failedFiles = 0;
+    // The file system the files are read from, where given: a store that fails because a file
+    // is reached through a link another user may have put there says so.
+    FileAccess* files = nullptr;
 
 private:
     // False when the file was abandoned for a stop.
@@ -54,4 +59,6 @@ private:
     Internet& internet;
     // A server that tells no sizes is said once in a run, not at every file.
     bool unverifiedSaid = false;
+    // So is a target that needs no temporary name.
+    bool tempNameSkippedSaid = false;
 };

@@ -7,6 +7,5 @@
 // their own), without blocking: a named pipe or a device put in place of a file cannot hold
 // the caller, and only a regular file is opened. Symbolic links are followed as
 // ReplacementFile follows them. Null otherwise, with errno set: ENOENT for a missing file,
-// EINVAL for one that is not regular, ELOOP for a foreign link. The file system calls this needs
-// are the platform's (platform/posix).
+// EINVAL for one that is not regular, ELOOP for a foreign link.
 std::FILE* OpenRegularFile(const std::string& path);
