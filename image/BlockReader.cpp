@@ -23,6 +23,7 @@ bool BlockReader::Refill() {
             continue;
         }
         if (!stop.MayRead(wanted)) {
+            cutShort = true;
             return false;
         }
         filled = std::fread(block.data(), 1, wanted, current.file);
@@ -32,8 +33,9 @@ bool BlockReader::Refill() {
             }
             return true;
         }
-        if (current.size > 0) {
+        if (current.size > 0 || std::ferror(current.file)) {
             part = parts.size(); // shorter than it was: nothing after it belongs to the stream
+            cutShort = true;
             return false;
         }
     }
