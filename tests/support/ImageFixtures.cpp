@@ -195,6 +195,8 @@ DecodedGif DecodeGif(const std::string& path) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         DecodedFrame frame;
+        frame.left = image.ImageDesc.Left;
+        frame.top = image.ImageDesc.Top;
         frame.width = image.ImageDesc.Width;
         frame.height = image.ImageDesc.Height;
         const ColorMapObject* map =
@@ -207,6 +209,7 @@ DecodedGif DecodeGif(const std::string& path) {
         GraphicsControlBlock control;
         if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
             frame.delay = control.DelayTime;
+            frame.transparent = control.TransparentColor;
         }
         for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
             const ExtensionBlock& block = image.ExtensionBlocks[e];

@@ -49,8 +49,11 @@ private:
 
 // A GIF read back by giflib.
 struct DecodedFrame {
+    int left = 0;
+    int top = 0;
     int width = 0;
     int height = 0;
+    int transparent = -1; // the transparent index, -1 without
     std::vector<std::uint32_t> colorTable; // 0x00RRGGBB, the table this frame uses
     std::vector<std::uint8_t> indexes;     // width * height, row by row
     std::vector<std::string> comments;     // comment extensions before the frame
