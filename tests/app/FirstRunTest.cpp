@@ -66,6 +66,7 @@ private slots:
         QVERIFY(Checked(IdPassiveMode));
         QVERIFY(!Checked(IdActiveMode));
         QVERIFY(Checked(IdViaTempFile));
+        QVERIFY(Checked(IdChangedPartOnly));
         QVERIFY2(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()),
                  "nothing is saved until the user saves");
 
@@ -80,6 +81,7 @@ private slots:
         QCOMPARE(exportJob.skipMinutes, 5);
         QCOMPARE(exportJob.passiveMode, std::uint8_t(1));
         QCOMPARE(exportJob.uploadViaTempFile, std::uint8_t(1));
+        QCOMPARE(exportJob.changedPartOnly, std::uint8_t(1));
         // A Start that passes its checks saves the settings, the first-run values with them.
         QVERIFY(QFile::exists(QtRegistryKeyFactory::SettingsFilePath()));
     }
@@ -94,6 +96,7 @@ private slots:
         const int runs = routine.runs;
         QCOMPARE(Text(IdRate), QStringLiteral("0"));
         QVERIFY(Checked(IdActiveMode));
+        QVERIFY2(!Checked(IdChangedPartOnly), "an older file keeps whole frames");
         Start();
         QCOMPARE(messages.shown,
                  std::vector<std::string>{"Please enter a rate between 1 and 360 min/sec."});
