@@ -26,16 +26,17 @@ int RunLogModule(const std::vector<std::string>& words) {
 const BenchCommand Commands[] = {
     {"census", "CAPTURE", RunCensus},
     {"image", "CAPTURE OUT --depth BITS|auto [--comment TEXT]", RunImage},
-    {"frame", "CAPTURE ANIM --depth BITS|auto [--comment TEXT]", RunFrame},
-    {"update", "ANIM --cutoff EPOCH_SECONDS --rate R --pause P --skip S", RunUpdate},
+    {"frame", "CAPTURE ANIM --depth BITS|auto [--comment TEXT] [--changed-only]", RunFrame},
+    {"update", "ANIM --cutoff EPOCH_SECONDS --rate R --pause P --skip S [--changed-only]",
+     RunUpdate},
     {"step",
      "CAPTURE [--image OUT] --animation ANIM [--image-depth INDEX] [--animation-depth INDEX] "
      "[--image-comment T] [--animation-comment T] --cutoff EPOCH_SECONDS --rate R --pause P "
-     "--skip S",
+     "--skip S [--changed-only]",
      RunStep},
     {"pipeline",
      "CAPTURE --image OUT --animation ANIM [--image-depth INDEX] [--animation-depth INDEX] "
-     "[--span M] [--rate R] [--pause P] [--skip S] [--repeat N]",
+     "[--span M] [--rate R] [--pause P] [--skip S] [--repeat N] [--changed-only]",
      RunPipeline},
     {"upload",
      "--remote LOCATION [--login L] [--password-file F] [--passive] [--temp] [--disconnect] "
