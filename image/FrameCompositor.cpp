@@ -1,6 +1,7 @@
 #include "FrameCompositor.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -86,15 +87,34 @@ bool FrameCompositor::End() {
                 to[x] = frameWords[from[x]];
             }
         } else {
-            for (int x = 0; x < frame.width; ++x) {
-                if (from[x] != frame.transparent) {
-                    to[x] = frameWords[from[x]];
-                }
-            }
+            PaintOpaque(from, to, frame.width);
         }
         from += frame.width;
     }
     return true;
+}
+
+void FrameCompositor::PaintOpaque(const std::uint8_t* from, std::uint16_t* to, int count) const {
+    // Most of a changed part is transparent, in long runs: they are passed over eight
+    // pixels at a time.
+    const std::uint64_t transparentBytes =
+        0x0101010101010101ull * static_cast<std::uint64_t>(frame.transparent);
+    int x = 0;
+    while (x < count) {
+        if (x + 8 <= count) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, from + x, sizeof eight);
+            if (eight == transparentBytes) {
+                x += 8;
+                continue;
+            }
+        }
+        const int end = std::min(x + 8, count);
+        for (; x < end; ++x) {
+            const std::uint8_t index = from[x];
+            to[x] = index != frame.transparent ? frameWords[index] : to[x];
+        }
+    }
 }
 
 void FrameCompositor::Clear() {

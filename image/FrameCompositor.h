@@ -60,6 +60,8 @@ public:
 
 private:
     void PrepareIndexOfWord();
+    // Draws the pixels of `count` indexes that are not transparent.
+    void PaintOpaque(const std::uint8_t* from, std::uint16_t* to, int count) const;
 
     int width = 0;
     int height = 0;

@@ -1,5 +1,7 @@
 #include "LzwDecoder.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int MaxCodes = 4096;
@@ -13,10 +15,6 @@ bool LzwDecoder::Begin(int codeSize, std::uint8_t* target, std::size_t count) {
     }
     minimumCodeSize = codeSize;
     clearCode = 1 << codeSize;
-    for (int code = 0; code < clearCode; ++code) {
-        const auto index = static_cast<std::uint8_t>(code);
-        table[static_cast<std::size_t>(code)] = Entry{0, 1, index, index};
-    }
     ResetTable();
     accumulator = 0;
     pendingBits = 0;
@@ -35,69 +33,94 @@ void LzwDecoder::ResetTable() {
 }
 
 bool LzwDecoder::Feed(const std::uint8_t* data, std::size_t size) {
-    for (std::size_t i = 0; i < size && !failed; ++i) {
-        accumulator |= static_cast<std::uint32_t>(data[i]) << pendingBits;
-        pendingBits += 8;
-        while (pendingBits >= codeWidth && !failed) {
-            const int code = static_cast<int>(accumulator & ((1u << codeWidth) - 1));
-            accumulator >>= codeWidth;
-            pendingBits -= codeWidth;
-            // Bytes after the end code are padding.
-            if (!ended && !Code(code)) {
-                failed = true;
+    if (failed || ended) {
+        return !failed;
+    }
+    // The state lives in locals for the loop: the output's byte stores could change any member,
+    // so the compiler would reload them after each one.
+    std::uint32_t bits = accumulator;
+    int pending = pendingBits;
+    int width = codeWidth;
+    int next = nextCode;
+    int before = previous;
+    Entry last = lastString;
+    std::uint8_t* const out = output;
+    const std::size_t count = pixelCount;
+    std::size_t at = written;
+    bool malformed = false;
+    for (std::size_t i = 0; i < size && !malformed && !ended; ++i) {
+        bits |= static_cast<std::uint32_t>(data[i]) << pending;
+        pending += 8;
+        while (pending >= width) {
+            const int code = static_cast<int>(bits & ((1u << width) - 1));
+            bits >>= width;
+            pending -= width;
+            if (code == clearCode) {
+                width = minimumCodeSize + 1;
+                next = clearCode + 2;
+                before = -1;
+                continue;
             }
+            if (code == clearCode + 1) {
+                ended = true; // what follows is padding
+                break;
+            }
+            const auto start = static_cast<std::uint32_t>(at);
+            if (code < clearCode) {
+                if (at == count) {
+                    malformed = true;
+                    break;
+                }
+                out[at++] = static_cast<std::uint8_t>(code);
+            } else {
+                if (before < 0 || code > next || (code == next && next >= MaxCodes)) {
+                    malformed = true;
+                    break;
+                }
+                // A code not yet in the table is the string before and that string's first
+                // index: copied forwards from where it lies, the copy runs on into its own
+                // first index.
+                const Entry string = code < next ? table[static_cast<std::size_t>(code)]
+                                                 : Entry{last.start, last.length + 1};
+                if (string.length > count - at) {
+                    malformed = true;
+                    break;
+                }
+                const std::uint8_t* from = out + string.start;
+                std::uint8_t* to = out + at;
+                if (code == next) {
+                    for (std::uint32_t k = 0; k < string.length; ++k) {
+                        to[k] = from[k];
+                    }
+                } else if (string.length <= 16 && count - at >= 16) {
+                    // Short strings, most of them, in one fixed-size copy; what it writes past
+                    // the string is overwritten by the strings after it.
+                    std::uint8_t copy[16];
+                    std::memcpy(copy, from, 16);
+                    std::memcpy(to, copy, 16);
+                } else {
+                    std::memcpy(to, from, string.length);
+                }
+                at += string.length;
+            }
+            if (before >= 0 && next < MaxCodes) {
+                table[static_cast<std::size_t>(next)] = Entry{last.start, last.length + 1};
+                ++next;
+                if (next == 1 << width && width < MaxCodeWidth) {
+                    ++width;
+                }
+            }
+            last = Entry{start, static_cast<std::uint32_t>(at) - start};
+            before = code;
         }
     }
+    accumulator = bits;
+    pendingBits = pending;
+    codeWidth = width;
+    nextCode = next;
+    previous = before;
+    lastString = last;
+    written = at;
+    failed = malformed;
     return !failed;
-}
-
-bool LzwDecoder::Code(int code) {
-    if (code == clearCode) {
-        ResetTable();
-        return true;
-    }
-    if (code == clearCode + 1) {
-        ended = true;
-        return true;
-    }
-    if (previous < 0) {
-        previous = code;
-        return code < clearCode && Output(code);
-    }
-    if (code > nextCode || (code == nextCode && nextCode >= MaxCodes)) {
-        return false;
-    }
-    const Entry& before = table[static_cast<std::size_t>(previous)];
-    if (nextCode < MaxCodes) {
-        // The new string is the one before and the first index of this one; a code not yet
-        // in the table is that string itself.
-        const std::uint8_t first =
-            code == nextCode ? before.first : table[static_cast<std::size_t>(code)].first;
-        table[static_cast<std::size_t>(nextCode)] =
-            Entry{static_cast<std::uint16_t>(previous),
-                  static_cast<std::uint16_t>(before.length + 1), first, before.first};
-        ++nextCode;
-        if (nextCode == 1 << codeWidth && codeWidth < MaxCodeWidth) {
-            ++codeWidth;
-        }
-    }
-    previous = code;
-    return Output(code);
-}
-
-bool LzwDecoder::Output(int code) {
-    const Entry* entry = &table[static_cast<std::size_t>(code)];
-    const std::size_t length = entry->length;
-    if (length > pixelCount - written) {
-        return false;
-    }
-    std::uint8_t* at = output + written + length;
-    written += length;
-    for (;;) {
-        *--at = entry->suffix;
-        if (entry->length == 1) {
-            return true;
-        }
-        entry = &table[entry->prefix];
-    }
 }

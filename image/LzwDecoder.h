@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // Decodes the LZW image data of one GIF image into colour indexes, fed a data sub-block at a
-// time. Strings are written straight to their place in the output, back to front, since each
-// code's length is known; output beyond the image's pixels, and a malformed code, end the
+// time. Every string of the table is a string written before, the one of the code before it
+// and one index more: a code is kept as where that string lies in the output and its length,
+// and decoding it is a copy. Output beyond the image's pixels, and a malformed code, end the
 // decoding with a failure.
 class LzwDecoder {
 public:
@@ -19,17 +20,14 @@ public:
     bool Complete() const { return !failed && written == pixelCount; }
 
 private:
-    bool Code(int code);
-    bool Output(int code);
     void ResetTable();
 
     struct Entry {
-        std::uint16_t prefix;
-        std::uint16_t length;
-        std::uint8_t suffix;
-        std::uint8_t first;
+        std::uint32_t start; // of the string in the output
+        std::uint32_t length;
     };
-    std::array<Entry, 4096> table{};
+    std::array<Entry, 4096> table{}; // codes above the end code
+    Entry lastString{};              // the string of the code before
     int minimumCodeSize = 0;
     int clearCode = 0;
     int codeWidth = 0;

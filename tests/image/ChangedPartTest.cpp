@@ -46,6 +46,16 @@ TestBitmap Shifting(int step, std::uint32_t colours) {
                       }};
 }
 
+// Noise in 300 shades, enough codes to fill the string table many times, of which a band
+// moves with `step`.
+TestBitmap Noise(int step) {
+    return TestBitmap{.width = 160, .height = 120, .bits = 24, .pixel = [=](int x, int y) {
+                          const int band = (y + step * 7) % 120 < 30 ? step : 0;
+                          return Shade(static_cast<std::uint32_t>(x * 131 + y * 977 + band * 17) *
+                                       2654435761u % 300);
+                      }};
+}
+
 struct Step {
     std::int64_t time;
     TestBitmap picture;
@@ -135,6 +145,7 @@ std::vector<Scenario> Scenarios() {
     Scenario fullTable{"all 256 colour entries in use", {}};
     Scenario same{"a capture identical to the one before", {}};
     Scenario scroll{"a scrolling log, 16-bit captures", {}};
+    Scenario noise{"noise that fills the string table", {}};
     for (int i = 0; i < 8; ++i) {
         const std::int64_t time = Base + i * 300;
         growth.steps.push_back({time, Desktop(40, 30, i, 40)});
@@ -148,8 +159,9 @@ std::vector<Scenario> Scenarios() {
         fullTable.steps.push_back({time, Shifting(i, 300), 8});
         same.steps.push_back({time, Desktop(40, 30, i / 3, 40)});
         scroll.steps.push_back({time, Desktop(41, 30, i, 60, true, 16), 5});
+        noise.steps.push_back({time, Noise(i), 8, 20});
     }
-    return {growth, sliding, skipping, skipChanged, depths, sizes, fullTable, same, scroll};
+    return {growth, sliding, skipping, skipChanged, depths, sizes, fullTable, same, scroll, noise};
 }
 
 TEST(ChangedPartAnimation, ShowsEveryFrameAsTheWholeFrameAnimationDoes) {
