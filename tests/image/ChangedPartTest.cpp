@@ -51,8 +51,10 @@ TestBitmap Shifting(int step, std::uint32_t colours) {
 TestBitmap Noise(int step) {
     return TestBitmap{.width = 160, .height = 120, .bits = 24, .pixel = [=](int x, int y) {
                           const int band = (y + step * 7) % 120 < 30 ? step : 0;
-                          return Shade(static_cast<std::uint32_t>(x * 131 + y * 977 + band * 17) *
-                                       2654435761u % 300);
+                          auto n = static_cast<std::uint32_t>(x * 1000 + y + band * 1000003);
+                          n = (n ^ (n >> 16)) * 0x85EBCA6Bu;
+                          n = (n ^ (n >> 13)) * 0xC2B2AE35u;
+                          return Shade((n ^ (n >> 16)) % 300);
                       }};
 }
 
