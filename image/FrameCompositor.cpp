@@ -101,6 +101,15 @@ void FrameCompositor::PaintOpaque(const std::uint8_t* from, std::uint16_t* to, i
         0x0101010101010101ull * static_cast<std::uint64_t>(frame.transparent);
     int x = 0;
     while (x < count) {
+        if (x + 32 <= count) {
+            std::uint64_t words[4];
+            std::memcpy(words, from + x, sizeof words);
+            if (((words[0] ^ transparentBytes) | (words[1] ^ transparentBytes) |
+                 (words[2] ^ transparentBytes) | (words[3] ^ transparentBytes)) == 0) {
+                x += 32;
+                continue;
+            }
+        }
         if (x + 8 <= count) {
             std::uint64_t eight = 0;
             std::memcpy(&eight, from + x, sizeof eight);

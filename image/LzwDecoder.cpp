@@ -1,5 +1,6 @@
 #include "LzwDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -89,8 +90,15 @@ bool LzwDecoder::Feed(const std::uint8_t* data, std::size_t size) {
                 const std::uint8_t* from = out + string.start;
                 std::uint8_t* to = out + at;
                 if (code == next) {
-                    for (std::uint32_t k = 0; k < string.length; ++k) {
-                        to[k] = from[k];
+                    // The string repeats itself at the distance it lies before: the copy
+                    // grows with the part already copied (runs of one index come this way).
+                    std::size_t left = string.length;
+                    while (left > 0) {
+                        const std::size_t part =
+                            std::min(left, static_cast<std::size_t>(to - from));
+                        std::memcpy(to, from, part);
+                        to += part;
+                        left -= part;
                     }
                 } else if (string.length <= 16 && count - at >= 16) {
                     // Short strings, most of them, in one fixed-size copy; what it writes past
