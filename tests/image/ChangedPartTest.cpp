@@ -108,29 +108,6 @@ std::vector<DecodedGif> RunUpdates(const std::vector<Step>& steps, bool changedO
     return files;
 }
 
-// What a viewer shows after each frame: every frame drawn over the logical screen at its place,
-// its transparent pixels leaving what was there.
-std::vector<std::vector<std::uint32_t>> ShownPictures(const DecodedGif& gif) {
-    constexpr std::uint32_t Background = 0xFF000000; // no frame has drawn here
-    std::vector<std::uint32_t> screen(static_cast<std::size_t>(gif.screenWidth) *
-                                          static_cast<std::size_t>(gif.screenHeight),
-                                      Background);
-    std::vector<std::vector<std::uint32_t>> shown;
-    for (const DecodedFrame& frame : gif.frames) {
-        for (int y = 0; y < frame.height && frame.top + y < gif.screenHeight; ++y) {
-            for (int x = 0; x < frame.width && frame.left + x < gif.screenWidth; ++x) {
-                const int index = frame.indexes.at(static_cast<std::size_t>(y * frame.width + x));
-                if (index != frame.transparent) {
-                    screen[static_cast<std::size_t>((frame.top + y) * gif.screenWidth + frame.left +
-                                                    x)] = frame.colorTable.at(index);
-                }
-            }
-        }
-        shown.push_back(screen);
-    }
-    return shown;
-}
-
 struct Scenario {
     const char* name;
     std::vector<Step> steps;
