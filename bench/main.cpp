@@ -46,7 +46,7 @@ const BenchCommand Commands[] = {
      "--capture FILE [--image F] [--animation F] [--image-depth I] [--animation-depth I] "
      "[--image-comment T] [--animation-comment T] [--rate R] [--span M] [--pause P] [--skip S] "
      "[--remote LOCATION] [--login L] [--password-file F] [--passive] [--temp] "
-     "[--upload-list FILE] [--capture-interval N] [--beep] --seconds S",
+     "[--upload-list FILE] [--capture-interval N] [--beep] [--changed-only] --seconds S",
      RunWatchModule},
     {"log", "[--updates N] [--missing FILES] [--log-lines N] [--whole-text]", RunLogModule},
 };
