@@ -63,8 +63,7 @@ bool FrameCompositor::Begin(const std::uint8_t* control, const std::uint8_t* des
         return false;
     }
     indexOfWordReady = false;
-    indexes.resize(frame.PixelCount());
-    return decoder.Begin(minimumCodeSize, indexes.data(), indexes.size());
+    return decoder.Begin(minimumCodeSize, indexes, frame.PixelCount());
 }
 
 bool FrameCompositor::End() {

@@ -7,10 +7,12 @@ namespace {
 
 constexpr int MaxCodes = 4096;
 constexpr int MaxCodeWidth = 12;
+constexpr std::size_t Slack = 16;           // the short copies write this many bytes
+constexpr std::size_t FirstRoom = 1u << 20; // indexes of a frame before its data show more
 
 } // namespace
 
-bool LzwDecoder::Begin(int codeSize, std::uint8_t* target, std::size_t count) {
+bool LzwDecoder::Begin(int codeSize, std::vector<std::uint8_t>& target, std::size_t count) {
     if (codeSize < 2 || codeSize > 8) {
         return false;
     }
@@ -21,10 +23,20 @@ bool LzwDecoder::Begin(int codeSize, std::uint8_t* target, std::size_t count) {
     pendingBits = 0;
     ended = false;
     failed = false;
-    output = target;
+    output = &target;
     pixelCount = count;
     written = 0;
+    if (target.size() < std::min(count, FirstRoom) + Slack) {
+        target.resize(std::min(count, FirstRoom) + Slack);
+    }
     return true;
+}
+
+std::uint8_t* LzwDecoder::Reserve(std::size_t size) {
+    if (output->size() < size + Slack) {
+        output->resize(std::min(pixelCount, std::max(size, 2 * output->size())) + Slack);
+    }
+    return output->data();
 }
 
 void LzwDecoder::ResetTable() {
@@ -45,7 +57,7 @@ bool LzwDecoder::Feed(const std::uint8_t* data, std::size_t size) {
     int next = nextCode;
     int before = previous;
     Entry last = lastString;
-    std::uint8_t* const out = output;
+    std::uint8_t* out = output->data();
     const std::size_t count = pixelCount;
     std::size_t at = written;
     bool malformed = false;
@@ -72,7 +84,11 @@ bool LzwDecoder::Feed(const std::uint8_t* data, std::size_t size) {
                     malformed = true;
                     break;
                 }
+                // The slack holds one more index without a check.
                 out[at++] = static_cast<std::uint8_t>(code);
+                if (output->size() < at + Slack) {
+                    out = Reserve(at);
+                }
             } else {
                 if (before < 0 || code > next || (code == next && next >= MaxCodes)) {
                     malformed = true;
@@ -87,6 +103,7 @@ bool LzwDecoder::Feed(const std::uint8_t* data, std::size_t size) {
                     malformed = true;
                     break;
                 }
+                out = Reserve(at + string.length);
                 const std::uint8_t* from = out + string.start;
                 std::uint8_t* to = out + at;
                 if (code == next) {
@@ -100,7 +117,7 @@ bool LzwDecoder::Feed(const std::uint8_t* data, std::size_t size) {
                         to += part;
                         left -= part;
                     }
-                } else if (string.length <= 16 && count - at >= 16) {
+                } else if (string.length <= Slack) {
                     // Short strings, most of them, in one fixed-size copy; what it writes past
                     // the string is overwritten by the strings after it.
                     std::uint8_t copy[16];

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Decodes the LZW image data of one GIF image into colour indexes, fed a data sub-block at a
 // time. Every string of the table is a string written before, the one of the code before it
@@ -11,9 +12,10 @@
 // decoding with a failure.
 class LzwDecoder {
 public:
-    // Starts an image of `pixelCount` indexes into `output`; false for a code size a GIF
-    // cannot have.
-    bool Begin(int minimumCodeSize, std::uint8_t* output, std::size_t pixelCount);
+    // Starts an image of `pixelCount` indexes into `output`, which grows with the indexes
+    // decoded (a frame's size is what its data show, not what its descriptor claims) and
+    // holds a few bytes more; false for a code size a GIF cannot have.
+    bool Begin(int minimumCodeSize, std::vector<std::uint8_t>& output, std::size_t pixelCount);
     // The bytes of one data sub-block; false once the data are malformed.
     bool Feed(const std::uint8_t* data, std::size_t size);
     // Whether every pixel has been decoded and nothing was malformed.
@@ -37,7 +39,10 @@ private:
     int pendingBits = 0;
     bool ended = false; // the end code has come
     bool failed = false;
-    std::uint8_t* output = nullptr;
+    // Makes room in the output for `size` indexes and the slack of the short copies.
+    std::uint8_t* Reserve(std::size_t size);
+
+    std::vector<std::uint8_t>* output = nullptr;
     std::size_t pixelCount = 0;
     std::size_t written = 0;
 };
