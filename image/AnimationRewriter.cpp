@@ -30,11 +30,17 @@ constexpr std::uint8_t WholeFrameControl[8] = {0x21, 0xF9, 0x04, 0x00, 0x00, 0x0
 } // namespace
 
 AnimationRewriter::AnimationRewriter(BlockReader& input, GifOutput& output, std::int64_t cutoff,
-                                     std::int32_t rate, std::uint16_t skipMinutes,
-                                     FrameCompositor* compositor, WholeImageWriter writeWhole)
+                                     std::int32_t rate, std::uint16_t skipMinutes)
     : input(input), output(output), cutoff(cutoff), rate(rate), skipMinutes(skipMinutes),
-      compositor(compositor), writeWhole(std::move(writeWhole)), lastKeptTime(TimeSentinel),
-      nextAllowedTime(TimeSentinel) {}
+      compositor(nullptr), lastKeptTime(TimeSentinel), nextAllowedTime(TimeSentinel) {}
+
+AnimationRewriter::AnimationRewriter(BlockReader& input, GifOutput& output, std::int64_t cutoff,
+                                     std::int32_t rate, std::uint16_t skipMinutes,
+                                     FrameCompositor& compositor, WholeImageWriter writeWhole,
+                                     std::FILE* source, ReadStop& stop)
+    : input(input), output(output), cutoff(cutoff), rate(rate), skipMinutes(skipMinutes),
+      compositor(&compositor), writeWhole(std::move(writeWhole)), lastKeptTime(TimeSentinel),
+      nextAllowedTime(TimeSentinel), source(source), stop(&stop) {}
 
 bool AnimationRewriter::CopyHead() {
     std::uint8_t screen[13];
@@ -172,8 +178,29 @@ bool AnimationRewriter::CopyDecodedFrame(const std::uint8_t* stamp, std::int64_t
     const std::size_t tableBytes = 3 * (std::size_t{2} << (descriptor[9] & 7));
     std::uint8_t table[3 * 256];
     std::uint8_t minimumCodeSize = 0;
-    if (!input.Read(table, tableBytes) || !input.Byte(minimumCodeSize) ||
-        !compositor->Begin(control, descriptor, table, minimumCodeSize)) {
+    if (!input.Read(table, tableBytes) || !input.Byte(minimumCodeSize)) {
+        return false;
+    }
+    if ((control[3] >> 2 & 7) != 1) {
+        // A whole frame: decoded once a changed part follows it.
+        pending.emplace();
+        std::copy(control, control + 8, pending->control);
+        std::copy(descriptor, descriptor + 10, pending->descriptor);
+        std::copy(table, table + tableBytes, pending->table);
+        pending->minimumCodeSize = minimumCodeSize;
+        pending->dataOffset = input.Position();
+        lastFrameKept = keep;
+        if (keep) {
+            WriteStamp(stamp, time);
+            output.Write(control, 8);
+            delayPosition = output.Position() - 4;
+            output.Write(descriptor, 10);
+            output.Write(table, tableBytes);
+            output.Put(minimumCodeSize);
+        }
+        return CopyImageData(keep);
+    }
+    if (!DecodePendingFrame() || !compositor->Begin(control, descriptor, table, minimumCodeSize)) {
         return false;
     }
     // A changed part whose frame before it is gone is written whole.
@@ -232,6 +259,44 @@ bool AnimationRewriter::CopyDecodedFrame(const std::uint8_t* stamp, std::int64_t
         return writeWhole(*compositor);
     }
     return true;
+}
+
+bool AnimationRewriter::CompletePicture() {
+    return !compositor || DecodePendingFrame();
+}
+
+bool AnimationRewriter::DecodePendingFrame() {
+    if (!pending) {
+        return true;
+    }
+    const PendingFrame frame = *pending;
+    pending.reset();
+    if (!compositor->Begin(frame.control, frame.descriptor, frame.table, frame.minimumCodeSize)) {
+        return false;
+    }
+    // The walk's reads go on from where they were.
+    const long resume = std::ftell(source);
+    if (resume < 0 || std::fseek(source, static_cast<long>(frame.dataOffset), SEEK_SET) != 0) {
+        return false;
+    }
+    BlockReader data(source, *stop, 1 << 16);
+    bool decoded = false;
+    std::uint8_t block[255];
+    for (;;) {
+        std::uint8_t length = 0;
+        if (!data.Byte(length)) {
+            break;
+        }
+        if (length == 0) {
+            decoded = true;
+            break;
+        }
+        if (!data.Read(block, length) || !compositor->Feed(block, length)) {
+            break;
+        }
+    }
+    const bool resumed = std::fseek(source, resume, SEEK_SET) == 0;
+    return decoded && resumed && compositor->End();
 }
 
 bool AnimationRewriter::CopyImageData(bool keep) {

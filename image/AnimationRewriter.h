@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 class BlockReader;
 class FrameCompositor;
 class GifOutput;
+class ReadStop;
 
 // Walks an animation as the frame export writes it, by fixed block sizes, and copies the head
 // and the frames it keeps to `output`: the frames within the span, spaced by the skip
@@ -19,7 +22,9 @@ class GifOutput;
 // Given a compositor, the walk also decodes every frame, kept or not, into the picture it
 // shows. A kept frame that stores only a changed part can then no longer follow the frame it
 // was made against when that one was dropped: it is written whole instead, from the picture,
-// which is exactly the frame's own picture.
+// which is exactly the frame's own picture. A whole frame is decoded only when a changed part
+// is drawn over it or its picture is asked for: the frames of a file of whole frames are
+// copied without decoding, but the last.
 class AnimationRewriter {
 public:
     // Writes the LZW minimum code size and the image data of the compositor's picture, in
@@ -27,8 +32,12 @@ public:
     using WholeImageWriter = std::function<bool(FrameCompositor&)>;
 
     AnimationRewriter(BlockReader& input, GifOutput& output, std::int64_t cutoff, std::int32_t rate,
-                      std::uint16_t skipMinutes, FrameCompositor* compositor = nullptr,
-                      WholeImageWriter writeWhole = {});
+                      std::uint16_t skipMinutes);
+    // Decoding the frames into `compositor`; `source` is the file `input` reads from its
+    // start, read again where a whole frame is decoded later.
+    AnimationRewriter(BlockReader& input, GifOutput& output, std::int64_t cutoff, std::int32_t rate,
+                      std::uint16_t skipMinutes, FrameCompositor& compositor,
+                      WholeImageWriter writeWhole, std::FILE* source, ReadStop& stop);
 
     // Signature, logical screen, one or two comments and the application extension.
     bool CopyHead();
@@ -44,6 +53,9 @@ public:
     void FrameControlAt(std::int64_t position) { delayPosition = position + 4; }
     // Whether the last frame of the walk was kept, so that a frame after it may build on it.
     bool LastFrameKept() const { return lastFrameKept; }
+    // Decodes what is left of the picture after the last frame of the walk; false when a
+    // frame cannot be decoded.
+    bool CompletePicture();
 
     bool KeptAnyFrame() const { return delayPosition >= 0; }
     // The trailer, and the pause of the last kept frame.
@@ -57,6 +69,7 @@ private:
     bool CopyDecodedFrame(const std::uint8_t* stamp, std::int64_t time, bool keep,
                           const std::uint8_t* control, const std::uint8_t* descriptor);
     bool Keeps(std::int64_t time) const;
+    bool DecodePendingFrame();
     void WriteStamp(const std::uint8_t* stamp, std::int64_t time);
     bool CopyImageData(bool keep);
     bool Transfer(std::size_t size, bool keep);
@@ -75,4 +88,15 @@ private:
     // Where the last kept frame's delay lies in the output; -1 before the first kept frame.
     std::int64_t delayPosition = -1;
     bool lastFrameKept = false;
+    std::FILE* const source = nullptr;
+    ReadStop* const stop = nullptr;
+    // The last whole frame, not decoded yet: its blocks and where its image data begin.
+    struct PendingFrame {
+        std::uint8_t control[8];
+        std::uint8_t descriptor[10];
+        std::uint8_t table[3 * 256];
+        std::uint8_t minimumCodeSize;
+        std::int64_t dataOffset;
+    };
+    std::optional<PendingFrame> pending;
 };

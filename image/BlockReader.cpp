@@ -28,6 +28,7 @@ bool BlockReader::Refill() {
         }
         filled = std::fread(block.data(), 1, wanted, current.file);
         if (filled > 0) {
+            delivered += static_cast<std::int64_t>(filled);
             if (current.size >= 0) {
                 current.size -= static_cast<std::int64_t>(filled);
             }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
@@ -35,15 +36,20 @@ bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::
     BlockReader input(animation, stop);
     // Changed parts need the pictures they are drawn over.
     FrameCompositor shown;
-    AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes,
-                               changedOnly ? &shown : nullptr, WholeImageWriter());
+    std::optional<AnimationRewriter> rewriter;
+    if (changedOnly) {
+        rewriter.emplace(input, output, cutoff, rate, skipMinutes, shown, WholeImageWriter(),
+                         animation, stop);
+    } else {
+        rewriter.emplace(input, output, cutoff, rate, skipMinutes);
+    }
     // A head without a frame is no picture a reader can show (when this update's frame could
     // not be added and every older one lies before the span): the frames stay until a new one
     // comes.
-    const bool walked = rewriter.CopyHead() && rewriter.CopyFrames() && rewriter.KeptAnyFrame();
+    const bool walked = rewriter->CopyHead() && rewriter->CopyFrames() && rewriter->KeptAnyFrame();
     std::fclose(animation);
     if (walked) {
-        rewriter.Finish(frameDelay);
+        rewriter->Finish(frameDelay);
     }
     const bool written = output.Detach();
     return walked && written && rewritten.Commit();
@@ -141,13 +147,13 @@ bool CGifExporter::AddChangedFrameInUpdate(FrameSource& source, std::FILE* anima
     }
     BlockReader input(std::move(parts), stop);
     FrameCompositor shown;
-    AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes, &shown,
-                               WholeImageWriter());
+    AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes, shown, WholeImageWriter(),
+                               animation, stop);
     bool walked = true;
     if (length == 0) {
         WriteAnimationHead(*source.header);
     } else {
-        walked = rewriter.CopyHead() && rewriter.CopyFrames(true);
+        walked = rewriter.CopyHead() && rewriter.CopyFrames(true) && rewriter.CompletePicture();
     }
     std::uint8_t stamp[AnimationRewriter::StampSize] = {static_cast<std::uint8_t>(FrameIdLength)};
     std::copy(frameId.begin(), frameId.end(), stamp + 1);

@@ -147,9 +147,10 @@ bool CGifExporter::DecodeLastPicture(const std::string& path, FrameCompositor& s
     BlockReader input(animation, stop);
     GifOutput discarded(4096);
     discarded.Attach(nullptr, 0);
-    AnimationRewriter walk(input, discarded, std::numeric_limits<std::int64_t>::min(), 1, 0, &shown,
-                           [](FrameCompositor&) { return true; });
-    const bool decoded = walk.CopyHead() && walk.CopyFrames();
+    AnimationRewriter walk(
+        input, discarded, std::numeric_limits<std::int64_t>::min(), 1, 0, shown,
+        [](FrameCompositor&) { return true; }, animation, stop);
+    const bool decoded = walk.CopyHead() && walk.CopyFrames() && walk.CompletePicture();
     std::fclose(animation);
     if (!decoded) {
         shown.Clear();
