@@ -58,8 +58,8 @@ done
 for tool in changed whole image; do
   ms=$(awk -v t=$tool '$1 == t {print $2}' "$scratch/times" | median)
   kb=$(awk -v t=$tool '$1 == t {print $3}' "$scratch/times" | sort -n | tail -1)
-  printf "%-8s %8.1f ms   peak %6.1f MiB\n" "$tool" "$(echo "$ms / 1000" | bc -l)" \
-    "$(echo "$kb / 1024" | bc -l)"
+  awk -v t="$tool" -v ms="$ms" -v kb="$kb" \
+    'BEGIN {printf "%-8s %8.1f ms   peak %6.1f MiB\n", t, ms / 1000, kb / 1024}'
   echo "$tool $ms" >> "$scratch/medians"
 done
 awk '{m[$1] = $2} END {printf "changed/image %.2f   whole/image %.2f\n", m["changed"] / m["image"], m["whole"] / m["image"]}' "$scratch/medians"
