@@ -138,6 +138,14 @@ void AnimationRewriter::WriteStamp(const std::uint8_t* stamp, std::int64_t time)
     nextAllowedTime = time + std::int64_t{skipMinutes} * 60 - SkipTolerance;
 }
 
+void AnimationRewriter::WriteKeptHead(const std::uint8_t* stamp, std::int64_t time,
+                                      const std::uint8_t* control, const std::uint8_t* descriptor) {
+    WriteStamp(stamp, time);
+    output.Write(control, 8);
+    delayPosition = output.Position() - 4;
+    output.Write(descriptor, 10);
+}
+
 bool AnimationRewriter::CopyFrame() {
     std::uint8_t stamp[StampSize];
     if (!input.Skip(1) || !input.Read(stamp, sizeof stamp)) {
@@ -156,10 +164,7 @@ bool AnimationRewriter::CopyFrame() {
     }
     lastFrameKept = keep;
     if (keep) {
-        WriteStamp(stamp, time);
-        output.Write(control, sizeof control);
-        delayPosition = output.Position() - 4;
-        output.Write(descriptor, sizeof descriptor);
+        WriteKeptHead(stamp, time, control, descriptor);
     }
     const std::size_t tableEntries = std::size_t{2} << (descriptor[9] & 7);
     std::uint8_t minimumCodeSize = 0;
@@ -191,10 +196,7 @@ bool AnimationRewriter::CopyDecodedFrame(const std::uint8_t* stamp, std::int64_t
         pending->dataOffset = input.Position();
         lastFrameKept = keep;
         if (keep) {
-            WriteStamp(stamp, time);
-            output.Write(control, 8);
-            delayPosition = output.Position() - 4;
-            output.Write(descriptor, 10);
+            WriteKeptHead(stamp, time, control, descriptor);
             output.Write(table, tableBytes);
             output.Put(minimumCodeSize);
         }
@@ -204,14 +206,11 @@ bool AnimationRewriter::CopyDecodedFrame(const std::uint8_t* stamp, std::int64_t
         return false;
     }
     // A changed part whose frame before it is gone is written whole.
-    const bool whole = keep && compositor->Frame().changedPart && !lastFrameKept;
+    const bool whole = keep && !lastFrameKept;
     const bool copied = keep && !whole;
     lastFrameKept = keep;
     if (copied) {
-        WriteStamp(stamp, time);
-        output.Write(control, 8);
-        delayPosition = output.Position() - 4;
-        output.Write(descriptor, 10);
+        WriteKeptHead(stamp, time, control, descriptor);
         output.Write(table, tableBytes);
         output.Put(minimumCodeSize);
     }
@@ -238,9 +237,6 @@ bool AnimationRewriter::CopyDecodedFrame(const std::uint8_t* stamp, std::int64_t
         return false;
     }
     if (whole) {
-        WriteStamp(stamp, time);
-        output.Write(WholeFrameControl, sizeof WholeFrameControl);
-        delayPosition = output.Position() - 4;
         std::uint8_t wholeDescriptor[10];
         std::copy(descriptor, descriptor + 10, wholeDescriptor);
         const auto width = static_cast<std::uint16_t>(compositor->Width());
@@ -254,7 +250,7 @@ bool AnimationRewriter::CopyDecodedFrame(const std::uint8_t* stamp, std::int64_t
                                        static_cast<std::uint8_t>(height & 0xFF),
                                        static_cast<std::uint8_t>(height >> 8)};
         std::copy(place, place + 8, wholeDescriptor + 1);
-        output.Write(wholeDescriptor, sizeof wholeDescriptor);
+        WriteKeptHead(stamp, time, WholeFrameControl, wholeDescriptor);
         output.Write(table, tableBytes);
         return writeWhole(*compositor);
     }

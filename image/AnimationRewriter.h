@@ -71,6 +71,10 @@ private:
     bool Keeps(std::int64_t time) const;
     bool DecodePendingFrame();
     void WriteStamp(const std::uint8_t* stamp, std::int64_t time);
+    // The stamp, graphic control (whose delay is set later) and image descriptor of a kept
+    // frame.
+    void WriteKeptHead(const std::uint8_t* stamp, std::int64_t time, const std::uint8_t* control,
+                       const std::uint8_t* descriptor);
     bool CopyImageData(bool keep);
     bool Transfer(std::size_t size, bool keep);
     void PatchDelay(std::uint16_t delay);
