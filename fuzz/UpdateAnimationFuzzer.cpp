@@ -12,6 +12,7 @@
 #include "ExportInput.h"
 #include "FrameId.h"
 #include "GifExporter.h"
+#include "PosixFileAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -178,9 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // With frames that store only their changed part, the update decodes every frame: it
     // rewrites no file that the plain update would not, keeps the same frames with the same
     // delays, or leaves the file as it was.
+    PosixFileAccess files;
     std::optional<DecodedGif> changedRewrite;
     {
-        CGifExporter changed;
+        CGifExporter changed(files);
         changed.exportName = path;
         changed.changedOnly = true;
         const bool changedRewritten = changed.UpdateAnimation(
@@ -194,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         WriteFile(path, animation);
     }
-    CGifExporter exporter;
+    CGifExporter exporter(files);
     exporter.exportName = path;
     const bool rewritten = exporter.UpdateAnimation(arguments.cutoff, arguments.rate,
                                                     arguments.frameDelay, arguments.skipMinutes);

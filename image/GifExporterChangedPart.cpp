@@ -8,7 +8,7 @@
 #include "FrameSource.h"
 #include "GifExporter.h"
 #include "ReadStop.h"
-#include "RegularFile.h"
+#include "FileAccess.h"
 
 #include <algorithm>
 #include <limits>
@@ -138,7 +138,7 @@ bool CGifExporter::WriteWholeImage(FrameCompositor& shown) {
 
 bool CGifExporter::DecodeLastPicture(const std::string& path, FrameCompositor& shown,
                                      ReadStop& stop) {
-    std::FILE* animation = OpenRegularFile(path);
+    std::FILE* animation = files.OpenRegularFile(path);
     if (!animation) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include "FrameId.h"
 #include "GifExporter.h"
 #include "MemoryTextControl.h"
+#include "PosixFileAccess.h"
 #include "StatusLog.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,8 @@ std::vector<DecodedGif> RunUpdates(const std::vector<Step>& steps, bool changedO
         EXPECT_TRUE(open);
         EXPECT_GE(CountColors(open, counts, colors, log), 0);
         std::fclose(open);
-        CGifExporter exporter;
+        PosixFileAccess fileAccess;
+        CGifExporter exporter(fileAccess);
         exporter.captureFile = capture;
         exporter.exportName = animation;
         exporter.colorDepth = step.depth;
