@@ -38,10 +38,10 @@ constexpr const char* IntegerMessage = "Please enter an integer.";
 
 // Controls that Start disables and Stop enables, besides the three capture controls.
 const int settingControls[] = {
-    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile, IdAnimationDepth,
-    IdImageComment, IdAnimationComment, IdRate,           IdSpan,          IdFrameDelay,
-    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,      IdFtpPassword,
-    IdUploadList,   IdDisconnect,       IdStart};
+    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile,  IdAnimationDepth,
+    IdImageComment, IdAnimationComment, IdRate,           IdSpan,           IdFrameDelay,
+    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,       IdFtpPassword,
+    IdUploadList,   IdDisconnect,       IdStart,          IdChangedPartOnly};
 const int captureControls[] = {IdCaptureInterval, IdActivateWindow, IdBeep};
 const int modeControls[] = {IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
 
@@ -99,6 +99,8 @@ const std::vector<ExchangeField>& ExchangeOrder() {
          [](const CMainDlg& d) { return Number(d.Settings().ftpMode); }},
         {IdViaTempFile, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().uploadViaTempFile); }},
+        {IdChangedPartOnly, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().changedPartOnly); }},
     };
     return fields;
 }
