@@ -239,7 +239,7 @@ int RunLog(const std::vector<std::string>& words) {
     job.remoteLocation = "ftp.example.org/www";
     WholeTextControl wholeTextLog(statusLog);
     job.statusLog = wholeText ? static_cast<TextControl*>(&wholeTextLog) : &statusLog;
-    job.uploadList = &uploadList;
+    job.uploadList = UploadListLines(uploadList);
     job.routineState = RoutineStarting;
     UpdateClock clock(capture, static_cast<int>(*updates), job);
     PosixFileAccess files;

@@ -224,6 +224,16 @@ std::string QtTextControl::GetLine(int index, int maxLength) const {
     return line;
 }
 
+std::vector<std::string> QtTextControl::GetLines(int maxLength) const {
+    std::vector<std::string> lines;
+    OnEditorThread([&](QPlainTextEdit& edit) {
+        for (const QString& line : Lines(edit)) {
+            lines.push_back(CutLine(ToCore(line), maxLength));
+        }
+    });
+    return lines;
+}
+
 void QtTextControl::SetSelection(int start, int end) {
     OnEditorThread([&](QPlainTextEdit& edit) {
         // The text is read only for a position inside it.

@@ -38,6 +38,7 @@ public:
     void SetText(const std::string& text) override;
     int GetLineCount() const override;
     std::string GetLine(int index, int maxLength) const override;
+    std::vector<std::string> GetLines(int maxLength) const override;
     void SetSelection(int start, int end) override;
     void ScrollCaretIntoView() override;
     void AppendText(const std::string& text) override;
