@@ -5,10 +5,12 @@
 #include "StatusLogText.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -36,6 +38,20 @@ void WriteFailedStore(StatusLog& log, int file) {
     log.ReplaceLastLinePlain("ZIDUREZ: Failed to store " + name +
                              " on server. [2: The system cannot find the file specified.]\r\n");
     log.AppendPlain(std::string(87, '-') + "\r\n");
+}
+
+// Runs the event loop inside a modal message box, as the dialog does while it asks the user
+// something, until `done` holds.
+void SitInMessageBoxUntil(const std::function<bool()>& done) {
+    QMessageBox box(QMessageBox::Warning, "Vellicor for Korvane", "Waiting", QMessageBox::Ok);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        if (done()) {
+            box.accept();
+        }
+    });
+    poll.start(5);
+    box.exec();
 }
 
 // Serves the event loop until the editor shows `expected`; false when it does not within 20 s.
@@ -120,7 +136,13 @@ TEST(QtStatusLogView, WriterNeverWaitsForABlockedUserInterface) {
 
     EXPECT_GE(duringBlock, 1000);
     EXPECT_LT(shown.text.LongestWait(), 1s);
-    ASSERT_TRUE(shown.UpToDate()) << shown.edit.toPlainText().toStdString();
+    // A message box's event loop brings the editor up to date as the dialog's own does.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    SitInMessageBoxUntil([&] {
+        return shown.edit.toPlainText() == Shown(shown.text) ||
+               std::chrono::steady_clock::now() > deadline;
+    });
+    EXPECT_EQ(shown.edit.toPlainText(), Shown(shown.text));
     EXPECT_LE(shown.edit.document()->blockCount(), StatusLog::HeldLines + 1);
 }
 
