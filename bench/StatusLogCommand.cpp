@@ -5,8 +5,8 @@
 // file fails to reach, since none exists. Prints the median milliseconds of the first and of
 // the last updates and their ratio, the worker's milliseconds inside the log's calls per
 // update, the longest it waited for the editor's thread, and what the editor holds at the
-// end. `--log-lines N` starts with a log of N lines of that kind, as long as the one that
-// N / 1200 updates with 300 such files leave, to measure the end of a long run at once. The
+// end. `--log-lines N` starts with N lines of that kind appended, as many as N / 1200 updates
+// with 300 such files write, to measure the end of a long run at once. The
 // log kept on disk goes to the run's temporary folder. `--whole-text` edits the log by reading
 // and setting the whole text at every line, to compare. `--block-ui MS` keeps the editor's
 // thread busy for MS milliseconds at the start of every update, as a slow desktop would.
@@ -19,6 +19,7 @@
 #include "QtStatusLogView.h"
 #include "QtTextControl.h"
 #include "ScreenCapture.h"
+#include "StatusLog.h"
 #include "StatusLogText.h"
 #include "ThreadPriorityControl.h"
 
@@ -314,7 +315,8 @@ int RunLog(const std::vector<std::string>& words) {
     QtStatusLogView statusView(logEdit, statusLog);
     QtTextControl uploadList(listEdit);
     uploadList.SetText(list);
-    statusLog.SetText(EarlierLog(*logLines));
+    // As long as the log lets that many lines make it.
+    StatusLog(statusLog).AppendPlain(EarlierLog(*logLines));
 
     ExportJob job;
     job.captureFile = capture;

@@ -161,7 +161,13 @@ private slots:
             QVERIFY(XdoTool({"mousemove", "1", "1"}));
 
             messages.answers = {MessageAnswer::Yes};
+            qInfo("%s stop, state %d", qPrintable(QTime::currentTime().toString("hh:mm:ss.zzz")),
+                  exportJob.routineState.load());
             FindControl<QPushButton>(*dialog, IdStop)->click();
+            qInfo("%s stopped, state %d, stop enabled %d",
+                  qPrintable(QTime::currentTime().toString("hh:mm:ss.zzz")),
+                  exportJob.routineState.load(),
+                  FindControl<QPushButton>(*dialog, IdStop)->isEnabled());
             QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->Run().WorkerRunning(), Patience);
             QVERIFY2(messages.answers.empty() && messages.shown.back() ==
@@ -187,6 +193,12 @@ private slots:
     void cleanupTestCase() {
         host.stop();
         if (dialog && !finished) {
+            qInfo("%s the text's end:\n%s",
+                  qPrintable(QTime::currentTime().toString("hh:mm:ss.zzz")),
+                  QString::fromStdString(dialog->StatusLog().GetText())
+                      .right(1500)
+                      .toUtf8()
+                      .constData());
             qInfo(
                 "round %d, run state %d, the log's end:\n%s", round, exportJob.routineState.load(),
                 qPrintable(
