@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -33,20 +34,29 @@ struct HeadlessTranscript::Output {
             leftOut += static_cast<std::size_t>(std::count(added.begin(), added.end(), '\n'));
             return;
         }
-        if (leftOut > 0) {
-            char note[200];
-            std::snprintf(note, sizeof note, LeftOutLine, leftOut);
-            queued += note;
-            leftOut = 0;
-        }
-        queued += added;
+        queued += LeftOutNote() + added;
         wake.notify_all();
+    }
+
+    // The line that counts the lines left out since the last one; empty when there were none.
+    std::string LeftOutNote() {
+        if (leftOut == 0) {
+            return {};
+        }
+        char note[200];
+        std::snprintf(note, sizeof note, LeftOutLine, leftOut);
+        leftOut = 0;
+        return note;
     }
 
     void WriteUntilFinished() {
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return !queued.empty() || finishing; });
+            if (queued.empty()) {
+                // The end of the run tells of the last lines left out too.
+                queued = LeftOutNote();
+            }
             if (queued.empty()) {
                 break;
             }
