@@ -51,8 +51,8 @@ test-stress-sanitize: setup
 # analysis (ignore_noninstrumented_modules), our code stays in.
 TSAN_TARGETS = vellicor_routine_tests vellicor_routine_ftp_tests vellicor_platform_qt_tests \
   vellicor_text_control_exit_probe vellicor_main_dlg_tests vellicor_routine_qt_tests \
-  vellicor_publish_indicator_tests vellicor_RunControl_tests
-TSAN_TESTS = ^(ExportRoutine|ExportRoutineFtp|QtTextControl|QtStatusLogView|RoutineOnQtControls)\.|^dialog\.(MainDlg|RunControl)$$|^shell\.PublishIndicator$$
+  vellicor_publish_indicator_tests vellicor_RunControl_tests vellicor_headless_transcript_tests
+TSAN_TESTS = ^(ExportRoutine|ExportRoutineFtp|QtTextControl|QtStatusLogView|RoutineOnQtControls|HeadlessTranscript)\.|^dialog\.(MainDlg|RunControl)$$|^shell\.PublishIndicator$$
 
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLICOR_TSAN=ON $(CMAKE_FLAGS)
