@@ -28,12 +28,10 @@ namespace fs = std::filesystem;
 const std::string Waiting = "Waiting for update of screen capture file...\r\n";
 
 // One update of the routine in this process; its status log.
-std::string RunOneUpdate(ExportJob& job, const std::string& uploadList) {
+std::string RunOneUpdate(ExportJob& job, std::vector<std::string> uploadList) {
     MemoryTextControl statusLog;
-    MemoryTextControl list;
-    list.SetText(uploadList);
     job.statusLog = &statusLog;
-    job.uploadList = &list;
+    job.uploadList = std::move(uploadList);
     job.routineState = RoutineStarting;
     std::thread worker([&job] {
         PosixClock clock;
@@ -118,10 +116,9 @@ TEST(ForeignLink, PlantedLinksAreRefusedAndTheUsersOwnLinksFollowed) {
         job.rate = 1;
         job.span = 60;
         job.frameDelay = 300;
-        const std::string list = (www / "key.txt").string() + "\r\n" +
-                                 (www / "shared-notes.txt").string() + "\r\n" +
-                                 (links / "notes.txt").string() + "\r\n";
-        WriteWholeFile(logFile, RunOneUpdate(job, list));
+        WriteWholeFile(logFile, RunOneUpdate(job, {(www / "key.txt").string(),
+                                                   (www / "shared-notes.txt").string(),
+                                                   (links / "notes.txt").string()}));
         return 0;
     };
     ASSERT_EQ(users.RunAs(victim, runUpdate), 0);
