@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "MainDlg.h"
 #include "PasswordField.h"
+#include "ProgramLogLines.h"
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
@@ -61,6 +62,7 @@ bool CExportApp::InitInstance(bool minimized) {
         })) {
         return false;
     }
+    const ProgramLogLines logLines;
     QtRegistryKeyFactory registry;
     // The window shows at once; a keyring that is locked or slow fills the password later.
     QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);

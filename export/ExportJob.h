@@ -52,6 +52,9 @@ struct ExportJob {
     std::uint8_t uploadViaTempFile = 0;
     // Told how every update ended; may be null. Must outlive the run.
     UpdateOutcomeSink* updateOutcomes = nullptr;
+    // Why the desktop last gave no screen copy, as it told the run (DesktopRunOf); the
+    // worker's own, written and read on its thread while the run lasts.
+    std::string screenCopyFailure;
 };
 
 // The smallest depth from 2 to 8 bits whose table holds `colorCount` colours; 8 above 256.

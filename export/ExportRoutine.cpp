@@ -8,6 +8,7 @@
 #include "FrameId.h"
 #include "FtpUploader.h"
 #include "GifExporter.h"
+#include "OutputFolders.h"
 #include "OwnCapture.h"
 #include "ReplacementFile.h"
 #include "StatusLog.h"
@@ -43,6 +44,8 @@ constexpr const char* UpdatingAnimationLine = "Updating animation...\r\n";
 constexpr const char* AnimationUpdatedLine = "Animation updated successfully.\r\n";
 constexpr const char* AnimationFailedLine =
     "Updating animation failed. If the problem persists, try to delete the animation file.\r\n";
+// Without an animation file there is none to delete.
+constexpr const char* NoAnimationFailedLine = "Updating animation failed.\r\n";
 constexpr const char* ExportFailedStart = "Creating GIF failed: An error occured while exporting ";
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -59,9 +62,12 @@ bool WrittenSince(const FileStatus& status, const FileStatus& last) {
     return status.size != last.size;
 }
 
-// The failure line of an export, with the reason where it is a folder that takes no new file:
-// the GIF files are written beside their targets.
-std::string ExportFailedLine(const std::string& file, const char* end) {
+// The failure line of an export, with the reason where it is a folder that is missing or takes
+// no new file: the GIF files are written beside their targets.
+std::string ExportFailedLine(FileAccess& files, const std::string& file, const char* end) {
+    if (const std::string folder = FolderOf(file); !folder.empty() && !files.FolderExists(folder)) {
+        return ExportFailedStart + file + ": the folder " + folder + " does not exist.\r\n";
+    }
     const std::string folder = ReplacementFile::UnwritableFolder(file);
     if (folder.empty()) {
         return ExportFailedStart + file + end;
@@ -81,8 +87,8 @@ public:
         : job(job), clock(platform.clock), files(platform.files), threads(platform.threads),
           logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
           statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
-        if (job.captureEnabled == 1 && platform.desktop) {
-            ownCapture.emplace(job, clock, *platform.desktop, statusLog);
+        if (job.captureEnabled == 1) {
+            ownCapture.emplace(job, clock, platform.desktop, statusLog);
         }
     }
 
@@ -158,6 +164,8 @@ void ExportRun::Start() {
     // as an update.
     files.GetFileStatus(job.captureFile, captureStatus);
     lastUpdate = captureStatus;
+    CreateMissingFolders(OutputFoldersOf(job.captureFile, job.imageFile, job.animationFile), files,
+                         statusLog);
     if (ownCapture) {
         ownCapture->Start();
     }
@@ -302,7 +310,7 @@ void ExportRun::ExportImage(CGifExporter& exporter, ColorCensus& census) {
         statusLog.ReplaceLastLine(job.imageFile + " (image) created.\r\n");
         uploader.uploadFiles.push_back(job.imageFile);
     } else if (!StopRequested()) {
-        statusLog.ReplaceLastLine(ExportFailedLine(job.imageFile, " (image). \r\n"));
+        statusLog.ReplaceLastLine(ExportFailedLine(files, job.imageFile, " (image). \r\n"));
         updateFailed = true;
     }
 }
@@ -323,11 +331,15 @@ void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& censu
         statusLog.ReplaceLastLine(job.animationFile + " (animation) created.\r\n");
         uploader.uploadFiles.push_back(job.animationFile);
     } else {
-        statusLog.ReplaceLastLine(ExportFailedLine(job.animationFile, " (animation).\r\n"));
+        statusLog.ReplaceLastLine(ExportFailedLine(files, job.animationFile, " (animation).\r\n"));
         updateFailed = true;
     }
     statusLog.Append(UpdatingAnimationLine);
-    statusLog.ReplaceLastLine(result.updated ? AnimationUpdatedLine : AnimationFailedLine);
+    FileStatus animation;
+    statusLog.ReplaceLastLine(result.updated ? AnimationUpdatedLine
+                              : files.GetFileStatus(job.animationFile, animation)
+                                  ? AnimationFailedLine
+                                  : NoAnimationFailedLine);
     updateFailed = updateFailed || !result.updated;
 }
 

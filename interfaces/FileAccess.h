@@ -14,7 +14,8 @@ struct FileStatus {
     bool operator==(const FileStatus&) const = default;
 };
 
-// How the export routine watches and opens the capture file.
+// How the export routine watches and opens the capture file, and finds and makes the folders
+// of the files it writes.
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
@@ -26,4 +27,12 @@ public:
     virtual std::FILE* OpenDenyingWriters(const std::string& path) = 0;
     // The status of an open file.
     virtual bool GetFileStatus(std::FILE* file, FileStatus& status) = 0;
+
+    // The user's home folder, absolute; empty when there is none.
+    virtual std::string HomeFolder() = 0;
+    // Whether `path` is a folder, or a link to one.
+    virtual bool FolderExists(const std::string& path) = 0;
+    // Makes the folder `path` with every missing parent, each with mode 0755 under the umask.
+    // False when it cannot, with the system's reason in `reason`.
+    virtual bool CreateFolders(const std::string& path, std::string& reason) = 0;
 };

@@ -38,6 +38,8 @@ private:
 private slots:
     void init() {
         QVERIFY(file.SetUp());
+        // A home of its own, so that the pictures folder, still missing, lies inside it.
+        qputenv("HOME", folder.path().toLocal8Bit());
         qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
         messages = {};
         exportJob.routineState = RoutineIdle;
@@ -63,6 +65,7 @@ private slots:
         QCOMPARE(Text(IdFrameDelay), QStringLiteral("300"));
         QCOMPARE(Text(IdSkipMinutes), QStringLiteral("5"));
         QCOMPARE(Text(IdCaptureInterval), QStringLiteral("5"));
+        QVERIFY2(Checked(IdCaptureEnabled), "with no host program the capture is the program's own");
         QVERIFY(Checked(IdPassiveMode));
         QVERIFY(!Checked(IdActiveMode));
         QVERIFY(Checked(IdViaTempFile));
@@ -78,6 +81,8 @@ private slots:
         QCOMPARE(exportJob.span, 120);
         QCOMPARE(exportJob.frameDelay, 300);
         QCOMPARE(exportJob.skipMinutes, 5);
+        QCOMPARE(exportJob.captureEnabled, std::uint8_t(1));
+        QCOMPARE(exportJob.captureInterval, 5);
         QCOMPARE(exportJob.passiveMode, std::uint8_t(1));
         QCOMPARE(exportJob.uploadViaTempFile, std::uint8_t(1));
         // A Start that passes its checks saves the settings, the first-run values with them.

@@ -207,6 +207,7 @@ TEST(SettingsStore, FirstRunGetsValuesThatStartAcceptsWithoutOpeningTheKey) {
         expected.span = 120;
         expected.frameDelay = 300;
         expected.skipMinutes = 5;
+        expected.captureEnabled = 1;
         expected.captureInterval = 5;
         expected.ftpMode = 1;
         expected.uploadViaTempFile = 1;

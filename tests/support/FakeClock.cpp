@@ -19,3 +19,15 @@ std::FILE* FakeClock::OpenDenyingWriters(const std::string& path) {
 bool FakeClock::GetFileStatus(std::FILE* file, FileStatus& status) {
     return PosixFileAccess().GetFileStatus(file, status);
 }
+
+std::string FakeClock::HomeFolder() {
+    return PosixFileAccess().HomeFolder();
+}
+
+bool FakeClock::FolderExists(const std::string& path) {
+    return PosixFileAccess().FolderExists(path);
+}
+
+bool FakeClock::CreateFolders(const std::string& path, std::string& reason) {
+    return PosixFileAccess().CreateFolders(path, reason);
+}
