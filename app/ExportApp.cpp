@@ -62,7 +62,7 @@ bool CExportApp::InitInstance(bool minimized) {
         })) {
         return false;
     }
-    const ProgramLogLines logLines;
+    ProgramLogLines logLines;
     QtRegistryKeyFactory registry;
     // The window shows at once; a keyring that is locked or slow fills the password later.
     QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
@@ -74,5 +74,7 @@ bool CExportApp::InitInstance(bool minimized) {
     shown = &dlg;
     dlg.DoModal();
     shown = nullptr;
+    // A dialog whose routine still runs ends the process as it goes.
+    logLines.Ended();
     return false;
 }

@@ -27,5 +27,12 @@ ProgramLogLines::ProgramLogLines() : file(StatusLogFile::DefaultPath(), LocalNow
 }
 
 ProgramLogLines::~ProgramLogLines() {
-    file.Write(VersionText() + EndedEnd);
+    Ended();
+}
+
+void ProgramLogLines::Ended() {
+    if (!ended) {
+        file.Write(VersionText() + EndedEnd);
+        ended = true;
+    }
 }
