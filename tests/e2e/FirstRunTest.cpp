@@ -76,6 +76,7 @@ QPoint ControlOffset(int id) {
     return FindControl<QWidget>(probe, id)->geometry().center();
 }
 
+// A triple click selects a field's whole text.
 void Click(QPoint point, int repeat = 1) {
     Xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
              "--repeat", QString::number(repeat), "--delay", "80", "1"});
@@ -212,7 +213,57 @@ private slots:
         ExitFromTheTray();
     }
 
+    void missingFolderOutsideTheHomeStopsStartAndOneInsideItIsMade() {
+        MainDlgSettings settings = SettingsStore::FirstRunSettings();
+        settings.captureFile = (Home() + "/new/screen.bmp").toStdString();
+        settings.imageFile = folder.filePath("outside/screen.gif").toStdString();
+        settings.animationFile.clear();
+        SaveSettings(settings);
+        StartProgram(QStringLiteral("12:04:00"));
+
+        QString dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(!(dialog = VisibleWindowNamed(MainTitle)).isEmpty(), Timeout);
+        ClickButton(dialog, IdStart);
+        // Start's message box; OK returns to the dialog, and no run began.
+        QString box;
+        QTRY_VERIFY_WITH_TIMEOUT(!(box = OtherWindow(dialog)).isEmpty(), Timeout);
+        Xdotool({"windowactivate", "--sync", box});
+        Xdotool({"key", "--clearmodifiers", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(OtherWindow(dialog).isEmpty(), Timeout);
+        QVERIFY(!VisibleWindowNamed(MainTitle).isEmpty());
+        QVERIFY(TrayIconRect().isNull());
+        QVERIFY(!QFile::exists(Home() + "/new"));
+        QVERIFY(!QFile::exists(folder.filePath("outside")));
+
+        // With the image in the home, Start makes both folders.
+        Click(XWindowRect(dialog).topLeft() + ControlOffset(IdImageFile), 3);
+        Xdotool({"type", "--delay", "20", Home() + "/web/screen.gif"});
+        ClickButton(dialog, IdStart);
+        QTRY_VERIFY_WITH_TIMEOUT(!TrayIconRect().isNull(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Home() + "/web"), Timeout);
+        QVERIFY(QFile::exists(Home() + "/new"));
+        QVERIFY(!QFile::exists(folder.filePath("outside")));
+        const QString log = QString::fromUtf8(FileBytes(StatusLogFile()));
+        QCOMPARE(log.count("Created folder " + Home() + "/new.\n"), 1);
+        QCOMPARE(log.count("Created folder " + Home() + "/web.\n"), 1);
+        ExitFromTheTray();
+    }
+
 private:
+    // A visible window of the program's with a title of its own that is not `dialog`: a
+    // message box.
+    static QString OtherWindow(const QString& dialog) {
+        for (const QString& title : {ProgramName, MainTitle}) {
+            for (const QString& window :
+                 VisibleWindows({"--name", "^" + QRegularExpression::escape(title) + "$"})) {
+                if (window != dialog) {
+                    return window;
+                }
+            }
+        }
+        return {};
+    }
+
     QString Home() const { return folder.filePath("home"); }
     QString StatusLogFile() const { return Home() + "/.local/state/Vellicor/status.log"; }
 
@@ -256,20 +307,8 @@ private:
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = VisibleWindowNamed(MainTitle)).isEmpty(), Timeout);
         ClickButton(dialog, IdExit);
-        // The question's box: the program's other window with a title of its own.
         QString box;
-        const auto question = [&] {
-            for (const QString& title : {ProgramName, MainTitle}) {
-                for (const QString& window :
-                     VisibleWindows({"--name", "^" + QRegularExpression::escape(title) + "$"})) {
-                    if (window != dialog) {
-                        return window;
-                    }
-                }
-            }
-            return QString();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(!(box = question()).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!(box = OtherWindow(dialog)).isEmpty(), Timeout);
         Xdotool({"windowactivate", "--sync", box});
         Xdotool({"key", "--clearmodifiers", "Return"});
         QVERIFY(program.waitForFinished(Timeout));
