@@ -288,6 +288,9 @@ private:
         }
         environment.insert("HOME", Home());
         environment.insert("LD_PRELOAD", FakeTime);
+        // A program built with AddressSanitizer takes the preloaded clock after its runtime.
+        environment.insert("ASAN_OPTIONS",
+                           environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         environment.insert("FAKETIME",
                            "@" + QDate::currentDate().toString(Qt::ISODate) + " " + clock);
         // Timers and file times stay real.
