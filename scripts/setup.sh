@@ -15,6 +15,8 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   sway grim xwayland wayland-utils pipewire waybar python3-dbus
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  # an S3 gateway on loopback: one Ceph monitor, one memstore OSD, the RADOS Gateway
+  ceph-mon ceph-osd radosgw ceph-common
   # the first run's end-to-end test sets the program's clock to shortly before a due capture
   faketime
   # benchmarks and the sanitizer build
