@@ -65,7 +65,8 @@ private slots:
         QCOMPARE(Text(IdFrameDelay), QStringLiteral("300"));
         QCOMPARE(Text(IdSkipMinutes), QStringLiteral("5"));
         QCOMPARE(Text(IdCaptureInterval), QStringLiteral("5"));
-        QVERIFY2(Checked(IdCaptureEnabled), "with no host program the capture is the program's own");
+        QVERIFY2(Checked(IdCaptureEnabled),
+                 "with no host program the capture is the program's own");
         QVERIFY(Checked(IdPassiveMode));
         QVERIFY(!Checked(IdActiveMode));
         QVERIFY(Checked(IdViaTempFile));
