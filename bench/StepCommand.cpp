@@ -1,3 +1,4 @@
+#include "PosixFileAccess.h"
 #include "StepCommand.h"
 
 #include "BenchCommand.h"
@@ -22,6 +23,7 @@ struct StepSettings {
     std::int32_t rate = 1;
     std::uint16_t pause = 0;
     std::uint16_t skip = 0;
+    bool changedOnly = false;
 };
 
 bool InRange(const std::optional<long long>& value, long long low, long long high) {
@@ -32,7 +34,8 @@ bool ParseSettings(const std::vector<std::string>& words, StepSettings& settings
     BenchArguments arguments;
     if (!arguments.Parse(words,
                          {"image", "animation", "image-depth", "animation-depth", "image-comment",
-                          "animation-comment", "cutoff", "rate", "pause", "skip"}) ||
+                          "animation-comment", "cutoff", "rate", "pause", "skip"},
+                         {ChangedOnlyFlag}) ||
         arguments.Positional().size() != 1 || !arguments.Option("animation")) {
         return false;
     }
@@ -60,6 +63,7 @@ bool ParseSettings(const std::vector<std::string>& words, StepSettings& settings
     settings.rate = static_cast<std::int32_t>(*rate);
     settings.pause = static_cast<std::uint16_t>(*pause);
     settings.skip = static_cast<std::uint16_t>(*skip);
+    settings.changedOnly = arguments.Flag(ChangedOnlyFlag);
     return true;
 }
 
@@ -83,7 +87,8 @@ int RunStep(const std::vector<std::string>& words) {
         return BenchFailure;
     }
     // One exporter for the update, set up between the steps as the export routine does.
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = settings.capture;
     exporter.captureFileSize = state->size;
     exporter.frameId = FrameIdOf(state->modified);
@@ -97,6 +102,7 @@ int RunStep(const std::vector<std::string>& words) {
     exporter.exportName = settings.animation;
     exporter.comment = settings.animationComment;
     exporter.colorDepth = ColorDepth(settings.animationDepth, census.colors.size());
+    exporter.changedOnly = settings.changedOnly;
     const CGifExporter::FrameAndUpdate animation = exporter.AddFrameAndUpdate(
         census.colors, frameCounts, settings.cutoff, settings.rate, settings.pause, settings.skip);
     return ok && animation.frameAdded && animation.updated ? BenchSuccess : BenchFailure;

@@ -1,14 +1,10 @@
 #include "WatchCommand.h"
 
 #include "BenchCommand.h"
-#include "CurlInternet.h"
 #include "ExportJob.h"
-#include "ExportRoutine.h"
-#include "OwnCapture.h"
-#include "PosixClock.h"
-#include "PosixFileAccess.h"
-#include "PosixThreadPriorityControl.h"
+#include "RunPlatform.h"
 #include "SessionPlatform.h"
+#include "SystemSession.h"
 #include "TextControl.h"
 
 #include <algorithm>
@@ -143,6 +139,7 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
     job.passiveMode = Has(flags, "passive");
     job.uploadViaTempFile = Has(flags, "temp");
     job.beepBeforeCapture = Has(flags, "beep");
+    job.changedPartOnly = Has(flags, "changed-only");
     const struct {
         const char* name;
         long long fallback;
@@ -171,7 +168,7 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
 
 int RunWatch(const std::vector<std::string>& words) {
     std::vector<std::string> rest = words;
-    const auto flags = TakeFlags(rest, {"passive", "temp", "beep"});
+    const auto flags = TakeFlags(rest, {"passive", "temp", "beep", "changed-only"});
     BenchArguments arguments;
     if (!arguments.Parse(rest, {"capture", "image", "animation", "image-depth", "animation-depth",
                                 "image-comment", "animation-comment", "rate", "span", "pause",
@@ -198,20 +195,12 @@ int RunWatch(const std::vector<std::string>& words) {
 
     const SessionEventSupport desktopEvents;
     std::thread worker([&job] {
-        // Each platform part is made on the thread that uses it.
-        PosixClock clock;
-        PosixFileAccess files;
-        PosixThreadPriorityControl threads;
-        CurlInternet internet;
-        std::unique_ptr<SessionDesktop> desktop;
-        if (job.captureEnabled == 1) {
-            const DesktopRun run = DesktopRunOf(job);
-            desktop = OpenSessionDesktop(&run);
-            if (!desktop) {
-                std::fprintf(stderr, "no desktop: the own capture does nothing\n");
-            }
+        SystemSession session;
+        const RunPlatform platform(job, session);
+        if (job.captureEnabled == 1 && platform.CaptureDesktop() == nullptr) {
+            std::fprintf(stderr, "no desktop: the own capture does nothing\n");
         }
-        ExportRoutine(&job, {clock, files, threads, internet, desktop.get()});
+        ExportRoutine(&job, platform.Platform());
     });
     std::this_thread::sleep_for(std::chrono::seconds(*seconds));
     job.routineState = RoutineStopRequested;

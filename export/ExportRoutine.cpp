@@ -10,7 +10,6 @@
 #include "GifExporter.h"
 #include "OutputFolders.h"
 #include "OwnCapture.h"
-#include "ReplacementFile.h"
 #include "StatusLog.h"
 #include "StatusLogFile.h"
 #include "TextControl.h"
@@ -68,7 +67,7 @@ std::string ExportFailedLine(FileAccess& files, const std::string& file, const c
     if (const std::string folder = FolderOf(file); !folder.empty() && !files.FolderExists(folder)) {
         return ExportFailedStart + file + ": the folder " + folder + " does not exist.\r\n";
     }
-    const std::string folder = ReplacementFile::UnwritableFolder(file);
+    const std::string folder = files.UnwritableFolder(file);
     if (folder.empty()) {
         return ExportFailedStart + file + end;
     }
@@ -88,7 +87,7 @@ public:
           logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
           statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
         if (job.captureEnabled == 1) {
-            ownCapture.emplace(job, clock, platform.desktop, statusLog);
+            ownCapture.emplace(job, clock, files, platform.desktop, statusLog);
         }
     }
 
@@ -223,7 +222,7 @@ bool ExportRun::HandleUpdate() {
     statusLog.ReplaceLastLine(line);
 
     // The exporter carries large encoding tables: it lives on the heap.
-    auto exporter = std::make_unique<CGifExporter>();
+    auto exporter = std::make_unique<CGifExporter>(files);
     exporter->captureFile = job.captureFile;
     exporter->exportName = job.imageFile;
     exporter->comment = job.imageComment;
@@ -248,6 +247,7 @@ bool ExportRun::HandleUpdate() {
     exporter->exportName = job.animationFile;
     exporter->comment = job.animationComment;
     exporter->colorDepth = ColorDepth(job.animationDepth, colorCount);
+    exporter->changedOnly = job.changedPartOnly != 0;
     if (!job.animationFile.empty()) {
         ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
         updateLines += 2;

@@ -86,7 +86,7 @@ void OwnCapture::CaptureWithWindowShown() {
 void OwnCapture::Capture() {
     job.screenCopyFailure.clear();
     std::string failure;
-    CaptureScreenToFile(*desktop, job.captureFile, &failure);
+    CaptureScreenToFile(*desktop, files, job.captureFile, &failure);
     // A screen copy cut short by a stop is no failure: the abort line follows.
     if (failure.empty() || job.routineState.load() == RoutineStopRequested) {
         return;

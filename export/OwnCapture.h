@@ -8,6 +8,7 @@
 
 class Clock;
 class Desktop;
+class FileAccess;
 class StatusLog;
 struct ExportJob;
 
@@ -37,8 +38,9 @@ public:
     static constexpr int PauseAfterBeep = 2500; // ms
 
     // Without a `desktop` every due capture fails for want of a display.
-    OwnCapture(ExportJob& job, Clock& clock, Desktop* desktop, StatusLog& statusLog)
-        : job(job), clock(clock), desktop(desktop), statusLog(statusLog) {}
+    OwnCapture(ExportJob& job, Clock& clock, FileAccess& files, Desktop* desktop,
+               StatusLog& statusLog)
+        : job(job), clock(clock), files(files), desktop(desktop), statusLog(statusLog) {}
 
     // At the start of a run: the current minute counts as captured, so that a run started in
     // a due minute waits for the next one.
@@ -53,6 +55,7 @@ private:
 
     ExportJob& job;
     Clock& clock;
+    FileAccess& files;
     Desktop* desktop;
     StatusLog& statusLog;
     // The last due minute, counted from the epoch: a minute of the hour alone would make an

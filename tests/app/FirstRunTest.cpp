@@ -42,12 +42,11 @@ private slots:
         qputenv("HOME", folder.path().toLocal8Bit());
         qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
         messages = {};
-        exportJob.routineState = RoutineIdle;
     }
 
     void cleanup() {
         if (dialog && dialog->Run().Started()) {
-            exportJob.routineState = RoutineStopRequested;
+            dialog->Job().routineState = RoutineStopRequested;
             QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
         dialog.reset();
@@ -70,6 +69,7 @@ private slots:
         QVERIFY(Checked(IdPassiveMode));
         QVERIFY(!Checked(IdActiveMode));
         QVERIFY(Checked(IdViaTempFile));
+        QVERIFY(Checked(IdChangedPartOnly));
         QVERIFY2(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()),
                  "nothing is saved until the user saves");
 
@@ -77,15 +77,16 @@ private slots:
         Start();
         QCOMPARE(messages.shown, std::vector<std::string>{});
         QTRY_COMPARE(routine.runs.load(), runs + 1);
-        QCOMPARE(exportJob.remoteLocation, std::string("127.0.0.1:2121/pub"));
-        QCOMPARE(exportJob.rate, 10);
-        QCOMPARE(exportJob.span, 120);
-        QCOMPARE(exportJob.frameDelay, 300);
-        QCOMPARE(exportJob.skipMinutes, 5);
-        QCOMPARE(exportJob.captureEnabled, std::uint8_t(1));
-        QCOMPARE(exportJob.captureInterval, 5);
-        QCOMPARE(exportJob.passiveMode, std::uint8_t(1));
-        QCOMPARE(exportJob.uploadViaTempFile, std::uint8_t(1));
+        QCOMPARE(dialog->Job().remoteLocation, std::string("127.0.0.1:2121/pub"));
+        QCOMPARE(dialog->Job().rate, 10);
+        QCOMPARE(dialog->Job().span, 120);
+        QCOMPARE(dialog->Job().frameDelay, 300);
+        QCOMPARE(dialog->Job().skipMinutes, 5);
+        QCOMPARE(dialog->Job().captureEnabled, std::uint8_t(1));
+        QCOMPARE(dialog->Job().captureInterval, 5);
+        QCOMPARE(dialog->Job().passiveMode, std::uint8_t(1));
+        QCOMPARE(dialog->Job().uploadViaTempFile, std::uint8_t(1));
+        QCOMPARE(dialog->Job().changedPartOnly, std::uint8_t(1));
         // A Start that passes its checks saves the settings, the first-run values with them.
         QVERIFY(QFile::exists(QtRegistryKeyFactory::SettingsFilePath()));
     }
@@ -100,6 +101,7 @@ private slots:
         const int runs = routine.runs;
         QCOMPARE(Text(IdRate), QStringLiteral("0"));
         QVERIFY(Checked(IdActiveMode));
+        QVERIFY2(!Checked(IdChangedPartOnly), "an older file keeps whole frames");
         Start();
         QCOMPARE(messages.shown,
                  std::vector<std::string>{"Please enter a rate between 1 and 360 min/sec."});

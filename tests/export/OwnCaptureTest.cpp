@@ -51,7 +51,7 @@ struct CaptureRun {
 
     // The calls made until the fake time reaches `end`, each with its time of day.
     std::vector<std::string> RunUntil(std::int64_t end) {
-        OwnCapture capture(job, clock, withDesktop ? &desktop : nullptr, log);
+        OwnCapture capture(job, clock, clock, withDesktop ? &desktop : nullptr, log);
         capture.Start();
         while (clock.Now() < end) {
             capture.Step();
