@@ -71,7 +71,7 @@ private:
     std::string text;
 };
 
-// The upload list as a file of one path a line, read afresh at every question.
+// The upload list as a file of one path a line.
 class FileListControl : public TextControl {
 public:
     explicit FileListControl(std::string path) : path(std::move(path)) {}
@@ -190,7 +190,7 @@ int RunWatch(const std::vector<std::string>& words) {
         return BenchUsage;
     }
     job.statusLog = &statusLog;
-    job.uploadList = &uploadList;
+    job.uploadList = UploadListLines(uploadList);
     job.routineState = RoutineStarting;
 
     const SessionEventSupport desktopEvents;
