@@ -309,9 +309,14 @@ private:
         Click(TrayIconRect().center(), 2);
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = VisibleWindowNamed(MainTitle)).isEmpty(), Timeout);
-        ClickButton(dialog, IdExit);
+        // A click that a busy window manager lets pass before the dialog is in place is
+        // repeated; the question's box, once open, takes every further click.
         QString box;
-        QTRY_VERIFY_WITH_TIMEOUT(!(box = OtherWindow(dialog)).isEmpty(), Timeout);
+        for (int attempt = 0; attempt < 3 && box.isEmpty(); ++attempt) {
+            ClickButton(dialog, IdExit);
+            QTest::qWaitFor([&] { return !(box = OtherWindow(dialog)).isEmpty(); }, Timeout / 3);
+        }
+        QVERIFY(!box.isEmpty());
         Xdotool({"windowactivate", "--sync", box});
         Xdotool({"key", "--clearmodifiers", "Return"});
         QVERIFY(program.waitForFinished(Timeout));
