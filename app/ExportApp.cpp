@@ -4,6 +4,7 @@
 #include "MainDlg.h"
 #include "PasswordField.h"
 #include "PosixRoutineLock.h"
+#include "ProgramLogLines.h"
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
@@ -63,6 +64,7 @@ bool CExportApp::InitInstance(bool minimized) {
         })) {
         return false;
     }
+    ProgramLogLines logLines;
     QtRegistryKeyFactory registry;
     // The window shows at once; a keyring that is locked or slow fills the password later.
     QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
@@ -80,5 +82,7 @@ bool CExportApp::InitInstance(bool minimized) {
     shown = &dlg;
     dlg.DoModal();
     shown = nullptr;
+    // A dialog whose routine still runs ends the process as it goes.
+    logLines.Ended();
     return false;
 }

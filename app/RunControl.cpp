@@ -4,6 +4,7 @@
 #include "SelectWindowDlg.h"
 #include "SessionDesktop.h"
 #include "StartChecks.h"
+#include "StartFolderCheck.h"
 #include "WindowList.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,10 @@ void RunControl::Start() {
     }
     const MainDlgSettings& fields = dialog.Fields();
     if (const char* message = SettingsCheckMessage(fields)) {
+        dialog.MessageBox(message);
+        return;
+    }
+    if (const std::string message = StartFolderCheck(fields); !message.empty()) {
         dialog.MessageBox(message);
         return;
     }

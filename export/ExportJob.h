@@ -56,6 +56,9 @@ struct ExportJob {
     std::uint8_t changedPartOnly = 0; // animation frames store only what changed
     // Told how every update ended; may be null. Must outlive the run.
     UpdateOutcomeSink* updateOutcomes = nullptr;
+    // Why the desktop last gave no screen copy, as it told the run (DesktopRunOf); the
+    // worker's own, written and read on its thread while the run lasts.
+    std::string screenCopyFailure;
 };
 
 // The lines of the upload list as a run takes them: each cut to the longest path an upload

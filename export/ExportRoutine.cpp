@@ -8,6 +8,7 @@
 #include "FrameId.h"
 #include "FtpUploader.h"
 #include "GifExporter.h"
+#include "OutputFolders.h"
 #include "OwnCapture.h"
 #include "StatusLog.h"
 #include "StatusLogFile.h"
@@ -41,6 +42,8 @@ constexpr const char* UpdatingAnimationLine = "Updating animation...\r\n";
 constexpr const char* AnimationUpdatedLine = "Animation updated successfully.\r\n";
 constexpr const char* AnimationFailedLine =
     "Updating animation failed. If the problem persists, try to delete the animation file.\r\n";
+// Without an animation file there is none to delete.
+constexpr const char* NoAnimationFailedLine = "Updating animation failed.\r\n";
 constexpr const char* ExportFailedStart = "Creating GIF failed: An error occured while exporting ";
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -57,11 +60,15 @@ bool WrittenSince(const FileStatus& status, const FileStatus& last) {
     return status.size != last.size;
 }
 
-// The failure line of an export, with the reason where it is a folder that takes no new file
-// (the GIF files are written beside their targets) or a link that is not followed.
+// The failure line of an export, with the reason where it is a link that is not followed, or
+// a folder that is missing or takes no new file: the GIF files are written beside their
+// targets.
 std::string ExportFailedLine(FileAccess& files, const std::string& file, const char* end) {
     if (const std::string link = files.ForeignLink(file); !link.empty()) {
         return ExportFailedStart + file + ": " + link + FileAccess::ForeignLinkEnd;
+    }
+    if (const std::string folder = FolderOf(file); !folder.empty() && !files.FolderExists(folder)) {
+        return ExportFailedStart + file + ": the folder " + folder + " does not exist.\r\n";
     }
     const std::string folder = files.UnwritableFolder(file);
     if (folder.empty()) {
@@ -82,8 +89,8 @@ public:
         : job(job), clock(platform.clock), files(platform.files), threads(platform.threads),
           logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
           statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
-        if (job.captureEnabled == 1 && platform.desktop) {
-            ownCapture.emplace(job, clock, files, *platform.desktop, statusLog);
+        if (job.captureEnabled == 1) {
+            ownCapture.emplace(job, clock, files, platform.desktop, statusLog);
         }
     }
 
@@ -159,6 +166,8 @@ void ExportRun::Start() {
     // as an update.
     files.GetFileStatus(job.captureFile, captureStatus);
     lastUpdate = captureStatus;
+    CreateMissingFolders(OutputFoldersOf(job.captureFile, job.imageFile, job.animationFile), files,
+                         statusLog);
     if (ownCapture) {
         ownCapture->Start();
     }
@@ -329,7 +338,11 @@ void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& censu
         updateFailed = true;
     }
     statusLog.Append(UpdatingAnimationLine);
-    statusLog.ReplaceLastLine(result.updated ? AnimationUpdatedLine : AnimationFailedLine);
+    FileStatus animation;
+    statusLog.ReplaceLastLine(result.updated ? AnimationUpdatedLine
+                              : files.GetFileStatus(job.animationFile, animation)
+                                  ? AnimationFailedLine
+                                  : NoAnimationFailedLine);
     updateFailed = updateFailed || !result.updated;
 }
 

@@ -18,7 +18,8 @@ struct FileStatus {
 };
 
 // The file system as the export routine and the image writers reach it: the capture file
-// watched and opened, files read, and files replaced whole.
+// watched and opened, files read, files replaced whole, and the folders of the files it
+// writes found and made.
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
@@ -31,6 +32,13 @@ public:
     // The status of an open file.
     virtual bool GetFileStatus(std::FILE* file, FileStatus& status) = 0;
 
+    // The user's home folder, absolute; empty when there is none.
+    virtual std::string HomeFolder() = 0;
+    // Whether `path` is a folder, or a link to one.
+    virtual bool FolderExists(const std::string& path) = 0;
+    // Makes the folder `path` with every missing parent, each with mode 0755 under the umask.
+    // False when it cannot, with the system's reason in `reason`.
+    virtual bool CreateFolders(const std::string& path, std::string& reason) = 0;
     // Opens `path` for reading in binary mode, unbuffered (the readers read in large blocks of
     // their own), without blocking: a named pipe or a device put in place of a file cannot
     // hold the caller, and only a regular file is opened; links are followed as a replacement

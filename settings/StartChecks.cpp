@@ -1,5 +1,7 @@
 #include "StartChecks.h"
 
+#include "FileAccess.h"
+#include "OutputFolders.h"
 #include "SettingsTable.h"
 
 #include <algorithm>
@@ -18,6 +20,12 @@ constexpr const char* SkipMessage =
     "Please enter a time interval (in the 'skip frames' field) between 0 and 360.";
 constexpr const char* IntervalMessage = "Please enter a screen capture interval of\n1, 2, 3, 4, "
                                         "5, 6, 10, 12, 15, 20, 30, 60.";
+
+// Completed with the folder and what it holds: "The folder /srv/www of the image does not
+// exist."
+constexpr const char* MissingFolderStart = "The folder ";
+constexpr const char* MissingFolderEnd =
+    " does not exist.\nPlease create it, or choose a folder inside your home folder.";
 
 std::uint8_t Flag(std::int32_t member) {
     return member != 0 ? 1 : 0;
@@ -63,6 +71,18 @@ const char* SettingsCheckMessage(const MainDlgSettings& s) {
         return IntervalMessage;
     }
     return nullptr;
+}
+
+std::string FolderCheckMessage(const MainDlgSettings& s, FileAccess& files) {
+    const std::string home = files.HomeFolder();
+    for (const OutputFolder& output :
+         OutputFoldersOf(s.captureFile, s.imageFile, s.animationFile)) {
+        // A missing folder in the home is made when the run starts.
+        if (!InsideHome(output.folder, home) && !files.FolderExists(output.folder)) {
+            return MissingFolderStart + output.folder + " of the " + output.of + MissingFolderEnd;
+        }
+    }
+    return {};
 }
 
 void FillExportJob(ExportJob& job, const MainDlgSettings& s, MainDlgSettingsControls controls,

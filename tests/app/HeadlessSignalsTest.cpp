@@ -81,6 +81,7 @@ public:
         settings.captureFile = folder.File("capture.bmp");
         settings.imageFile = folder.File("screen.gif");
         settings.animationFile.clear();
+        settings.captureEnabled = 0; // a host program writes the capture
         settings.remoteLocation = server.Address();
         settings.ftpLogin = "writer";
         settings.ftpPassword = "secret";

@@ -655,6 +655,9 @@ private slots:
         QFETCH(QString, summary);
         FtpTestServer server;
         QVERIFY(server.Started());
+        // The test's lines are kept on disk as well.
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         registry->StoreText("LG", "nobody");
         Open();
         Type(IdRemoteLocation, QString::fromStdString(server.Address()));
@@ -676,6 +679,13 @@ private slots:
             Control<QPlainTextEdit>(IdStatusLog)->toPlainText().startsWith(connected), 20000);
         const QString log = Control<QPlainTextEdit>(IdStatusLog)->toPlainText();
         QVERIFY(!log.contains("secret"));
+        QFile kept(state.filePath("Vellicor/status.log"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY2(kept.readAll().contains(
+                     ("ZIDUREZ: Connected to FTP server " + server.Address() + " in passive mode.")
+                         .c_str()),
+                 "the connection test's lines in the status log file");
+        qunsetenv("XDG_STATE_HOME");
         QCOMPARE(registry->Text("LG"), std::string("nobody"));
         QCOMPARE(dialog->Settings().ftpLogin, std::string("nobody"));
     }

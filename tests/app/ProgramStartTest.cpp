@@ -80,6 +80,11 @@ private slots:
         environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
         environment.insert("XDG_RUNTIME_DIR", folder.filePath("run"));
         environment.insert("XDG_PICTURES_DIR", folder.filePath("pictures"));
+        // The first-run values made here are the program's own.
+        qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
+        // The first-run folders lie in this home, the status log file in its state folder.
+        environment.insert("HOME", folder.path());
+        environment.insert("XDG_STATE_HOME", folder.filePath("state"));
     }
 
     void cleanup() {
@@ -130,6 +135,7 @@ private slots:
         settings.imageFile = folder.filePath("out/screen.gif").toStdString();
         settings.animationFile = folder.filePath("out/animation.gif").toStdString();
         settings.skipMinutes = 0;
+        settings.captureEnabled = 0; // a host program writes the capture
         settings.remoteLocation = server.Address() + "/pub";
         settings.ftpLogin = "writer";
         settings.ftpPassword = "secret";
@@ -167,6 +173,16 @@ private slots:
         QVERIFY2(log.endsWith("Export routine aborted by user.\n"), qPrintable(log));
         QVERIFY(!log.contains('\r'));
         QVERIFY(!log.contains("secret"));
+
+        // The status log file tells this run of the program from others.
+        QFile kept(folder.filePath("state/Vellicor/status.log"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(kept.readAll()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        QVERIFY2(lines.front().endsWith(" Vellicor for Korvane 1.6.1 started."),
+                 qPrintable(lines.front()));
+        QVERIFY2(lines.back().endsWith(" Vellicor for Korvane 1.6.1 ended."),
+                 qPrintable(lines.back()));
     }
 
     void headlessRunRefusesWhatStartRefusesWithStatus2() {
@@ -179,6 +195,9 @@ private slots:
              "Please enter a rate between 1 and 360 min/sec.\n"},
             {[](MainDlgSettings& s) { s.captureFile.clear(); },
              "No screen capture filename entered.\n"},
+            {[](MainDlgSettings& s) { s.imageFile = "/nonexistent-vellicor/screen.gif"; },
+             "The folder /nonexistent-vellicor of the image does not exist.\nPlease create it, "
+             "or choose a folder inside your home folder.\n"},
             {[](MainDlgSettings& s) { s.captureEnabled = 1; },
              "The screen capture needs a display, and none could be opened.\n"},
             {[](MainDlgSettings& s) {

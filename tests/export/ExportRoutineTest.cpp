@@ -7,6 +7,7 @@
 #include "FakeInternet.h"
 #include "MemoryTextControl.h"
 #include "PosixFileAccess.h"
+#include "ScopedEnvironment.h"
 #include "ScreenCapture.h"
 #include "TempFolder.h"
 #include "UpdateOutcomeSink.h"
@@ -240,8 +241,11 @@ TEST(ExportRoutine, RejectedBitmapLeavesTheReadersLineAndIsNotReadAgain) {
 
 TEST(ExportRoutine, FailedExportsAreNarratedAndNothingLeftToUploadMeansNoConnection) {
     RoutineRun run;
-    run.job.imageFile = run.folder.File("missing/screen.gif");
-    run.job.animationFile = run.folder.File("missing/movie.gif");
+    // The folder is outside the home: the run does not make it.
+    ScopedEnvironment home("HOME", run.folder.File("home").c_str());
+    const std::string missing = run.folder.File("missing");
+    run.job.imageFile = missing + "/screen.gif";
+    run.job.animationFile = missing + "/movie.gif";
     run.job.remoteLocation = "ftp.example.org";
     run.AfterPause(1, [&] { WriteCapture(run.job.captureFile, Stamped); });
     run.StopAfterPause(2);
@@ -249,13 +253,28 @@ TEST(ExportRoutine, FailedExportsAreNarratedAndNothingLeftToUploadMeansNoConnect
     run.Run();
 
     const std::string failed = "Creating GIF failed: An error occured while exporting ";
-    EXPECT_EQ(run.log.GetText(),
-              UpdateLine("14:05:09") + Colors3 + failed + run.job.imageFile + " (image). \r\n" +
-                  failed + run.job.animationFile + " (animation).\r\n" +
-                  "Updating animation failed. If the problem persists, try to delete the "
-                  "animation file.\r\n" +
-                  Aborted);
+    const std::string reason = ": the folder " + missing + " does not exist.\r\n";
+    // No animation file: no advice to delete it.
+    EXPECT_EQ(run.log.GetText(), UpdateLine("14:05:09") + Colors3 + failed + run.job.imageFile +
+                                     reason + failed + run.job.animationFile + reason +
+                                     "Updating animation failed.\r\n" + Aborted);
     EXPECT_EQ(run.internet.connections, 0);
+}
+
+TEST(ExportRoutine, AnimationThatCannotBeUpdatedIsAdvisedToBeDeleted) {
+    RoutineRun run;
+    run.job.animationFile = run.folder.File("movie.gif");
+    WriteWholeFile(run.job.animationFile, "not a GIF file");
+    run.AfterPause(1, [&] { WriteCapture(run.job.captureFile, Stamped); });
+    run.StopAfterPause(2);
+
+    run.Run();
+
+    EXPECT_EQ(run.log.GetText(), UpdateLine("14:05:09") + Colors3 + run.job.animationFile +
+                                     " (animation) created.\r\n" +
+                                     "Updating animation failed. If the problem persists, try to "
+                                     "delete the animation file.\r\n" +
+                                     Aborted);
 }
 
 TEST(ExportRoutine, WithBothNamesEmptyOnlyTheListIsUploadedAsItStoodAtTheStart) {

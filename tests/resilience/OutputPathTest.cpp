@@ -4,6 +4,7 @@
 // failure line.
 #include "CaptureFiles.h"
 #include "RoutineHarness.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "WholeFiles.h"
 
@@ -128,11 +129,16 @@ TEST(OutputPath, FolderThatTakesNoNewFileIsTheReasonOfTheFailure) {
     EXPECT_EQ(ReadWholeFile(image), "old picture");
 }
 
-TEST(OutputPath, MissingFolderKeepsTheFailureLineAsItWas) {
+TEST(OutputPath, MissingFolderIsTheReasonOfTheFailure) {
     TempFolder folder;
+    // Outside the home, where the run makes no folder.
+    ScopedEnvironment home("HOME", folder.File("home").c_str());
     const std::string image = folder.File("missing/screen.gif");
     const std::string log = RunOneUpdate(folder.File("capture.bmp"), image, "");
-    EXPECT_NE(log.find(Failed + image + " (image). \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(Failed + image + ": the folder " + folder.File("missing") +
+                       " does not exist.\r\n"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -208,6 +208,7 @@ TEST(SettingsStore, FirstRunGetsValuesThatStartAcceptsWithoutOpeningTheKey) {
         expected.span = 120;
         expected.frameDelay = 300;
         expected.skipMinutes = 5;
+        expected.captureEnabled = 1;
         expected.captureInterval = 5;
         expected.ftpMode = 1;
         expected.uploadViaTempFile = 1;
