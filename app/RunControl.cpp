@@ -3,6 +3,7 @@
 #include "RunExportRoutine.h"
 #include "SelectWindowDlg.h"
 #include "SessionDesktop.h"
+#include "SettingsStore.h"
 #include "StartChecks.h"
 #include "WindowList.h"
 
@@ -67,6 +68,10 @@ void RunControl::Start() {
     }
     const MainDlgSettings& fields = dialog.Fields();
     if (const char* message = SettingsCheckMessage(fields)) {
+        dialog.MessageBox(message);
+        return;
+    }
+    if (const char* message = SettingsStore::UploadListRefusal(dialog.UploadList())) {
         dialog.MessageBox(message);
         return;
     }
