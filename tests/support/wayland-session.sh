@@ -141,26 +141,35 @@ EOF
 }
 
 # Stage 2, as root inside the new namespaces: a private /tmp, the session's folders, the
-# shared folders, then the session user.
+# shared folders, then the session user. A checkout under /tmp is hidden by the private /tmp:
+# the shared folders and this script are opened first and reached through their descriptors.
 enter_session() {
   local tray=$1 portal=$2 size=$3 shares=$4; shift 4
+  local -a args=("$@") from=() to=() opened=()
+  local n=0 dir fd script
+  IFS=: read -r -a dirs <<<"$shares"
+  for dir in "${dirs[@]}"; do
+    [ -n "$dir" ] || continue
+    exec {fd}<"$dir" || fail "cannot open $dir"
+    opened+=("$fd") from+=("$dir") to+=("$ROOT/share/$n")
+    n=$((n + 1))
+  done
+  exec {script}<"$self" || fail "cannot open $self"
   mount -t tmpfs -o mode=1777 tmpfs /tmp || fail "cannot mount a private /tmp"
   mkdir -p "$ROOT/run" "$ROOT/home" "$ROOT/share" "$ROOT/logs"
   chmod 0755 "$ROOT"
   chmod 0700 "$ROOT/run"
   chown "$SESSION_USER:$SESSION_USER" "$ROOT" "$ROOT/run" "$ROOT/home" "$ROOT/logs"
-  local -a args=("$@") from=() to=()
-  local n=0 dir
-  IFS=: read -r -a dirs <<<"$shares"
-  for dir in "${dirs[@]}"; do
-    [ -n "$dir" ] || continue
-    mkdir -p "$ROOT/share/$n"
-    mount --bind "$dir" "$ROOT/share/$n" || fail "cannot share $dir"
-    from+=("$dir") to+=("$ROOT/share/$n")
-    n=$((n + 1))
-  done
-  # The longest folder first, so that a build inside the source tree keeps its own place.
   local i j
+  for ((i = 0; i < n; ++i)); do
+    mkdir -p "${to[i]}"
+    mount --bind "/proc/self/fd/${opened[i]}" "${to[i]}" || fail "cannot share ${from[i]}"
+    eval "exec ${opened[i]}<&-"
+  done
+  self=$ROOT/wayland-session.sh
+  cat <&"$script" >"$self" || fail "cannot keep this script"
+  exec {script}<&-
+  # The longest folder first, so that a build inside the source tree keeps its own place.
   for ((i = 0; i < n; ++i)); do
     for ((j = i + 1; j < n; ++j)); do
       if [ ${#from[j]} -gt ${#from[i]} ]; then
