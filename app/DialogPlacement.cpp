@@ -1,22 +1,30 @@
 #include "DialogPlacement.h"
 
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 
 namespace {
 
-// How often, and how many times, placement looks again for the window manager's frame.
-constexpr std::chrono::milliseconds PlacementRetryInterval{50};
-constexpr int PlacementRetries = 40;
+constexpr std::chrono::milliseconds LookInterval{50};
+// How long the frame lies inside the screen before placement is done with it.
+constexpr std::chrono::milliseconds SettleTime{2000};
+// How long placement waits for a frame at all.
+constexpr std::chrono::seconds FramePatience{30};
 
 } // namespace
 
+DialogPlacement::DialogPlacement(QWidget& window) : window(window) {
+    looks.setInterval(LookInterval);
+    connect(&looks, &QTimer::timeout, this, &DialogPlacement::KeepOnScreen);
+}
+
 void DialogPlacement::Shown() {
-    placementPending = true;
-    placementRetries = PlacementRetries;
+    pending = true;
+    patience.setRemainingTime(FramePatience);
+    inside.invalidate();
+    looks.start();
 }
 
 void DialogPlacement::Exposed() {
@@ -24,30 +32,38 @@ void DialogPlacement::Exposed() {
 }
 
 void DialogPlacement::KeepOnScreen() {
-    // Centred before the window manager framed it, the window does not know its title bar
-    // yet: on a small screen, or a large scale factor, that bar can end up above the screen.
-    // The frame is known once the window manager has put it around the window, which may be
-    // after the window is first on screen: until then every move looks again, and so does a
-    // short retry (a frame that never comes, as without a window manager, ends it).
+    if (!pending) {
+        return;
+    }
+    if (patience.hasExpired()) {
+        Done();
+        return;
+    }
     const QScreen* display = window.screen();
     const QRect frame = window.frameGeometry();
-    if (!placementPending || display == nullptr || !window.isVisible() || window.isMinimized()) {
+    // Until the window manager has framed it, the window does not know its title bar: centred
+    // on a small screen, or at a large scale factor, that bar can end up above the screen.
+    if (display == nullptr || !window.isVisible() || window.isMinimized() ||
+        frame == window.geometry()) {
+        inside.invalidate();
         return;
     }
-    if (frame == window.geometry()) {
-        if (placementRetries > 0) {
-            --placementRetries;
-            QTimer::singleShot(PlacementRetryInterval, this, &DialogPlacement::KeepOnScreen);
-        }
-        return;
-    }
-    placementPending = false;
     const QRect area = display->availableGeometry();
     // Where the whole frame cannot fit, its top-left corner stays on the screen.
-    const QPoint inside(
+    const QPoint onScreen(
         std::max(area.left(), std::min(frame.left(), area.left() + area.width() - frame.width())),
         std::max(area.top(), std::min(frame.top(), area.top() + area.height() - frame.height())));
-    if (inside != frame.topLeft()) {
-        window.move(inside);
+    if (onScreen != frame.topLeft()) {
+        inside.invalidate();
+        window.move(onScreen);
+    } else if (!inside.isValid()) {
+        inside.start();
+    } else if (inside.hasExpired(SettleTime.count())) {
+        Done();
     }
+}
+
+void DialogPlacement::Done() {
+    pending = false;
+    looks.stop();
 }

@@ -49,7 +49,8 @@ private slots:
         MemoryRegistry registry;
         CMainDlg dialog({registry, FakeRoutine{}.Function()});
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // A busy window manager may take seconds to put the dialog on screen.
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
         const QScreen* screen = dialog.screen();
         const qreal scale = screen->devicePixelRatio();
         const QRect area = screen->availableGeometry();
