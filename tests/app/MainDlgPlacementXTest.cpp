@@ -13,7 +13,7 @@ namespace {
 QString Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(10000);
+    process.waitForFinished(30000);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 

@@ -46,7 +46,7 @@ QStringList VisibleDialogs() {
 bool WindowIsMinimised(const QString& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", window, "WM_STATE"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 

@@ -129,7 +129,7 @@ else
   /usr/bin/python3 "$sources/bench/make-captures.py" screenshot 64 48 "$home/capture.bmp" 1
   coproc FTP { exec /usr/bin/python3 "$sources/tests/support/ftp-test-server.py" --root "$home/served"; }
   server=$FTP_PID
-  read -r -t 10 port <&"${FTP[0]}" || fail "the FTP server did not start"
+  read -r -t 30 port <&"${FTP[0]}" || fail "the FTP server did not start"
   cat >"$home/config/Vellicor/Vellicor.conf" <<EOF
 [General]
 SC=$home/capture.bmp

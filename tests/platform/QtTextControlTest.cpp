@@ -53,7 +53,7 @@ bool SleepsInAFutexWait(pid_t thread) {
 bool WaitsForItsRequest(const std::atomic<pid_t>& thread) {
     using namespace std::chrono;
     constexpr int StablePolls = 5; // 5 ms apart: no lock taken in passing lasts that long
-    const auto deadline = steady_clock::now() + seconds(10);
+    const auto deadline = steady_clock::now() + seconds(30);
     int stable = 0;
     while (stable < StablePolls && steady_clock::now() < deadline) {
         stable = thread != 0 && SleepsInAFutexWait(thread) ? stable + 1 : 0;

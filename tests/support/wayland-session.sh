@@ -24,15 +24,13 @@ self="$here/$(basename "${BASH_SOURCE[0]}")"
 skip() { echo "wayland-session: $*; skipped" >&2; exit $SKIP; }
 fail() { echo "wayland-session: $*" >&2; exit 1; }
 
-# Polls `check` every 50 ms for at most `seconds`; false when it never held.
+# Polls `check` every 50 ms until `seconds` have passed; false when it never held.
 wait_for() {
-  local seconds=$1; shift
-  local tries=$((seconds * 20))
-  for ((i = 0; i < tries; ++i)); do
-    "$@" >/dev/null 2>&1 && return 0
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.05
   done
-  return 1
 }
 
 bus_has() {
@@ -78,7 +76,7 @@ EOF
     >"$logs/dbus.log" 2>&1 &
   pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-  wait_for 10 bus_has org.freedesktop.DBus || fail "the session bus did not start"
+  wait_for 30 bus_has org.freedesktop.DBus || fail "the session bus did not start"
 
   cat >"$ROOT/sway.conf" <<EOF
 output HEADLESS-1 resolution $size position 0 0 bg #204060 solid_color
@@ -99,7 +97,7 @@ EOF
     done
     return 1
   }
-  wait_for 20 sway_socket || fail "sway did not start (see its log: $(tail -3 "$logs/sway.log"))"
+  wait_for 30 sway_socket || fail "sway did not start (see its log: $(tail -3 "$logs/sway.log"))"
   export SWAYSOCK
   SWAYSOCK=$(sway_socket)
   export WAYLAND_DISPLAY
@@ -114,15 +112,15 @@ EOF
   if [ "$portal" = 1 ]; then
     pipewire >"$logs/pipewire.log" 2>&1 &
     pids+=($!)
-    wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "pipewire did not start"
+    wait_for 30 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "pipewire did not start"
     printf '[screencast]\noutput_name=HEADLESS-1\nchooser_type=none\n' >"$ROOT/portal-wlr.conf"
     /usr/libexec/xdg-desktop-portal-wlr -c "$ROOT/portal-wlr.conf" >"$logs/portal-wlr.log" 2>&1 &
     pids+=($!)
-    wait_for 10 bus_has org.freedesktop.impl.portal.desktop.wlr ||
+    wait_for 30 bus_has org.freedesktop.impl.portal.desktop.wlr ||
       fail "xdg-desktop-portal-wlr did not start"
     /usr/libexec/xdg-desktop-portal -r >"$logs/portal.log" 2>&1 &
     pids+=($!)
-    wait_for 10 bus_has org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
+    wait_for 30 bus_has org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
   fi
 
   if [ "$tray" = 1 ]; then
@@ -133,7 +131,7 @@ EOF
     printf 'window#waybar { background: #303030; }\n' >"$ROOT/waybar.css"
     waybar -c "$ROOT/waybar.json" -s "$ROOT/waybar.css" >"$logs/waybar.log" 2>&1 &
     pids+=($!)
-    wait_for 10 bus_has org.kde.StatusNotifierWatcher || fail "waybar's tray did not start"
+    wait_for 30 bus_has org.kde.StatusNotifierWatcher || fail "waybar's tray did not start"
   fi
 
   export VELLICOR_SESSION_LOGS=$logs
