@@ -41,7 +41,7 @@ void MainDlgControls::Bind() {
     uploadListCtrl = std::make_unique<QtTextControl>(uploadEdit);
     auto& statusEdit = *FindControl<QPlainTextEdit>(dialog, IdStatusLog);
     QtTextControl::SetUpStatusLog(statusEdit);
-    statusLogCtrl = std::make_unique<QtTextControl>(statusEdit);
+    statusLogView = std::make_unique<QtStatusLogView>(statusEdit, statusLogText);
     animationDepthList.Attach(*FindControl<QListWidget>(dialog, IdAnimationDepth));
     imageDepthList.Attach(*FindControl<QListWidget>(dialog, IdImageDepth));
 }
@@ -67,9 +67,9 @@ TextControl& MainDlgControls::UploadList() {
     return *uploadListCtrl;
 }
 
-TextControl& MainDlgControls::StatusLog() {
+StatusLogText& MainDlgControls::StatusLog() {
     Bind();
-    return *statusLogCtrl;
+    return statusLogText;
 }
 
 void MainDlgControls::EnableControl(int id, bool enable) {

@@ -30,7 +30,6 @@ constexpr int OpenRetries = 100;    // 10 s
 // A capture still being written is tried again at every poll for this long; then its update
 // goes on with the file as it is.
 constexpr std::int64_t SettleLimit = 10000; // ms
-constexpr int UploadLineLength = 1023;
 
 constexpr const char* AbortedLine = "Export routine aborted by user.\r\n";
 constexpr const char* DetectingColorsLine =
@@ -239,6 +238,7 @@ bool ExportRun::HandleUpdate() {
     exporter->exportName = job.animationFile;
     exporter->comment = job.animationComment;
     exporter->colorDepth = ColorDepth(job.animationDepth, colorCount);
+    exporter->changedOnly = job.changedPartOnly != 0;
     if (!job.animationFile.empty()) {
         ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
         updateLines += 2;
@@ -335,14 +335,9 @@ bool ExportRun::StopRequested() const {
 }
 
 void ExportRun::CollectUploadList() {
-    if (!job.uploadList) {
-        return;
-    }
-    // The count is asked afresh for every line: the list is the dialog's control.
-    for (int i = 0; i < job.uploadList->GetLineCount(); ++i) {
-        std::string line = job.uploadList->GetLine(i, UploadLineLength);
+    for (const std::string& line : job.uploadList) {
         if (!line.empty()) {
-            uploader.uploadFiles.push_back(std::move(line));
+            uploader.uploadFiles.push_back(line);
         }
     }
 }

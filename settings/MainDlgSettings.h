@@ -31,6 +31,7 @@ struct MainDlgSettings {
     // Index of the checked radio button: 0 "Active mode", 1 "Passive mode", -1 none.
     std::int32_t ftpMode = -1;
     std::int32_t uploadViaTempFile = 0;
+    std::int32_t changedPartOnly = 0; // animation frames store only what changed
 
     bool operator==(const MainDlgSettings&) const = default;
 };

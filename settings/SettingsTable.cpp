@@ -57,6 +57,8 @@ constexpr std::array Table{
     SettingRow{"FM", 19, 19, 21, IdActiveMode, RadioGroup, 0, Mode, &S::ftpMode, &J::passiveMode},
     SettingRow{"FL", 23, 0, 17, IdUploadList, UploadList, 0, Settings, &C::uploadListCtrl,
                &J::uploadList},
+    SettingRow{"CPO", 24, 21, 24, IdChangedPartOnly, CheckBox, 0, Settings, &S::changedPartOnly,
+               &J::changedPartOnly},
 };
 
 using StepColumn = int SettingRow::*;

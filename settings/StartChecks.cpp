@@ -33,8 +33,8 @@ void FillJobField(ExportJob& job, const SettingRow& row, const MainDlgSettings& 
         job.*to.flag = Flag(s.*from.number);
     } else if (to.number != nullptr) {
         job.*to.number = from.list != nullptr ? (controls.*from.list)->GetCurSel() : s.*from.number;
-    } else if (to.control != nullptr) {
-        job.*to.control = controls.*from.lines;
+    } else if (to.lines != nullptr) {
+        job.*to.lines = UploadListLines(*(controls.*from.lines));
     }
 }
 

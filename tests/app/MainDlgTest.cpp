@@ -38,10 +38,10 @@ constexpr const char* IntegerMessage = "Please enter an integer.";
 
 // Controls that Start disables and Stop enables, besides the three capture controls.
 const int settingControls[] = {
-    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile, IdAnimationDepth,
-    IdImageComment, IdAnimationComment, IdRate,           IdSpan,          IdFrameDelay,
-    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,      IdFtpPassword,
-    IdUploadList,   IdDisconnect,       IdStart};
+    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile,  IdAnimationDepth,
+    IdImageComment, IdAnimationComment, IdRate,           IdSpan,           IdFrameDelay,
+    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,       IdFtpPassword,
+    IdUploadList,   IdDisconnect,       IdStart,          IdChangedPartOnly};
 const int captureControls[] = {IdCaptureInterval, IdActivateWindow, IdBeep};
 const int modeControls[] = {IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
 
@@ -99,6 +99,8 @@ const std::vector<ExchangeField>& ExchangeOrder() {
          [](const CMainDlg& d) { return Number(d.Settings().ftpMode); }},
         {IdViaTempFile, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().uploadViaTempFile); }},
+        {IdChangedPartOnly, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().changedPartOnly); }},
     };
     return fields;
 }
@@ -506,7 +508,7 @@ private slots:
         QCOMPARE(dialog->Job().activateBeforeCapture, 0);
         QCOMPARE(dialog->Job().beepBeforeCapture, 1);
         QCOMPARE(dialog->Job().targetWindow, WindowHandle{0});
-        QVERIFY(dialog->Job().uploadList == &dialog->UploadList());
+        QVERIFY(dialog->Job().uploadList == UploadListLines(dialog->UploadList()));
         QVERIFY(dialog->Job().statusLog == &dialog->StatusLog());
         VerifySettingControls(false, false);
         // No notification area here: the dialog stays minimised on the taskbar.
@@ -667,10 +669,12 @@ private slots:
         QCOMPARE(QString::fromStdString(messages.shown.front()), summary);
         QVERIFY(Control<QPushButton>(IdTest)->isEnabled());
         QVERIFY(Control<QPushButton>(IdStart)->isEnabled());
+        // The editor shows the log's text within moments.
+        const QString connected = QString::fromStdString("ZIDUREZ: Connected to FTP server " +
+                                                         server.Address() + " in passive mode.");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Control<QPlainTextEdit>(IdStatusLog)->toPlainText().startsWith(connected), 20000);
         const QString log = Control<QPlainTextEdit>(IdStatusLog)->toPlainText();
-        QVERIFY2(log.startsWith(QString::fromStdString("ZIDUREZ: Connected to FTP server " +
-                                                       server.Address() + " in passive mode.")),
-                 qPrintable(log));
         QVERIFY(!log.contains("secret"));
         QCOMPARE(registry->Text("LG"), std::string("nobody"));
         QCOMPARE(dialog->Settings().ftpLogin, std::string("nobody"));

@@ -99,7 +99,6 @@ struct RoutineRun {
     RoutineRun() : clock(Start) {
         job.captureFile = folder.File("capture.bmp");
         job.statusLog = &log;
-        job.uploadList = &uploadList;
         job.rate = 1;
         job.span = 60;
         job.frameDelay = 300;
@@ -133,6 +132,7 @@ struct RoutineRun {
                 RequestStop();
             }
         };
+        job.uploadList = UploadListLines(uploadList);
         job.routineState = RoutineStarting;
         EXPECT_EQ(ExportRoutine(&job, {clock, clock, clock, internet, &desktop}), 0);
         EXPECT_EQ(job.routineState, RoutineIdle);
@@ -258,16 +258,17 @@ TEST(ExportRoutine, FailedExportsAreNarratedAndNothingLeftToUploadMeansNoConnect
     EXPECT_EQ(run.internet.connections, 0);
 }
 
-TEST(ExportRoutine, WithBothNamesEmptyOnlyTheListIsUploadedReadAfreshAtEveryUpdate) {
+TEST(ExportRoutine, WithBothNamesEmptyOnlyTheListIsUploadedAsItStoodAtTheStart) {
     RoutineRun run;
     run.job.remoteLocation = "ftp.example.org";
     const std::string longLine(1500, 'b');
     run.uploadList.SetText("a.txt\r\n\r\n   \r\n" + longLine + "\r\nc.txt");
     run.AfterPause(1, [&] { WriteCapture(run.job.captureFile, Stamped); });
+    const std::vector<std::string> listed{"a.txt", "   ", longLine.substr(0, 1023), "c.txt"};
     run.AfterPause(3, [&] {
-        EXPECT_EQ(run.StoredPaths(),
-                  (std::vector<std::string>{"a.txt", "   ", longLine.substr(0, 1023), "c.txt"}));
+        EXPECT_EQ(run.StoredPaths(), listed);
         run.internet.stored.clear();
+        // The list was read at Start: an edit during the run changes nothing.
         run.uploadList.SetText("d.txt\r\n");
         WriteCapture(run.job.captureFile, Stamped + 60);
     });
@@ -275,7 +276,7 @@ TEST(ExportRoutine, WithBothNamesEmptyOnlyTheListIsUploadedReadAfreshAtEveryUpda
 
     run.Run();
 
-    EXPECT_EQ(run.StoredPaths(), std::vector<std::string>{"d.txt"});
+    EXPECT_EQ(run.StoredPaths(), listed);
     const auto lines = Lines(run.log.GetText());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], UpdateLine("14:05:09"));

@@ -22,7 +22,7 @@ void PrintTo(const MainDlgSettings& s, std::ostream* out) {
          << " DC=" << s.disconnectAfterTransfer << " AUS=" << s.autoStart
          << " UST=" << s.uploadViaTempFile << " FM=" << s.ftpMode << " SCI=" << s.captureInterval
          << " RT=" << s.rate << " SP=" << s.span << " PA=" << s.frameDelay
-         << " SF=" << s.skipMinutes << "}";
+         << " SF=" << s.skipMinutes << " CPO=" << s.changedPartOnly << "}";
 }
 
 namespace {
@@ -105,13 +105,14 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
          }},
         {"flags set by TRUE",
          [](MemoryRegistry& r) {
-             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM"}) {
+             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM", "CPO"}) {
                  r.StoreText(name, "TRUE");
              }
          },
          [](MainDlgSettings& s) {
              s.captureEnabled = s.activateBeforeCapture = s.beepBeforeCapture = 1;
              s.disconnectAfterTransfer = s.autoStart = s.uploadViaTempFile = s.ftpMode = 1;
+             s.changedPartOnly = 1;
          }},
         {"only a leading F clears a flag",
          [](MemoryRegistry& r) {
@@ -210,6 +211,7 @@ TEST(SettingsStore, FirstRunGetsValuesThatStartAcceptsWithoutOpeningTheKey) {
         expected.captureInterval = 5;
         expected.ftpMode = 1;
         expected.uploadViaTempFile = 1;
+        expected.changedPartOnly = 1;
         EXPECT_EQ(dialog.settings, expected) << c.folder;
         EXPECT_TRUE(registry.log.empty()) << "nothing is stored until the settings are saved";
         EXPECT_FALSE(registry.created);
@@ -354,6 +356,7 @@ MainDlgSettings DistinctSettings() {
     s.span = 60;
     s.frameDelay = 300;
     s.skipMinutes = -4;
+    s.changedPartOnly = 1;
     return s;
 }
 
@@ -370,12 +373,12 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderThroughOneHandle) {
     std::vector<std::string> expected = {"1 create write"};
     for (const char* name :
          {"SC", "ISC", "SW", "BP",  "SCI", "IF", "AF", "IC",  "AC",  "RM", "LG", "DC",
-          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL"}) {
+          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL", "CPO"}) {
         expected.push_back((numbers.contains(name) ? "1 number " : "1 text ") + std::string(name));
     }
     expected.push_back("1 close");
     EXPECT_EQ(registry.log, expected);
-    EXPECT_EQ(registry.values.size(), 23u);
+    EXPECT_EQ(registry.values.size(), 24u);
 
     const std::pair<const char*, const char*> texts[] = {
         {"SC", "/tmp/capture.bmp"},
@@ -393,6 +396,7 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderThroughOneHandle) {
         {"UST", "TRUE"},
         {"FM", "TRUE"},
         {"FL", "/a?/b?"},
+        {"CPO", "TRUE"},
     };
     for (const auto& [name, text] : texts) {
         EXPECT_EQ(registry.Text(name), text) << name;
@@ -461,12 +465,13 @@ TEST(SettingsStore, LoadReadsEveryValueOnceInItsOrder) {
     Dialog loading;
     SettingsStore store = loading.Store(registry);
     store.LoadSettings();
-    EXPECT_EQ(registry.reads, (std::vector<std::string>{
-                                  "text SC",   "text ISC", "text SW",   "text BP",   "number SCI",
-                                  "text IF",   "text AF",  "text IC",   "text AC",   "text RM",
-                                  "text LG",   "text DC",  "number RT", "number SP", "number PA",
-                                  "number SF", "text AUS", "text UST",  "text FM",   "text EG",
-                              }));
+    EXPECT_EQ(registry.reads,
+              (std::vector<std::string>{
+                  "text SC",   "text ISC",  "text SW",   "text BP",   "number SCI", "text IF",
+                  "text AF",   "text IC",   "text AC",   "text RM",   "text LG",    "text DC",
+                  "number RT", "number SP", "number PA", "number SF", "text AUS",   "text UST",
+                  "text FM",   "text EG",   "text CPO",
+              }));
     registry.reads.clear();
     store.LoadListSettings(loading.Controls());
     EXPECT_EQ(registry.reads, (std::vector<std::string>{"number ICD", "number ACD", "text FL"}));
@@ -502,6 +507,7 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
     dialog.settings.ftpMode = -1;
     dialog.imageDepthList.selection = 3;
     dialog.animationDepthList.selection = -1;
+    dialog.uploadList.SetText("/srv/a.gif\r\n\r\n/srv/b.gif");
     MemoryTextControl statusLog;
     ExportJob job;
     FillExportJob(job, dialog.settings, dialog.Controls(), statusLog, 77);
@@ -533,11 +539,13 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
         {"disconnectAfterTransfer", job.disconnectAfterTransfer, 1},
         {"uploadViaTempFile", job.uploadViaTempFile, 1},
         {"passiveMode", job.passiveMode, 1},
+        {"changedPartOnly", job.changedPartOnly, 1},
     };
     for (const Field& field : fields) {
         EXPECT_EQ(field.value, field.expected) << field.name;
     }
-    EXPECT_EQ(job.uploadList, &dialog.uploadList);
+    // The list is read once, here: its lines as they stood, empty ones included.
+    EXPECT_EQ(job.uploadList, (std::vector<std::string>{"/srv/a.gif", "", "/srv/b.gif"}));
     EXPECT_EQ(job.statusLog, &statusLog);
     EXPECT_EQ(job.targetWindow, 77u);
     EXPECT_EQ(job.routineState.load(), RoutineStarting);
