@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "MainDlg.h"
 #include "PasswordField.h"
+#include "PosixRoutineLock.h"
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
@@ -66,10 +67,12 @@ bool CExportApp::InitInstance(bool minimized) {
     // The window shows at once; a keyring that is locked or slow fills the password later.
     QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
     SystemSession session;
+    PosixRoutineLock routineLock;
     CMainDlg dlg({.registry = registry,
                   .routine = RunExportRoutine,
                   .secrets = &secrets,
-                  .session = &session});
+                  .session = &session,
+                  .routineLock = &routineLock});
     FillPasswordFieldWhenRead(dlg, secrets);
     if (minimized) {
         new MinimizeWhenShown(dlg);

@@ -41,8 +41,9 @@ void StartThread(std::function<void()> work) {
 
 } // namespace
 
-RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session)
-    : dialog(dialog), routine(std::move(routine)), session(session) {}
+RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session,
+                       RoutineLock* routineLock)
+    : dialog(dialog), routine(std::move(routine)), session(session), routineLock(routineLock) {}
 
 const char* RunControl::ExitQuestion(std::int32_t routineState) {
     switch (routineState) {
@@ -85,6 +86,10 @@ void RunControl::Start() {
         dialog.MessageBox(AlreadyRunningMessage);
         return;
     }
+    if (std::int64_t holder = 0; routineLock && !routineLock->Acquire(holder)) {
+        dialog.MessageBox(RoutineLock::AlreadyRunningMessage(holder));
+        return;
+    }
     // A run's settings are kept from its start: what is typed for it is not lost with the
     // program.
     dialog.SaveSettings();
@@ -123,8 +128,11 @@ bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
 
 void RunControl::StartWorker() {
     auto record = std::make_shared<WorkerThread>();
-    StartThread([routine = routine, job = &job, record] {
+    StartThread([routine = routine, job = &job, record, lock = routineLock] {
         routine(job);
+        if (lock) {
+            lock->Release();
+        }
         record->running = false;
     });
     worker = std::move(record);

@@ -2,6 +2,7 @@
 
 #include "BenchCommand.h"
 #include "ExportJob.h"
+#include "PosixRoutineLock.h"
 #include "RunPlatform.h"
 #include "SessionPlatform.h"
 #include "SystemSession.h"
@@ -192,6 +193,11 @@ int RunWatch(const std::vector<std::string>& words) {
     job.statusLog = &statusLog;
     job.uploadList = UploadListLines(uploadList);
     job.routineState = RoutineStarting;
+    PosixRoutineLock routineLock;
+    if (std::int64_t holder = 0; !routineLock.Acquire(holder)) {
+        std::fprintf(stderr, "%s\n", RoutineLock::AlreadyRunningMessage(holder).c_str());
+        return BenchFailure;
+    }
 
     const SessionEventSupport desktopEvents;
     std::thread worker([&job] {

@@ -57,9 +57,12 @@ bool WrittenSince(const FileStatus& status, const FileStatus& last) {
     return status.size != last.size;
 }
 
-// The failure line of an export, with the reason where it is a folder that takes no new file:
-// the GIF files are written beside their targets.
+// The failure line of an export, with the reason where it is a folder that takes no new file
+// (the GIF files are written beside their targets) or a link that is not followed.
 std::string ExportFailedLine(FileAccess& files, const std::string& file, const char* end) {
+    if (const std::string link = files.ForeignLink(file); !link.empty()) {
+        return ExportFailedStart + file + ": " + link + FileAccess::ForeignLinkEnd;
+    }
     const std::string folder = files.UnwritableFolder(file);
     if (folder.empty()) {
         return ExportFailedStart + file + end;
@@ -349,6 +352,7 @@ void ExportRun::Upload() {
     uploader.disconnectAfterTransfer = job.disconnectAfterTransfer;
     uploader.passiveMode = job.passiveMode;
     uploader.stopRequested = [this] { return StopRequested(); };
+    uploader.files = &files;
     // With nothing to store, a connection would only log in and leave again.
     if (uploader.remotePath.empty() || uploader.uploadFiles.empty()) {
         return;

@@ -51,7 +51,7 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
         return false;
     }
 
-    FtpSteps steps(errorTexts, statusLog, message, stopRequested);
+    FtpSteps steps(errorTexts, statusLog, message, stopRequested, files);
     std::unique_ptr<FtpConnection> connection =
         steps.Connect(*session, server, login, password, passiveMode);
     if (!connection || (!remotePath.empty() && !steps.EnterDirectory(*connection, remotePath))) {

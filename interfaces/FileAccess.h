@@ -33,13 +33,22 @@ public:
 
     // Opens `path` for reading in binary mode, unbuffered (the readers read in large blocks of
     // their own), without blocking: a named pipe or a device put in place of a file cannot
-    // hold the caller, and only a regular file is opened. Null otherwise, with errno set:
-    // ENOENT for a missing file, EINVAL for one that is not regular. The caller closes it with
-    // std::fclose.
+    // hold the caller, and only a regular file is opened; links are followed as a replacement
+    // follows them (see ForeignLink). Null otherwise, with errno set: ENOENT for a missing
+    // file, EINVAL for one that is not regular, ELOOP for a foreign link. The caller closes it
+    // with std::fclose.
     virtual std::FILE* OpenRegularFile(const std::string& path) = 0;
     // The replacement of `target`, its new file not yet created.
     virtual std::unique_ptr<FileReplacement> ReplaceFile(const std::string& target) = 0;
     // The folder a replacement of `target` is made in, when this process may not create files
     // there; empty when it may, or when that cannot be told (the folder is missing).
     virtual std::string UnwritableFolder(const std::string& target) = 0;
+    // The symbolic link at `path`, or further along its links, that neither a replacement nor
+    // a read follows because another user may have put it there (it belongs to another user
+    // than this one and root, or lies in a folder that others can write); empty when there is
+    // none.
+    virtual std::string ForeignLink(const std::string& path) = 0;
+
+    // What a failure line says after the foreign link's path.
+    static constexpr const char* ForeignLinkEnd = " is a link that belongs to another user.\r\n";
 };

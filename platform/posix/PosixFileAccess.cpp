@@ -75,3 +75,7 @@ std::unique_ptr<FileReplacement> PosixFileAccess::ReplaceFile(const std::string&
 std::string PosixFileAccess::UnwritableFolder(const std::string& target) {
     return ReplacementFile::UnwritableFolder(target);
 }
+
+std::string PosixFileAccess::ForeignLink(const std::string& path) {
+    return ReplacementFile::ForeignLink(path);
+}

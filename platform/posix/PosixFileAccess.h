@@ -13,4 +13,5 @@ public:
     std::FILE* OpenRegularFile(const std::string& path) override;
     std::unique_ptr<FileReplacement> ReplaceFile(const std::string& target) override;
     std::string UnwritableFolder(const std::string& target) override;
+    std::string ForeignLink(const std::string& path) override;
 };

@@ -138,6 +138,14 @@ private slots:
         WithoutDisplay();
         QProcess& run = Run({"--headless"});
         QTRY_VERIFY_WITH_TIMEOUT(Collected(run).contains("Waiting for update"), Timeout);
+        // A second copy of the user's would publish through the same temporary name.
+        QProcess& second = Run({"--headless"});
+        QVERIFY(second.waitForFinished(Timeout));
+        QCOMPARE(second.exitCode(), 2);
+        QCOMPARE(second.readAllStandardError(),
+                 QByteArray("The export routine is already running in another copy of Vellicor "
+                            "(process ") +
+                     QByteArray::number(run.processId()) + ").\n");
         for (int frame = 1; frame <= 3; ++frame) {
             WriteCapture(folder.filePath("capture.bmp"), frame);
             QTRY_COMPARE_WITH_TIMEOUT(GifImageCount(remote + "/animation.gif"),
@@ -251,6 +259,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(VisibleDialogs().size(), 1, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!TrayIconShown(), Timeout);
         QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    // Without a runtime folder the copies meet in a private one under the state folder, never
+    // in a folder another user could have made (Qt's /tmp/runtime-<user>) or the root folder.
+    void withoutARuntimeFolderTheSecondCopyStillFindsTheFirst() {
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("XDG_STATE_HOME", folder.filePath("state"));
+        Run({});
+        QTRY_COMPARE_WITH_TIMEOUT(VisibleDialogs().size(), 1, Timeout);
+        const QString runtime = folder.filePath("state/Vellicor/runtime");
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(runtime).entryList({"vellicor-*"}, QDir::System).isEmpty(),
+                                 Timeout);
+        QCOMPARE(QFileInfo(runtime).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+
+        QProcess& second = Run({});
+        QVERIFY(second.waitForFinished(Timeout));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(VisibleDialogs().size(), 1);
     }
 
     void secondCopyRaisesAFirstHiddenBehindAnotherWindow() {

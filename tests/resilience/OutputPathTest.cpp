@@ -104,7 +104,8 @@ TEST(OutputPath, FolderThatTakesNoNewFileIsTheReasonOfTheFailure) {
     const std::string image = (www / "screen.gif").string();
     WriteWholeFile(image, "old picture");
     fs::permissions(image, fs::perms::all);
-    fs::permissions(open, fs::perms::all);
+    // Sticky, as the temporary folder is, so that root's link in it is followed.
+    fs::permissions(open, fs::perms::all | fs::perms::sticky_bit);
     fs::permissions(www, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
     fs::create_symlink(www / "movie.gif", open / "movie.gif");

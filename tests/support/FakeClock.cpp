@@ -31,3 +31,7 @@ std::unique_ptr<FileReplacement> FakeClock::ReplaceFile(const std::string& targe
 std::string FakeClock::UnwritableFolder(const std::string& target) {
     return PosixFileAccess().UnwritableFolder(target);
 }
+
+std::string FakeClock::ForeignLink(const std::string& path) {
+    return PosixFileAccess().ForeignLink(path);
+}

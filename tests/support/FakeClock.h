@@ -37,6 +37,7 @@ public:
     std::FILE* OpenRegularFile(const std::string& path) override;
     std::unique_ptr<FileReplacement> ReplaceFile(const std::string& target) override;
     std::string UnwritableFolder(const std::string& target) override;
+    std::string ForeignLink(const std::string& path) override;
     void SetThreadPriority(ThreadPriority priority) override { priorities.push_back(priority); }
 
     std::int64_t milliseconds; // the fake time, since the epoch
