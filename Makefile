@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run package format test test-plain test-sanitize test-stress-sanitize test-tsan test-fuzz fuzz clean
+.PHONY: all setup build run package format test test-plain test-busy test-sanitize test-stress-sanitize test-tsan test-fuzz fuzz clean
 
 all: build
 
@@ -28,6 +28,13 @@ package: build
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+# The plain suite on a busy machine: one process per core (BUSY) spins beside it meanwhile,
+# started and ended by the target itself.
+BUSY ?= $(shell nproc)
+test-busy: build
+	bash tests/support/busy-machine.sh $(BUSY) -- \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 test-sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLICOR_SANITIZE=ON $(CMAKE_FLAGS)

@@ -80,7 +80,7 @@ public:
     bool AutoStartDone() const { return autoStartDone; }
     const QIcon& AppIcon() const { return appIcon; }
     // The controls a run writes into: the upload list and the status log.
-    const TextControl& UploadList() { return controls.UploadList(); }
+    const TextControl& UploadList() override { return controls.UploadList(); }
     TextControl& StatusLog() override { return controls.StatusLog(); }
 
 protected:

@@ -3,6 +3,7 @@
 #include "RunExportRoutine.h"
 #include "SelectWindowDlg.h"
 #include "SessionDesktop.h"
+#include "SettingsStore.h"
 #include "StartChecks.h"
 #include "StartFolderCheck.h"
 #include "WindowList.h"
@@ -69,6 +70,10 @@ void RunControl::Start() {
         return;
     }
     if (const std::string message = StartFolderCheck(fields); !message.empty()) {
+        dialog.MessageBox(message);
+        return;
+    }
+    if (const char* message = SettingsStore::UploadListRefusal(dialog.UploadList())) {
         dialog.MessageBox(message);
         return;
     }

@@ -30,6 +30,8 @@ public:
     virtual bool UpdateData(bool saveAndValidate = true) = 0;
     // The setting members that UpdateData fills.
     virtual MainDlgSettings& Fields() = 0;
+    // The files a run uploads, one a line.
+    virtual const TextControl& UploadList() = 0;
     // The settings saved as the store keeps them.
     virtual void SaveSettings() = 0;
     // The setting controls and Start and Test enabled, Stop the other way round.

@@ -136,7 +136,7 @@ private:
 
 private slots:
     void initTestCase() {
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
         QVERIFY(folder.isValid());
         registry.StoreText("SC", folder.filePath("capture.bmp").toStdString());
         registry.StoreText("IF", folder.filePath("screen.gif").toStdString());

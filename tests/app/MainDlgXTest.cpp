@@ -35,7 +35,7 @@ QImage Grab(const QRect& rect) {
 bool Managed(const QWidget& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-root", "_NET_CLIENT_LIST"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     const QString clients = QString::fromLocal8Bit(xprop.readAllStandardOutput());
     return clients.contains(QStringLiteral("0x%1").arg(window.winId(), 0, 16));
 }
@@ -44,7 +44,7 @@ bool Managed(const QWidget& window) {
 // sends it.
 bool KeyIn(const QWidget& window, const QString& key) {
     return XdoTool({"windowactivate", "--sync", QString::number(window.winId())}) &&
-           QTest::qWaitFor([&] { return window.isActiveWindow(); }, 10000) &&
+           QTest::qWaitFor([&] { return window.isActiveWindow(); }, 30000) &&
            XdoTool({"key", "--clearmodifiers", key});
 }
 
@@ -53,7 +53,7 @@ bool Iconic(const QWidget& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"),
                 {"-id", QString::number(window.winId()), "WM_STATE"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 
@@ -186,7 +186,7 @@ private:
 
 private slots:
     void initTestCase() {
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
     }
 
     void init() {

@@ -46,7 +46,7 @@ QStringList VisibleDialogs() {
 bool WindowIsMinimised(const QString& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", window, "WM_STATE"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 
@@ -226,6 +226,44 @@ private slots:
             QCOMPARE(run.readAllStandardError(), c.message);
             QCOMPARE(run.readAllStandardOutput(), QByteArray());
         }
+    }
+
+    // Too much to hold: an upload list over 1 MiB, and a settings file over 1.5 MiB, which is
+    // then neither read nor touched.
+    void headlessRunRefusesAListOver1MiBAndASettingsFileOver1Point5MiB() {
+        WithoutDisplay();
+        std::string list;
+        for (int line = 0; line < 1200; ++line) {
+            list += "/srv/www/" + std::string(990, 'a') + ".gif\r\n";
+        }
+        file.Save(SettingsStore::FirstRunSettings(), nullptr, list);
+        QProcess& refusedList = Run({"--headless"});
+        QVERIFY(refusedList.waitForFinished(Timeout));
+        QCOMPARE(refusedList.exitCode(), 2);
+        QCOMPARE(refusedList.readAllStandardError(),
+                 QByteArray(SettingsStore::UploadListTooLargeMessage) + "\n");
+
+        const QString path = QtRegistryKeyFactory::SettingsFilePath();
+        {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            large.write("[General]\nSC=/kept.bmp\nIC=" + QByteArray(2 * 1024 * 1024, 'x') + "\n");
+        }
+        const QByteArray before = [&] {
+            QFile large(path);
+            return large.open(QIODevice::ReadOnly) ? large.readAll() : QByteArray();
+        }();
+        QProcess& refusedFile = Run({"--headless"});
+        QVERIFY(refusedFile.waitForFinished(Timeout));
+        QCOMPARE(refusedFile.exitCode(), 2);
+        QCOMPARE(refusedFile.readAllStandardError(),
+                 "The settings could not be read from " + path.toUtf8() +
+                     ": it is larger than 1.5 MiB, more than any settings this program writes, "
+                     "and is left as it is.\nNo screen capture filename entered.\n");
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY(after.readAll() == before);
+        QVERIFY(after.remove());
     }
 
     void secondCopyBringsTheFirstOutOfTheTrayAndEnds() {

@@ -6,6 +6,7 @@
 #include "FakeDesktopSession.h"
 #include "MainDlgFixture.h"
 #include "MemoryTextControl.h"
+#include "SettingsStore.h"
 #include "StartChecks.h"
 
 #include <QElapsedTimer>
@@ -47,6 +48,7 @@ public:
         return !readFails;
     }
     MainDlgSettings& Fields() override { return fields; }
+    const TextControl& UploadList() override { return uploadList; }
     void SaveSettings() override { steps.push_back("save"); }
     void EnableRunControls(bool enable) override {
         steps.push_back(enable ? "controls on" : "controls off");
@@ -200,6 +202,34 @@ private slots:
         // The job captures the whole screen; the setting stays as the user chose it.
         QCOMPARE(run->Job().activateBeforeCapture, 0);
         QCOMPARE(dialog.fields.activateBeforeCapture, wantsActivation ? 1 : 0);
+    }
+
+    // The list as stored: each line followed by "?", so a line of 1000 characters takes 1001.
+    void startRefusesAnUploadListLongerThan1MiB_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("1 047 lines, just within") << 1047 << true;
+        QTest::newRow("1 048 lines, just over") << 1048 << false;
+        QTest::newRow("2 MiB") << 2096 << false;
+    }
+
+    void startRefusesAnUploadListLongerThan1MiB() {
+        QFETCH(int, lines);
+        QFETCH(bool, started);
+        std::string list;
+        for (int line = 0; line < lines; ++line) {
+            list += std::string(1000, 'a') + "\r\n";
+        }
+        dialog.uploadList.SetText(list);
+        dialog.typed = ValidSettings();
+        run->Start();
+        QCOMPARE(run->Started(), started);
+        if (!started) {
+            QCOMPARE(dialog.steps, (Steps{"read", std::string("box: ") +
+                                                      SettingsStore::UploadListTooLargeMessage}));
+            return;
+        }
+        WaitForRunState(RoutineRunning);
     }
 
     void routineOfAnotherCopyKeepsStartFromRunningOne() {

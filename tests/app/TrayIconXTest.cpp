@@ -35,7 +35,7 @@ class TrayIconXTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
     }
 
     void iconShowsThePictureOfTheRunState() {

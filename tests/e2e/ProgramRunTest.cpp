@@ -238,7 +238,7 @@ QString WindowNamed(const QString& title) {
 bool OnTaskbar(const QString& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-root", "_NET_CLIENT_LIST"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     const QString clients = QString::fromLocal8Bit(xprop.readAllStandardOutput()).section('#', 1);
     for (const QString& client : clients.split(',')) {
         if (client.trimmed().toULongLong(nullptr, 16) == window.toULongLong()) {
@@ -252,7 +252,7 @@ bool OnTaskbar(const QString& window) {
 bool WindowIsMinimised(const QString& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", window, "WM_STATE"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 

@@ -361,7 +361,7 @@ MainDlgSettings DistinctSettings() {
     return s;
 }
 
-TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
+TEST(SettingsStore, SaveWritesEveryValueInOrderThroughOneHandle) {
     MemoryRegistry registry;
     Dialog dialog;
     dialog.settings = DistinctSettings();
@@ -372,17 +372,10 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
 
     const std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
     std::vector<std::string> expected = {"1 create write"};
-    int handle = 1;
     for (const char* name :
          {"SC", "ISC", "SW", "BP",  "SCI", "IF", "AF", "IC",  "AC",  "RM", "LG", "DC",
           "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL", "CPO"}) {
-        if (numbers.contains(name)) {
-            expected.push_back("1 number " + std::string(name));
-            continue;
-        }
-        const std::string h = std::to_string(++handle);
-        expected.insert(expected.end(),
-                        {h + " create all", h + " text " + std::string(name), h + " close"});
+        expected.push_back((numbers.contains(name) ? "1 number " : "1 text ") + std::string(name));
     }
     expected.push_back("1 close");
     EXPECT_EQ(registry.log, expected);
@@ -452,7 +445,7 @@ private:
         bool SetNumber(std::string_view name, std::int32_t value) override {
             return key->SetNumber(name, value);
         }
-        void Close() override { key->Close(); }
+        bool Close() override { return key->Close(); }
 
     private:
         std::unique_ptr<RegistryKey> key;
@@ -583,18 +576,31 @@ TEST(SettingsStore, UnwritableKeyShowsTheMessageAndWritesNothing) {
     EXPECT_TRUE(registry.values.empty());
 }
 
-TEST(SettingsStore, TextsThatCannotBeOpenedAreSkippedSilently) {
-    MemoryRegistry registry;
-    registry.refused = {RegistryKey::Access::All};
-    Dialog dialog;
-    dialog.settings = DistinctSettings();
-    dialog.Store(registry).SaveSettings(dialog.Controls());
-    EXPECT_TRUE(dialog.messages.empty());
-    std::set<std::string> written;
-    for (const auto& [name, bytes] : registry.values) {
-        written.insert(name);
+TEST(SettingsStore, SaveThatCannotStoreAValueOrTheKeyStoresNothingAndSaysWhereAndWhy) {
+    struct Case {
+        std::set<std::string> unwritable;
+        std::string closeFailure;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"RM"}, "", "The settings could not be saved to memory: RM cannot be written."},
+        {{},
+         "/home/anna/.config/Vellicor/Vellicor.conf: No space left on device",
+         "The settings could not be saved to /home/anna/.config/Vellicor/Vellicor.conf: No "
+         "space left on device."},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistry registry;
+        registry.StoreText("SC", "/old/capture.bmp");
+        registry.unwritable = c.unwritable;
+        registry.closeFailure = c.closeFailure;
+        Dialog dialog;
+        dialog.settings = DistinctSettings();
+        EXPECT_FALSE(dialog.Store(registry).SaveSettings(dialog.Controls()));
+        EXPECT_EQ(dialog.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(registry.values.size(), 1u) << "the old settings stay whole";
+        EXPECT_EQ(registry.Text("SC"), "/old/capture.bmp");
     }
-    EXPECT_EQ(written, (std::set<std::string>{"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"}));
 }
 
 std::string PasswordOfLength(std::size_t length) {
