@@ -74,7 +74,7 @@ bool WaylandDesktop::CopyScreen(ScreenBitmap& copy) {
         Report(CaptureUnavailableLine);
         return false;
     case PortalScreenshot::Outcome::Untrusted:
-        Report(std::string(CaptureUntrustedStart) + result.reason + ".\r\n");
+        Report(result.reason + ".\r\n");
         return false;
     case PortalScreenshot::Outcome::Stopped:
         return false;

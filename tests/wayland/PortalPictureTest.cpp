@@ -169,11 +169,12 @@ TEST_F(FakePortalPicture, DoubtfulFilesAreNeitherUsedNorRemoved) {
         QTemporaryDir caseFolder(File(QStringLiteral("case-XXXXXX")));
         QString named;
         portal.makePicture = [&] { return named = test.make(caseFolder.path()); };
-        log.SetText(std::string(WaitingLine));
+        job.screenCopyFailure.clear();
         bool copied = true;
-        const std::string said = Copy(copied);
-        EXPECT_EQ(said, std::string(CaptureUntrustedStart) + "the desktop's screenshot file " +
-                            named.toStdString() + test.reason + ".\r\n");
+        EXPECT_EQ(Copy(copied), "") << "the own capture writes the line";
+        EXPECT_EQ(ScreenCaptureFailedLine(job.screenCopyFailure),
+                  "Screen capture failed: the desktop's screenshot file " + named.toStdString() +
+                      test.reason + ".\r\n");
         EXPECT_FALSE(copied) << test.reason;
         struct stat info {};
         EXPECT_EQ(lstat(named.toLocal8Bit(), &info), 0) << test.reason << ": left in place";
@@ -184,7 +185,10 @@ TEST_F(FakePortalPicture, AnswerFromAnotherPeerIsIgnored) {
     portal.answerFrom = &forger;
     portal.makePicture = [&] { return WritePicture(File(QStringLiteral("forged.png"))); };
     bool copied = true;
-    EXPECT_EQ(Copy(copied, std::chrono::seconds(1)), std::string(CaptureUnansweredLine));
+    EXPECT_EQ(Copy(copied, std::chrono::seconds(1)), "");
+    EXPECT_EQ(ScreenCaptureFailedLine(job.screenCopyFailure),
+              "Screen capture failed: the desktop did not answer the request for a screen capture "
+              "within 60 seconds; the next capture asks again.\r\n");
     EXPECT_FALSE(copied);
     EXPECT_TRUE(QFile::exists(File(QStringLiteral("forged.png"))));
 }
@@ -210,10 +214,9 @@ TEST(PortalForeignFile, PlantedOutPngIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_ino, before.st_ino);
     if (after.st_size > 0) { // the portal wrote into it, as where the kernel lets it
-        EXPECT_EQ(log.GetText(), std::string(CaptureUntrustedStart) +
-                                     "the desktop's screenshot file /tmp/out.png belongs to "
-                                     "another user.\r\n" +
-                                     std::string(WaitingLine));
+        EXPECT_EQ(ScreenCaptureFailedLine(job.screenCopyFailure),
+                  "Screen capture failed: the desktop's screenshot file /tmp/out.png belongs to "
+                  "another user.\r\n");
     }
 }
 
