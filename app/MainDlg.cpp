@@ -30,6 +30,7 @@ constexpr const char* AutostartItem = "Start Vellicor when I log in";
 constexpr const char* AutostartWriteFailed = "Unable to write the autostart entry ";
 constexpr const char* AutostartRemoveFailed = "Unable to remove the autostart entry ";
 constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
+constexpr const char* SaveChangesQuestion = "Save the changes to the settings?";
 
 } // namespace
 
@@ -142,6 +143,15 @@ void CMainDlg::SaveAsExit() {
 
 void CMainDlg::SaveSettings() {
     settingsStore.SaveSettings(controls.SettingsControls());
+    KeepFieldsAsSaved();
+}
+
+bool CMainDlg::FieldsChanged() {
+    return controls.States() != savedFields;
+}
+
+void CMainDlg::KeepFieldAsSaved(int id) {
+    savedFields[id] = controls.States()[id];
 }
 
 void CMainDlg::done(int result) {
@@ -179,6 +189,7 @@ void CMainDlg::OnInitDialog() {
     controls.FillDepthLists();
     settingsStore.LoadListSettings(controls.SettingsControls());
     controls.EnableCaptureControls(captureEnabled == 1);
+    KeepFieldsAsSaved();
     FindControl<QWidget>(*this, IdCaptureFile)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -216,6 +227,12 @@ void CMainDlg::OnOK() {
 }
 
 void CMainDlg::OnClose() {
+    // Closed with changes while idle, the question is whether to keep them, not whether to
+    // leave.
+    if (exportJob.routineState == RoutineIdle && FieldsChanged()) {
+        LeaveWithChanges();
+        return;
+    }
     OnOK();
 }
 
@@ -329,9 +346,36 @@ void CMainDlg::OnCancel() {
         OnOK();
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                 EscapeNotSavedNote);
-    QDialog::reject();
+    if (!FieldsChanged()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     EscapeNotSavedNote);
+        QDialog::reject();
+        return;
+    }
+    LeaveWithChanges();
+}
+
+void CMainDlg::LeaveWithChanges() {
+    switch (MessageBox(SaveChangesQuestion, MessageButtons::SaveDiscardCancel)) {
+    case MessageAnswer::Save:
+        if (!UpdateData(true)) {
+            return;
+        }
+        if (const char* message = SettingsCheckMessage(*this)) {
+            MessageBox(message);
+            return;
+        }
+        SaveAsExit();
+        QDialog::accept();
+        return;
+    case MessageAnswer::Discard:
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     EscapeNotSavedNote);
+        QDialog::reject();
+        return;
+    default:
+        return; // back to the dialog
+    }
 }
 
 void CMainDlg::changeEvent(QEvent* event) {

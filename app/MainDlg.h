@@ -66,6 +66,12 @@ public:
     // "Start Vellicor when I log in" of the context menu, checked or unchecked.
     void OnAutostart(bool enable);
 
+    // The fields differ from the settings as last loaded or saved.
+    bool FieldsChanged();
+    // The field of control `id` shows what the settings hold, as the password does once the
+    // secret store has handed it out.
+    void KeepFieldAsSaved(int id);
+
     // The setting members as the last exchange left them.
     const MainDlgSettings& Settings() const { return *this; }
     const RunControl& Run() const { return runControl; }
@@ -91,8 +97,12 @@ protected:
 private:
     void OnInitDialog();
     void OnShowWindow();
-    // Escape: ends the dialog without saving; while a routine runs it is Exit.
+    // Escape: ends the dialog without saving, asking first when the fields were changed;
+    // while a routine runs it is Exit.
     void OnCancel();
+    // Asks whether to keep the changed fields when leaving without Exit: Save saves as Exit
+    // does once the fields pass Start's checks, Discard leaves without saving, Cancel stays.
+    void LeaveWithChanges();
     void OnCommand(int command);
 
     // What run control asks of the dialog.
@@ -111,6 +121,8 @@ private:
     void EndedFromOutside();
     // Exit's saving: the controls into the members, then the settings store.
     void SaveAsExit();
+    // What the fields show now is what the settings hold.
+    void KeepFieldsAsSaved() { savedFields = controls.States(); }
 
     QIcon appIcon;
     MainDlgServices services;
@@ -118,6 +130,7 @@ private:
     RunControl runControl;
     TrayState trayState;
     MainDlgControls controls{*this};
+    MainDlgControls::FieldStates savedFields;
     bool initialised = false;
     bool autoStartDone = false;
     bool escapePressed = false; // went down in this window, not yet up

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <array>
@@ -102,4 +103,33 @@ void MainDlgControls::EnableRunControls(bool enable) {
 void MainDlgControls::EnableStartAndTest(bool enable) {
     EnableControl(IdStart, enable);
     EnableControl(IdTest, enable);
+}
+
+MainDlgControls::FieldStates MainDlgControls::States() {
+    const MainDlgSettingsControls controls = SettingsControls();
+    FieldStates states;
+    for (const SettingRow& row : SettingsInSaveOrder()) {
+        QString& state = states[row.controlId];
+        switch (row.kind) {
+        case SettingKind::Text:
+        case SettingKind::Password:
+        case SettingKind::Number:
+            state = FindControl<QLineEdit>(dialog, row.controlId)->text();
+            break;
+        case SettingKind::CheckBox:
+            state = QString::number(
+                FindControl<QAbstractButton>(dialog, row.controlId)->isChecked() ? 1 : 0);
+            break;
+        case SettingKind::RadioGroup:
+            state = QString::number(FindRadioGroup(dialog, row.controlId)->checkedId());
+            break;
+        case SettingKind::ListBox:
+            state = QString::number((controls.*row.member.list)->GetCurSel());
+            break;
+        case SettingKind::UploadList:
+            state = QString::fromStdString((controls.*row.member.lines)->GetText());
+            break;
+        }
+    }
+    return states;
 }

@@ -4,6 +4,8 @@
 #include "MainDlgSettings.h"
 #include "QtTextControl.h"
 
+#include <QString>
+#include <map>
 #include <memory>
 
 class QWidget;
@@ -31,6 +33,11 @@ public:
     // The controls that only the own screen capture uses.
     void EnableCaptureControls(bool enable);
     void EnableStartAndTest(bool enable);
+
+    // What every setting control shows, by control id (a radio group's by its first button):
+    // its text, check mark or selected position, as typed, whether valid or not.
+    using FieldStates = std::map<int, QString>;
+    FieldStates States();
 
 private:
     QWidget& dialog;

@@ -34,6 +34,7 @@ constexpr const char* StoppingExitQuestion =
     "yet. It is recommended that you wait till the routine has finished.\nDo you still want to "
     "exit the program?";
 constexpr const char* IntegerMessage = "Please enter an integer.";
+constexpr const char* SaveChangesQuestion = "Save the changes to the settings?";
 
 // Controls that Start disables and Stop enables, besides the three capture controls.
 const int settingControls[] = {
@@ -705,7 +706,12 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, question);
         Open();
-        Type(IdCaptureFile, "/tmp/saved.bmp");
+        // Closed with changes while idle, the dialog asks whether to save them instead (see
+        // leavingWithChangesAsksToSave).
+        const bool closedIdle = how == "close";
+        const QString saved = closedIdle ? Control<QLineEdit>(IdCaptureFile)->text()
+                                         : QStringLiteral("/tmp/saved.bmp");
+        Type(IdCaptureFile, saved);
         exportJob.routineState = state;
         const auto exit = [&] {
             if (how == "button") {
@@ -734,7 +740,7 @@ private slots:
         QCOMPARE(messages.shown, asked);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(registry->Text("SC"), std::string("/tmp/saved.bmp"));
+        QCOMPARE(registry->Text("SC"), saved.toStdString());
     }
 
     void exitWithLettersInANumberSavesWhatWasReadAndStaysOpen() {
@@ -751,17 +757,98 @@ private slots:
         QCOMPARE(registry->Text("IC"), std::string(""));
     }
 
-    void escapeEndsWithoutQuestionOrSaving() {
+    // Nothing changed: Escape ends the dialog without a question and without saving.
+    void escapeWithoutChangesEndsWithoutQuestionOrSaving() {
         StoreValidSettings();
         Open();
         Type(IdCaptureFile, "/tmp/other.bmp");
+        Type(IdCaptureFile, "/tmp/capture.bmp");
         const std::size_t valuesBefore = registry->values.size();
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QVERIFY(messages.shown.empty());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(registry->values.size(), valuesBefore);
-        QCOMPARE(registry->Text("SC"), std::string("/tmp/capture.bmp"));
+    }
+
+    // Changed fields: Escape, or the window manager's close, asks whether to save them. Save
+    // saves as Exit does once Start's checks pass, Discard leaves them, Cancel stays.
+    void leavingWithChangesAsksToSave_data() {
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<QString>("captureFile");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("result"); // -1: the dialog stays open
+        QTest::addColumn<QString>("storedCapture");
+        const QStringList question{SaveChangesQuestion};
+        QTest::newRow("Escape, Save") << false << "/tmp/new.bmp" << MessageAnswer::Save << question
+                                      << int(QDialog::Accepted) << "/tmp/new.bmp";
+        QTest::newRow("Escape, Discard")
+            << false << "/tmp/new.bmp" << MessageAnswer::Discard << question
+            << int(QDialog::Rejected) << "/tmp/capture.bmp";
+        QTest::newRow("Escape, Cancel") << false << "/tmp/new.bmp" << MessageAnswer::Cancel
+                                        << question << -1 << "/tmp/capture.bmp";
+        QTest::newRow("close, Save") << true << "/tmp/new.bmp" << MessageAnswer::Save << question
+                                     << int(QDialog::Accepted) << "/tmp/new.bmp";
+        QTest::newRow("close, Cancel") << true << "/tmp/new.bmp" << MessageAnswer::Cancel
+                                       << question << -1 << "/tmp/capture.bmp";
+        QTest::newRow("Save refused by Start's checks")
+            << false << "" << MessageAnswer::Save
+            << QStringList{SaveChangesQuestion, "No screen capture filename entered."} << -1
+            << "/tmp/capture.bmp";
+        QTest::newRow("Save with letters in a number")
+            << false << "/tmp/new.bmp" << MessageAnswer::Save
+            << QStringList{SaveChangesQuestion, IntegerMessage} << -1 << "/tmp/capture.bmp";
+    }
+
+    void leavingWithChangesAsksToSave() {
+        QFETCH(bool, close);
+        QFETCH(QString, captureFile);
+        QFETCH(MessageAnswer, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(int, result);
+        QFETCH(QString, storedCapture);
+        StoreValidSettings();
+        Open();
+        Type(IdCaptureFile, captureFile);
+        if (QString(QTest::currentDataTag()).contains("letters")) {
+            Type(IdSpan, "abc");
+        }
+        messages.answers = {answer};
+        if (close) {
+            dialog->close();
+        } else {
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        }
+        QStringList texts;
+        for (const std::string& text : messages.shown) {
+            texts << QString::fromStdString(text);
+        }
+        QCOMPARE(texts, shown);
+        QCOMPARE(dialog->isVisible(), result == -1);
+        if (result != -1) {
+            QCOMPARE(dialog->result(), result);
+        }
+        QCOMPARE(QString::fromStdString(registry->Text("SC")), storedCapture);
+    }
+
+    // What was saved by Start is what the next Escape compares with; a depth chosen in its
+    // list and a changed upload list are changes too.
+    void changesCountFromTheLastSave() {
+        StoreValidSettings();
+        Open();
+        Type(IdCaptureFile, "/tmp/typed.bmp");
+        Start();
+        WaitForRunState(RoutineRunning);
+        QVERIFY(!dialog->FieldsChanged());
+        exportJob.routineState = RoutineStopRequested;
+        WaitForRunState(RoutineIdle);
+        DepthList(IdImageDepth).SetCurSel(2);
+        QVERIFY(dialog->FieldsChanged());
+        DepthList(IdImageDepth).SetCurSel(AutoDetectDepthIndex);
+        QVERIFY(!dialog->FieldsChanged());
+        Control<QPlainTextEdit>(IdUploadList)->setPlainText("/tmp/index.html");
+        QVERIFY(dialog->FieldsChanged());
     }
 
     // Escape while the routine runs is Exit: its question, and on Yes the settings saved.
@@ -954,22 +1041,44 @@ private slots:
         QCOMPARE(AutostartEntry::ExecArgument("/a b/$x%"), QStringLiteral("\"/a b/\\\\$x%%\""));
     }
 
-    void messageBoxCarriesTheApplicationTitle() {
+    // Every box is titled with the program's name, whatever the executable is called; each
+    // button answers as itself, and a box closed without one as its most cautious button.
+    void messageBoxCarriesTheProgramsTitle_data() {
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<int>("pressed"); // 0: closed by the window's close
+        QTest::addColumn<MessageAnswer>("answer");
+        const auto yesNo = MessageButtons::YesNo;
+        const auto saveDiscardCancel = MessageButtons::SaveDiscardCancel;
+        QTest::newRow("OK") << MessageButtons::Ok << int(QMessageBox::Ok) << MessageAnswer::Ok;
+        QTest::newRow("Yes") << yesNo << int(QMessageBox::Yes) << MessageAnswer::Yes;
+        QTest::newRow("No") << yesNo << int(QMessageBox::No) << MessageAnswer::No;
+        QTest::newRow("Save") << saveDiscardCancel << int(QMessageBox::Save) << MessageAnswer::Save;
+        QTest::newRow("Discard") << saveDiscardCancel << int(QMessageBox::Discard)
+                                 << MessageAnswer::Discard;
+        QTest::newRow("Cancel") << saveDiscardCancel << int(QMessageBox::Cancel)
+                                << MessageAnswer::Cancel;
+        QTest::newRow("Save question closed") << saveDiscardCancel << 0 << MessageAnswer::Cancel;
+    }
+
+    void messageBoxCarriesTheProgramsTitle() {
+        QFETCH(MessageButtons, buttons);
+        QFETCH(int, pressed);
+        QFETCH(MessageAnswer, answer);
         QWidget owner;
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
         WhenModal<QMessageBox>([&](QMessageBox& box) {
             title = box.windowTitle();
             icon = box.icon();
-            buttons = box.standardButtons();
-            box.button(QMessageBox::No)->click();
+            if (pressed == 0) {
+                box.close();
+            } else {
+                box.button(QMessageBox::StandardButton(pressed))->click();
+            }
         });
-        QCOMPARE(ApplicationMessageBox(owner, "Question?", MessageButtons::YesNo),
-                 MessageAnswer::No);
-        QCOMPARE(title, QCoreApplication::applicationName());
+        QCOMPARE(ApplicationMessageBox(owner, "Question?", buttons), answer);
+        QCOMPARE(title, QStringLiteral("Vellicor for Korvane"));
         QCOMPARE(icon, QMessageBox::Warning);
-        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
     }
 };
 
