@@ -60,6 +60,10 @@ public:
     void OnOK();
     void OnClose();
     void OnTrayOpen();
+    void OnTrayStart();
+    void OnTrayStop();
+    void OnTrayPublishNow();
+    void OnTrayOpenLog();
     void OnTrayExit();
     void OnEnableCapture();
     void OnSysCommand(int command);
@@ -112,7 +116,9 @@ private:
     void EnableStartAndTest(bool enable) override { controls.EnableStartAndTest(enable); }
     void FillExportJob(WindowHandle targetWindow) override;
     QWidget* SelectionOwner() override { return this; }
-    void Minimise() override { showMinimized(); }
+    // After Start: behind the icon, or, where the dialog sits there already, a notification
+    // from it.
+    void Minimise() override;
 
     void BindControls() { controls.Bind(); }
     // SIGTERM, SIGINT, SIGHUP or the application's quit: ends the dialog's run from outside.
@@ -121,6 +127,11 @@ private:
     void EndedFromOutside();
     // Exit's saving: the controls into the members, then the settings store.
     void SaveAsExit();
+    // The icon's menu as the buttons stand: Start or Stop, Publish now while a run goes on.
+    void UpdateTrayMenu(CTrayIcon& icon);
+    void OnHiddenInTray();
+    // Where the run goes on from, and when its next update comes.
+    void ShowPublishingNotice();
     // What the fields show now is what the settings hold.
     void KeepFieldsAsSaved() { savedFields = controls.States(); }
 
@@ -134,6 +145,7 @@ private:
     bool initialised = false;
     bool autoStartDone = false;
     bool escapePressed = false; // went down in this window, not yet up
+    bool noticeOnHide = false;  // Start minimised the dialog, which is not yet hidden
     bool ended = false;         // by Exit or Escape
     bool unattended = false;    // no one there to answer a box: texts go to stderr
     TerminationSignals terminationSignals;

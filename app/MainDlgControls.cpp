@@ -109,6 +109,9 @@ MainDlgControls::FieldStates MainDlgControls::States() {
     const MainDlgSettingsControls controls = SettingsControls();
     FieldStates states;
     for (const SettingRow& row : SettingsInSaveOrder()) {
+        if (row.controlId == NoControl) {
+            continue;
+        }
         QString& state = states[row.controlId];
         switch (row.kind) {
         case SettingKind::Text:

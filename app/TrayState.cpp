@@ -78,9 +78,17 @@ void TrayState::Minimised() {
         return;
     }
     trayIcon.AttachMenu(MenuTray);
+    trayIcon.OnMenuShowing([this] {
+        if (menuShowing) {
+            menuShowing(trayIcon);
+        }
+    });
     publishIndicator.Attach(trayIcon);
     lastMinimise = Minimise::InTray;
     HideInTray();
+    if (hiddenInTray) {
+        hiddenInTray();
+    }
 }
 
 void TrayState::HideInTray() {
@@ -103,6 +111,10 @@ void TrayState::Open() {
     window.activateWindow();
     publishIndicator.Detach();
     trayIcon.RemoveIcon();
+}
+
+void TrayState::RunStateChanged() {
+    trayIcon.SetPicture(routineIdle() ? IconIdle : IconApplication);
 }
 
 void TrayState::Notify(const TrayNotifyEvent& notify) {

@@ -52,6 +52,9 @@ struct ExportJob {
     std::uint8_t uploadViaTempFile = 0;
     // Told how every update ended; may be null. Must outlive the run.
     UpdateOutcomeSink* updateOutcomes = nullptr;
+    // Set by the user interface while the run goes on: an update at once, from a fresh own
+    // capture or from the capture file as it is; the routine's poll cycle takes it back.
+    std::atomic<bool> publishNow{false};
 };
 
 // The smallest depth from 2 to 8 bits whose table holds `colorCount` colours; 8 above 256.

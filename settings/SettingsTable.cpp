@@ -57,6 +57,10 @@ constexpr std::array Table{
     SettingRow{"FM", 19, 19, 21, IdActiveMode, RadioGroup, 0, Mode, &S::ftpMode, &J::passiveMode},
     SettingRow{"FL", 23, 0, 17, IdUploadList, UploadList, 0, Settings, &C::uploadListCtrl,
                &J::uploadList},
+    // Kept by the dialog without a control: neither exchanged nor switched by Start.
+    SettingRow{"TN", 24, 0, 0, NoControl, CheckBox, 0, Settings, &S::trayNoticeShown, {}},
+    SettingRow{"WW", 25, 0, 0, NoControl, Number, 0, Settings, &S::windowWidth, {}},
+    SettingRow{"WH", 26, 0, 0, NoControl, Number, 0, Settings, &S::windowHeight, {}},
 };
 
 using StepColumn = int SettingRow::*;
@@ -93,7 +97,7 @@ constexpr Order ExchangeOrder = OrderBy(&SettingRow::exchangeStep);
 constexpr Order EnableOrder = OrderBy(&SettingRow::enableStep);
 
 static_assert(StepsAreCounted(&SettingRow::loadStep) && LoadOrder.count == Table.size());
-static_assert(StepsAreCounted(&SettingRow::enableStep) && EnableOrder.count == Table.size());
+static_assert(StepsAreCounted(&SettingRow::enableStep));
 static_assert(StepsAreCounted(&SettingRow::exchangeStep));
 
 SettingRows Rows(const Order& order) {
