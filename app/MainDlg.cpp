@@ -248,9 +248,9 @@ void CMainDlg::ShowPublishingNotice() {
     const auto& localTime = trayState.Indicator().LocalTime();
     const QString next =
         exportJob.captureEnabled == 1
-            ? NextUpdateAt +
-                  MinuteText(NextOwnCapture(std::time(nullptr), exportJob.captureInterval, localTime),
-                             localTime)
+            ? NextUpdateAt + MinuteText(NextOwnCapture(std::time(nullptr),
+                                                       exportJob.captureInterval, localTime),
+                                        localTime)
             : QString::fromUtf8(NextUpdateOnChange);
     trayState.ShowMessage(QString::fromUtf8(TrayTip),
                           PublishingNoticeStart + next + PublishingNoticeEnd);

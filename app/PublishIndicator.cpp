@@ -84,8 +84,8 @@ void CPublishIndicator::Refresh() {
 }
 
 QString CPublishIndicator::Tip(const PublishView& view) const {
-    QString tip = QString::fromUtf8(TrayTip) + QStringLiteral(" - ") +
-                  QString::fromStdString(view.freshness);
+    QString tip =
+        QString::fromUtf8(TrayTip) + QStringLiteral(" - ") + QString::fromStdString(view.freshness);
     if (const std::optional<std::int64_t> next = nextCapture ? nextCapture() : std::nullopt) {
         tip += QString::fromUtf8(NextCaptureText) + MinuteText(*next, localTime);
     }

@@ -366,12 +366,14 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
     dialog.uploadList.SetText("/a\r\n/b\r\n");
     dialog.Store(registry).SaveSettings(dialog.Controls());
 
-    const std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
+    std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
+    numbers.insert({"WW", "WH"});
     std::vector<std::string> expected = {"1 create write"};
     int handle = 1;
     for (const char* name :
          {"SC", "ISC", "SW", "BP",  "SCI", "IF", "AF", "IC",  "AC",  "RM", "LG", "DC",
-          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL"}) {
+          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL",
+          "TN", "WW", "WH"}) {
         if (numbers.contains(name)) {
             expected.push_back("1 number " + std::string(name));
             continue;
@@ -382,7 +384,7 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
     }
     expected.push_back("1 close");
     EXPECT_EQ(registry.log, expected);
-    EXPECT_EQ(registry.values.size(), 23u);
+    EXPECT_EQ(registry.values.size(), 26u);
 
     const std::pair<const char*, const char*> texts[] = {
         {"SC", "/tmp/capture.bmp"},
@@ -473,6 +475,7 @@ TEST(SettingsStore, LoadReadsEveryValueOnceInItsOrder) {
                                   "text IF",   "text AF",  "text IC",   "text AC",   "text RM",
                                   "text LG",   "text DC",  "number RT", "number SP", "number PA",
                                   "number SF", "text AUS", "text UST",  "text FM",   "text EG",
+                                  "text TN",   "number WW", "number WH",
                               }));
     registry.reads.clear();
     store.LoadListSettings(loading.Controls());
@@ -585,7 +588,9 @@ TEST(SettingsStore, TextsThatCannotBeOpenedAreSkippedSilently) {
     for (const auto& [name, bytes] : registry.values) {
         written.insert(name);
     }
-    EXPECT_EQ(written, (std::set<std::string>{"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"}));
+    std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
+    numbers.insert({"WW", "WH"});
+    EXPECT_EQ(written, numbers);
 }
 
 std::string PasswordOfLength(std::size_t length) {
