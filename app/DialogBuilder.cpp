@@ -3,6 +3,7 @@
 #include "Icons.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -92,6 +93,15 @@ QWidget* MakeListBox(const ControlTemplate& control, QWidget* parent) {
     return list;
 }
 
+QWidget* MakeDropDownList(const ControlTemplate& control, QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    list->setEditable(false);
+    list->setProperty(SortedListProperty, Has(control.style, Sort));
+    // The opened list shows every depth at once: none of them scrolls away.
+    list->setMaxVisibleItems(16);
+    return list;
+}
+
 QWidget* MakeGroupBox(const ControlTemplate& control, QWidget* parent) {
     auto* box = new QGroupBox(LabelText(control), parent);
     // A frame drawn behind the controls: clicks go through it to the dialog.
@@ -134,6 +144,8 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
         return new QRadioButton(text, parent);
     case ControlKind::ListBox:
         return MakeListBox(control, parent);
+    case ControlKind::DropDownList:
+        return MakeDropDownList(control, parent);
     case ControlKind::GroupBox:
         return MakeGroupBox(control, parent);
     case ControlKind::LText:
@@ -154,6 +166,7 @@ bool TakesFocus(ControlKind kind) {
     case ControlKind::AutoCheckBox:
     case ControlKind::AutoRadioButton:
     case ControlKind::ListBox:
+    case ControlKind::DropDownList:
         return true;
     default:
         return false;

@@ -21,6 +21,9 @@ QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits u
 // The font a template names, as this desktop provides it.
 QFont DialogFont(const DialogTemplate& dialogTemplate);
 
+// The property of a drop-down list that keeps its entries sorted by text.
+inline constexpr const char* SortedListProperty = "sortedList";
+
 // The object name under which a control can be found by its id.
 QString ControlName(int id);
 

@@ -7,7 +7,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <array>
 
@@ -43,8 +43,8 @@ void MainDlgControls::Bind() {
     auto& statusEdit = *FindControl<QPlainTextEdit>(dialog, IdStatusLog);
     QtTextControl::SetUpStatusLog(statusEdit);
     statusLogCtrl = std::make_unique<QtTextControl>(statusEdit);
-    animationDepthList.Attach(*FindControl<QListWidget>(dialog, IdAnimationDepth));
-    imageDepthList.Attach(*FindControl<QListWidget>(dialog, IdImageDepth));
+    animationDepthList.Attach(*FindControl<QComboBox>(dialog, IdAnimationDepth));
+    imageDepthList.Attach(*FindControl<QComboBox>(dialog, IdImageDepth));
 }
 
 void MainDlgControls::FillDepthLists() {

@@ -9,7 +9,7 @@ namespace {
 using enum ControlKind;
 
 constexpr ControlStyle EditStyle = Border | AutoHScroll | TabStop;
-constexpr ControlStyle DepthListStyle = Border | VScroll | Sort | Notify | TabStop;
+constexpr ControlStyle DepthListStyle = VScroll | Sort | TabStop;
 
 // About box.
 constexpr std::array aboutControls{
@@ -40,14 +40,14 @@ constexpr std::array mainControls{
     ControlTemplate{StaticId, LText, NoStyle, "Export name:", 10, 74, 100, 8},
     ControlTemplate{IdImageFile, EditText, EditStyle, "", 10, 83, 100, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Color depth:", 10, 99, 42, 8},
-    ControlTemplate{IdImageDepth, ListBox, DepthListStyle, "", 54, 98, 56, 11},
+    ControlTemplate{IdImageDepth, DropDownList, DepthListStyle, "", 54, 97, 60, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Comment:", 10, 110, 100, 8},
     ControlTemplate{IdImageComment, EditText, EditStyle, "", 10, 119, 100, 12},
     ControlTemplate{StaticId, GroupBox, NoStyle, "Animation", 122, 63, 204, 72},
     ControlTemplate{StaticId, LText, NoStyle, "Export name:", 128, 74, 98, 8},
     ControlTemplate{IdAnimationFile, EditText, EditStyle, "", 128, 83, 98, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Color depth:", 128, 99, 40, 8},
-    ControlTemplate{IdAnimationDepth, ListBox, DepthListStyle, "", 170, 98, 56, 11},
+    ControlTemplate{IdAnimationDepth, DropDownList, DepthListStyle, "", 170, 97, 60, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Comment:", 128, 110, 98, 8},
     ControlTemplate{IdAnimationComment, EditText, EditStyle, "", 128, 119, 98, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Rate (min/s):", 254, 77, 42, 8},

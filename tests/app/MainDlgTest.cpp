@@ -12,6 +12,7 @@
 #include "SelectWindowDlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,7 +178,7 @@ private:
     // A colour-depth list as the settings store and Start see it.
     ListBoxControl DepthList(int id) const {
         ListBoxControl list;
-        list.Attach(*Control<QListWidget>(id));
+        list.Attach(*Control<QComboBox>(id));
         return list;
     }
 
@@ -267,15 +268,17 @@ private slots:
                                  "5 (32 colors)",  "6 (64 colors)", "7 (128 colors)",
                                  "8 (256 colors)", "auto-detect"};
         for (int id : {IdImageDepth, IdAnimationDepth}) {
-            auto* list = Control<QListWidget>(id);
+            auto* list = Control<QComboBox>(id);
             QStringList entries;
             for (int i = 0; i < list->count(); ++i) {
-                entries << list->item(i)->text();
+                entries << list->itemText(i);
             }
             QCOMPARE(entries, depths);
         }
         QCOMPARE(DepthList(IdImageDepth).GetCurSel(), 3);
         QCOMPARE(DepthList(IdAnimationDepth).GetCurSel(), 7);
+        // A drop-down list shows the chosen entry whole.
+        QCOMPARE(Control<QComboBox>(IdImageDepth)->currentText(), QStringLiteral("5 (32 colors)"));
     }
 
     void aStoredDepthOutsideTheListLeavesNoSelection() {
