@@ -254,8 +254,14 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
     dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     dialog.setFont(DialogFont(dialogTemplate));
     const DialogBaseUnits units = BaseUnitsOf(dialog.font());
-    dialog.setFixedSize(
-        DialogUnitsToPixels(0, 0, dialogTemplate.width, dialogTemplate.height, units).size());
+    const QSize size =
+        DialogUnitsToPixels(0, 0, dialogTemplate.width, dialogTemplate.height, units).size();
+    if (dialogTemplate.style & ThickFrame) {
+        dialog.setMinimumSize(size);
+        dialog.resize(size);
+    } else {
+        dialog.setFixedSize(size);
+    }
 
     RadioGroups radioGroups(dialog);
     std::vector<QWidget*> groupBoxes;

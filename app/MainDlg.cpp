@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 #include <cstdio>
@@ -65,6 +66,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
           *this, [this] { return autoStart == 1 && !autoStartDone; },
           [] { return exportJob.routineState == RoutineIdle; }) {
     BuildDialog(*this, *FindDialogTemplate(DialogMain));
+    logLayout.emplace(*this);
+    setSizeGripEnabled(true);
     connect(FindControl<QPushButton>(*this, IdStart), &QPushButton::clicked, this,
             &CMainDlg::OnStart);
     connect(FindControl<QPushButton>(*this, IdStop), &QPushButton::clicked, this,
@@ -90,6 +93,18 @@ CMainDlg::CMainDlg(MainDlgServices services)
         unattended = wasUnattended;
     });
     settingsStore.LoadSettings();
+    RestoreSize();
+}
+
+void CMainDlg::RestoreSize() {
+    if (windowWidth <= 0 || windowHeight <= 0) {
+        return;
+    }
+    QSize size = QSize(windowWidth, windowHeight).expandedTo(minimumSize());
+    if (const QScreen* display = screen()) {
+        size = size.boundedTo(display->availableGeometry().size()).expandedTo(minimumSize());
+    }
+    resize(size);
 }
 
 CMainDlg::~CMainDlg() {
@@ -166,6 +181,8 @@ void CMainDlg::SaveAsExit() {
 }
 
 void CMainDlg::SaveSettings() {
+    windowWidth = width();
+    windowHeight = height();
     settingsStore.SaveSettings(controls.SettingsControls());
     KeepFieldsAsSaved();
 }
@@ -499,6 +516,11 @@ void CMainDlg::changeEvent(QEvent* event) {
 void CMainDlg::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     trayState.Moved();
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    logLayout->Apply(size());
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include "RunExportRoutine.h"
 #include "SessionDesktop.h"
 #include "SettingsStore.h"
+#include "StatusLogLayout.h"
 #include "TerminationSignals.h"
 #include "TrayState.h"
 
@@ -14,6 +15,7 @@
 #include <QIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEventLoop;
 class RegistryKeyFactory;
@@ -96,10 +98,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void OnInitDialog();
+    // The size the dialog had when the settings were last saved, inside the screen and never
+    // below the template's.
+    void RestoreSize();
     void OnShowWindow();
     // Escape: ends the dialog without saving, asking first when the fields were changed;
     // while a routine runs it is Exit.
@@ -142,6 +148,7 @@ private:
     TrayState trayState;
     MainDlgControls controls{*this};
     MainDlgControls::FieldStates savedFields;
+    std::optional<StatusLogLayout> logLayout;
     bool initialised = false;
     bool autoStartDone = false;
     bool escapePressed = false; // went down in this window, not yet up

@@ -6,8 +6,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QLineEdit>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <array>
 
@@ -42,6 +42,11 @@ void MainDlgControls::Bind() {
     uploadListCtrl = std::make_unique<QtTextControl>(uploadEdit);
     auto& statusEdit = *FindControl<QPlainTextEdit>(dialog, IdStatusLog);
     QtTextControl::SetUpStatusLog(statusEdit);
+    // The log's lines wrap at its width, which grows with the dialog's, so that a long line
+    // is read whole without scrolling sideways.
+    statusEdit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    statusEdit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    statusEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     statusLogCtrl = std::make_unique<QtTextControl>(statusEdit);
     animationDepthList.Attach(*FindControl<QComboBox>(dialog, IdAnimationDepth));
     imageDepthList.Attach(*FindControl<QComboBox>(dialog, IdImageDepth));

@@ -63,8 +63,9 @@ enum DialogStyle : unsigned {
     SysMenu = 1u << 1,
     MinimizeBox = 1u << 2,
     ModalFrame = 1u << 3,
-    Center = 1u << 4,    // centred on the screen rather than on its owner
-    AppWindow = 1u << 5, // a top-level window with its own taskbar button
+    Center = 1u << 4,     // centred on the screen rather than on its owner
+    AppWindow = 1u << 5,  // a top-level window with its own taskbar button
+    ThickFrame = 1u << 6, // can be made larger than the template, never smaller
 };
 
 constexpr DialogStyle operator|(DialogStyle a, DialogStyle b) {

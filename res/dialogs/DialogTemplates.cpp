@@ -78,10 +78,10 @@ constexpr std::array mainControls{
                     10},
     ControlTemplate{IdPassiveMode, AutoRadioButton, NoStyle, "Passive mode", 251, 164, 60, 10},
     ControlTemplate{StaticId, GroupBox, NoStyle, "Status", 4, 225, 322, 62},
+    // Its lines wrap at its width, which grows with the dialog's.
     ControlTemplate{IdStatusLog, EditText,
-                    Border | MultiLine | ReadOnly | AutoHScroll | VScroll | HScroll | NoHideSel |
-                        TabStop,
-                    "", 8, 235, 314, 46},
+                    Border | MultiLine | ReadOnly | VScroll | NoHideSel | TabStop, "", 8, 235, 314,
+                    46},
     ControlTemplate{IdStart, DefPushButton, Group | TabStop, "Start", 344, 10, 50, 14},
     ControlTemplate{IdStop, DefPushButton, TabStop, "Stop", 345, 40, 50, 14},
     ControlTemplate{IdExit, DefPushButton, TabStop, "Exit", 345, 70, 50, 14},
@@ -102,7 +102,8 @@ constexpr std::array selectWindowControls{
 constexpr std::array dialogs{
     DialogTemplate{DialogAbout, Caption | ModalFrame, "About Vellicor for Korvane", 235, 55,
                    "MS Sans Serif", 8, aboutControls},
-    DialogTemplate{DialogMain, Caption | SysMenu | MinimizeBox | ModalFrame | Center | AppWindow,
+    DialogTemplate{DialogMain,
+                   Caption | SysMenu | MinimizeBox | ModalFrame | Center | AppWindow | ThickFrame,
                    "Vellicor for Korvane", 402, 290, "MS Sans Serif", 8, mainControls},
     DialogTemplate{DialogSelectWindow, Caption | SysMenu | ModalFrame, "Select window", 292, 186,
                    "MS Sans Serif", 8, selectWindowControls},

@@ -142,7 +142,9 @@ private slots:
         QCOMPARE(dialog.size(), Pixels(dialog, 0, 0, 402, 290).size());
         QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        // It can be made larger, never smaller.
+        QCOMPARE(dialog.minimumSize(), dialog.size());
+        QVERIFY(dialog.maximumWidth() > dialog.width() && dialog.maximumHeight() > dialog.height());
 
         QWidget* previous = nullptr;
         for (const ExpectedControl& expected : mainControls) {
@@ -167,7 +169,7 @@ private slots:
             FindControl<QComboBox>(dialog, IdImageDepth)->property(SortedListProperty).toBool());
         const auto* statusLog = FindControl<QPlainTextEdit>(dialog, IdStatusLog);
         QVERIFY(statusLog->isReadOnly());
-        QCOMPARE(statusLog->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(statusLog->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(FindControl<QPlainTextEdit>(dialog, IdUploadList)->lineWrapMode(),
                  QPlainTextEdit::WidgetWidth);
         QButtonGroup* mode = FindRadioGroup(dialog, IdActiveMode);

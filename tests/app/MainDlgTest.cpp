@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -21,7 +22,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -833,6 +838,56 @@ private slots:
             QCOMPARE(dialog->result(), result);
         }
         QCOMPARE(QString::fromStdString(registry->Text("SC")), storedCapture);
+    }
+
+    // Made larger, the dialog gives the status log the room it gains, and only it and its
+    // group box change; the size is saved and comes back at the next start; never below the
+    // template's.
+    void theStatusLogTakesTheRoomOfALargerDialog() {
+        StoreValidSettings();
+        Open();
+        const QSize smallest = dialog->size();
+        const QSize grown(90, 100); // inside the offscreen screen
+        QCOMPARE(dialog->minimumSize(), smallest);
+        std::map<QWidget*, QRect> before;
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            before[child] = child->geometry();
+        }
+        auto* log = Control<QPlainTextEdit>(IdStatusLog);
+        const QRect logBefore = log->geometry();
+        dialog->resize(smallest + grown);
+        QCOMPARE(log->geometry(), logBefore.adjusted(0, 0, grown.width(), grown.height()));
+        int changed = 0;
+        for (const auto& [child, rect] : before) {
+            if (child->geometry() != rect) {
+                ++changed;
+                QVERIFY2(child == log || qobject_cast<QGroupBox*>(child) ||
+                             child->metaObject()->className() == QByteArray("QFrame") ||
+                             qobject_cast<QSizeGrip*>(child),
+                         child->metaObject()->className());
+            }
+        }
+        QCOMPARE(changed, 4); // the log, its group box, the separator, the size grip
+
+        messages.answers = {MessageAnswer::Yes};
+        Control<QPushButton>(IdExit)->click();
+        QVERIFY(!dialog->isVisible());
+        Open();
+        QCOMPARE(dialog->size(), smallest + grown);
+        QCOMPARE(Control<QPlainTextEdit>(IdStatusLog)->geometry(),
+                 logBefore.adjusted(0, 0, grown.width(), grown.height()));
+        dialog->resize(smallest - QSize(50, 50));
+        QCOMPARE(dialog->size(), smallest);
+    }
+
+    // A line longer than the log is wide wraps at its width rather than running out of sight.
+    void statusLogLinesWrapAtItsWidth() {
+        Open();
+        auto* log = Control<QPlainTextEdit>(IdStatusLog);
+        const std::string line(400, 'x');
+        dialog->StatusLog().SetText(line + "\r\n");
+        QTRY_VERIFY(log->document()->firstBlock().layout()->lineCount() > 1);
+        QVERIFY(!log->horizontalScrollBar()->isVisible());
     }
 
     // What was saved by Start is what the next Escape compares with; a depth chosen in its
