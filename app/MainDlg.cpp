@@ -9,7 +9,6 @@
 #include "Icons.h"
 #include "Menus.h"
 #include "StartChecks.h"
-#include "StatusLogFile.h"
 #include "StringTable.h"
 
 #include <QApplication>
@@ -17,43 +16,20 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <optional>
 
 namespace {
 
 constexpr const char* AutostartItem = "Start Vellicor when I log in";
 constexpr const char* AutostartWriteFailed = "Unable to write the autostart entry ";
 constexpr const char* AutostartRemoveFailed = "Unable to remove the autostart entry ";
-constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
-constexpr const char* SaveChangesQuestion = "Save the changes to the settings?";
-constexpr const char* PublishingNoticeStart = "Vellicor keeps publishing from here. Next update ";
-constexpr const char* NextUpdateAt = "at ";
-constexpr const char* NextUpdateOnChange = "when the screen capture file changes";
-constexpr const char* PublishingNoticeEnd = ".";
-constexpr const char* LogViewer = "xdg-open";
-constexpr const char* NoStatusLogYet = "There is no status log yet: ";
-constexpr const char* LogViewerFailed = "Unable to open the status log with xdg-open: ";
-
-// When the own capture of the run under way is next due; none while no run captures.
-std::optional<std::int64_t> NextCaptureOfRun() {
-    if (exportJob.routineState != RoutineRunning || exportJob.captureEnabled != 1) {
-        return std::nullopt;
-    }
-    return NextOwnCapture(std::time(nullptr), exportJob.captureInterval,
-                          CPublishIndicator::SystemLocalTime);
-}
-
 } // namespace
 
 CMainDlg::CMainDlg(MainDlgServices services)
@@ -77,9 +53,7 @@ CMainDlg::CMainDlg(MainDlgServices services)
             &CMainDlg::OnTest);
     connect(FindControl<QCheckBox>(*this, IdCaptureEnabled), &QCheckBox::clicked, this,
             &CMainDlg::OnEnableCapture);
-    trayState.OnHiddenInTray([this] { OnHiddenInTray(); });
-    trayState.OnMenuShowing([this](CTrayIcon& icon) { UpdateTrayMenu(icon); });
-    trayState.Indicator().SetNextCapture(NextCaptureOfRun);
+    ConnectTray();
     // Sees every window's minimise, the boxes' included (see TrayState::KeepBoxInView).
     qApp->installEventFilter(this);
     // Ended from outside, the program saves as Exit does, without a question (see DoModal).
@@ -187,14 +161,6 @@ void CMainDlg::SaveSettings() {
     KeepFieldsAsSaved();
 }
 
-bool CMainDlg::FieldsChanged() {
-    return controls.States() != savedFields;
-}
-
-void CMainDlg::KeepFieldAsSaved(int id) {
-    savedFields[id] = controls.States()[id];
-}
-
 void CMainDlg::done(int result) {
     ended = true;
     QDialog::done(result);
@@ -242,45 +208,6 @@ void CMainDlg::FillExportJob(WindowHandle targetWindow) {
     exportJob.publishNow = false;
 }
 
-void CMainDlg::Minimise() {
-    trayState.RunStateChanged();
-    if (trayState.InTray()) {
-        ShowPublishingNotice();
-        return;
-    }
-    noticeOnHide = true;
-    showMinimized();
-}
-
-void CMainDlg::OnHiddenInTray() {
-    // Once ever, for a run that Start sent there: where the window went, and that the run goes on.
-    if (std::exchange(noticeOnHide, false) && trayNoticeShown == 0 &&
-        exportJob.routineState != RoutineIdle) {
-        trayNoticeShown = 1;
-        ShowPublishingNotice();
-    }
-}
-
-void CMainDlg::ShowPublishingNotice() {
-    const auto& localTime = trayState.Indicator().LocalTime();
-    const QString next =
-        exportJob.captureEnabled == 1
-            ? NextUpdateAt + MinuteText(NextOwnCapture(std::time(nullptr),
-                                                       exportJob.captureInterval, localTime),
-                                        localTime)
-            : QString::fromUtf8(NextUpdateOnChange);
-    trayState.ShowMessage(QString::fromUtf8(TrayTip),
-                          PublishingNoticeStart + next + PublishingNoticeEnd);
-}
-
-void CMainDlg::UpdateTrayMenu(CTrayIcon& icon) {
-    const bool stopEnabled = FindControl<QWidget>(*this, IdStop)->isEnabled();
-    icon.SetMenuItem(CommandTrayStart, !stopEnabled,
-                     FindControl<QWidget>(*this, IdStart)->isEnabled());
-    icon.SetMenuItem(CommandTrayStop, stopEnabled, true);
-    icon.SetMenuItem(CommandTrayPublishNow, true, exportJob.routineState == RoutineRunning);
-}
-
 void CMainDlg::OnStart() {
     runControl.Start();
 }
@@ -319,33 +246,6 @@ void CMainDlg::OnClose() {
 
 void CMainDlg::OnTrayOpen() {
     trayState.Open();
-}
-
-void CMainDlg::OnTrayStart() {
-    OnStart();
-}
-
-void CMainDlg::OnTrayStop() {
-    OnStop();
-    trayState.RunStateChanged();
-}
-
-void CMainDlg::OnTrayPublishNow() {
-    if (exportJob.routineState == RoutineRunning) {
-        exportJob.publishNow = true;
-    }
-}
-
-void CMainDlg::OnTrayOpenLog() {
-    const QString path = QString::fromStdString(StatusLogFile::DefaultPath());
-    if (!QFileInfo::exists(path)) {
-        MessageBox(NoStatusLogYet + path.toStdString());
-        return;
-    }
-    // Detached: the viewer outlives the program, and the program never waits for it.
-    if (!QProcess::startDetached(QString::fromUtf8(LogViewer), {path})) {
-        MessageBox(LogViewerFailed + path.toStdString());
-    }
 }
 
 void CMainDlg::OnTrayExit() {
@@ -463,44 +363,6 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
         escapePressed = true;
     }
     event->accept();
-}
-
-void CMainDlg::OnCancel() {
-    // While a routine runs, Escape is Exit: its question first, then the settings saved.
-    if (exportJob.routineState != RoutineIdle) {
-        OnOK();
-        return;
-    }
-    if (!FieldsChanged()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     EscapeNotSavedNote);
-        QDialog::reject();
-        return;
-    }
-    LeaveWithChanges();
-}
-
-void CMainDlg::LeaveWithChanges() {
-    switch (MessageBox(SaveChangesQuestion, MessageButtons::SaveDiscardCancel)) {
-    case MessageAnswer::Save:
-        if (!UpdateData(true)) {
-            return;
-        }
-        if (const char* message = SettingsCheckMessage(*this)) {
-            MessageBox(message);
-            return;
-        }
-        SaveAsExit();
-        QDialog::accept();
-        return;
-    case MessageAnswer::Discard:
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     EscapeNotSavedNote);
-        QDialog::reject();
-        return;
-    default:
-        return; // back to the dialog
-    }
 }
 
 void CMainDlg::changeEvent(QEvent* event) {

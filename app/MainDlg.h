@@ -133,6 +133,8 @@ private:
     void EndedFromOutside();
     // Exit's saving: the controls into the members, then the settings store.
     void SaveAsExit();
+    // The notice and the icon's menu follow the dialog's state.
+    void ConnectTray();
     // The icon's menu as the buttons stand: Start or Stop, Publish now while a run goes on.
     void UpdateTrayMenu(CTrayIcon& icon);
     void OnHiddenInTray();

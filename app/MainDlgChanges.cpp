@@ -1,0 +1,60 @@
+#include "MainDlg.h"
+#include "StartChecks.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+// Leaving the main dialog without Exit, and the changes in its fields that this would lose.
+
+namespace {
+
+constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
+constexpr const char* SaveChangesQuestion = "Save the changes to the settings?";
+
+} // namespace
+
+bool CMainDlg::FieldsChanged() {
+    return controls.States() != savedFields;
+}
+
+void CMainDlg::KeepFieldAsSaved(int id) {
+    savedFields[id] = controls.States()[id];
+}
+
+void CMainDlg::OnCancel() {
+    // While a routine runs, Escape is Exit: its question first, then the settings saved.
+    if (exportJob.routineState != RoutineIdle) {
+        OnOK();
+        return;
+    }
+    if (!FieldsChanged()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     EscapeNotSavedNote);
+        QDialog::reject();
+        return;
+    }
+    LeaveWithChanges();
+}
+
+void CMainDlg::LeaveWithChanges() {
+    switch (MessageBox(SaveChangesQuestion, MessageButtons::SaveDiscardCancel)) {
+    case MessageAnswer::Save:
+        if (!UpdateData(true)) {
+            return;
+        }
+        if (const char* message = SettingsCheckMessage(*this)) {
+            MessageBox(message);
+            return;
+        }
+        SaveAsExit();
+        QDialog::accept();
+        return;
+    case MessageAnswer::Discard:
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     EscapeNotSavedNote);
+        QDialog::reject();
+        return;
+    default:
+        return; // back to the dialog
+    }
+}
