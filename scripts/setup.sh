@@ -15,6 +15,8 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   sway grim xwayland wayland-utils pipewire waybar python3-dbus
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  # an S3 gateway on loopback: one Ceph monitor, one memstore OSD, the RADOS Gateway
+  ceph-mon ceph-osd radosgw ceph-common
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
   # the Debian package and the checks of what it installs
