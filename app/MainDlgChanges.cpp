@@ -11,6 +11,12 @@ namespace {
 constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
 constexpr const char* SaveChangesQuestion = "Save the changes to the settings?";
 
+// Said where a terminal or the session's log keeps it.
+void NoteNotSaved() {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 EscapeNotSavedNote);
+}
+
 } // namespace
 
 bool CMainDlg::FieldsChanged() {
@@ -28,8 +34,7 @@ void CMainDlg::OnCancel() {
         return;
     }
     if (!FieldsChanged()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     EscapeNotSavedNote);
+        NoteNotSaved();
         QDialog::reject();
         return;
     }
@@ -50,8 +55,7 @@ void CMainDlg::LeaveWithChanges() {
         QDialog::accept();
         return;
     case MessageAnswer::Discard:
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     EscapeNotSavedNote);
+        NoteNotSaved();
         QDialog::reject();
         return;
     default:
