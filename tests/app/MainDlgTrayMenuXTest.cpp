@@ -5,6 +5,7 @@
 #include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "FtpTestServer.h"
+#include "IconColours.h"
 #include "MainDlgFixture.h"
 #include "Menus.h"
 #include "PasswordScrambling.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -75,6 +77,17 @@ protected:
         return false;
     }
 };
+
+IconColours TrayIconColours() {
+    QWidget* icon = TrayIconWindow();
+    if (icon == nullptr) {
+        return {};
+    }
+    const QRect rect(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+    return CountIconColours(QGuiApplication::primaryScreen()
+                                ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                                .toImage());
+}
 
 // What a run's notice says, for the own capture every `interval` minutes (0: none).
 QString Notice(int interval) {
@@ -221,12 +234,16 @@ private slots:
         StoreSettings(server.Address());
         Open(true);
         Minimise();
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconColours().red > 0, Patience); // no run: crossed out
         QCOMPARE(OpenMenu(),
                  (QStringList{"+Open", "+Start", "Publish now", "+Open status log", "+Exit"}));
         Choose("Start");
         QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineRunning, Patience);
         QVERIFY(!dialog->isVisible());
         QVERIFY(messages.shown.empty());
+        // The icon shows that a run goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconColours().red == 0 && TrayIconColours().cyan > 0,
+                                 Patience);
 
         // The capture is older than the run: only Publish now sends it.
         const std::filesystem::path published = server.Root() / "screen.gif";
