@@ -8,7 +8,9 @@
 #include "FtpTestServer.h"
 #include "MainDlgFixture.h"
 #include "MemorySecretStore.h"
+#include "Menus.h"
 #include "QtTextControl.h"
+#include "ScopedEnvironment.h"
 #include "SelectWindowDlg.h"
 
 #include <QCheckBox>
@@ -838,6 +840,34 @@ private slots:
             QCOMPARE(dialog->result(), result);
         }
         QCOMPARE(QString::fromStdString(registry->Text("SC")), storedCapture);
+    }
+
+    // The icon's menu: Publish now is a request for the running routine only; Open status log
+    // says so when there is no log yet, and Stop asks as the button does.
+    void trayCommandsWithoutARunOrALog() {
+        QTemporaryDir state;
+        ScopedEnvironment stateHome("XDG_STATE_HOME", qPrintable(state.path()));
+        StoreValidSettings();
+        Open();
+        const auto command = [&](int id) {
+            CommandEvent event(id);
+            QCoreApplication::sendEvent(dialog.get(), &event);
+        };
+        command(CommandTrayPublishNow);
+        QVERIFY(!exportJob.publishNow);
+        command(CommandTrayOpenLog);
+        QCOMPARE(messages.shown,
+                 std::vector<std::string>{"There is no status log yet: " +
+                                          state.filePath("Vellicor/status.log").toStdString()});
+        command(CommandTrayStart);
+        WaitForRunState(RoutineRunning);
+        command(CommandTrayPublishNow);
+        QVERIFY(exportJob.publishNow);
+        messages.answers = {MessageAnswer::Yes};
+        command(CommandTrayStop);
+        QCOMPARE(messages.shown.back(),
+                 std::string("Are you sure you want to stop the export routine?"));
+        WaitForRunState(RoutineIdle);
     }
 
     // Made larger, the dialog gives the status log the room it gains, and only it and its
