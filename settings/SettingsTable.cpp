@@ -97,7 +97,17 @@ constexpr Order ExchangeOrder = OrderBy(&SettingRow::exchangeStep);
 constexpr Order EnableOrder = OrderBy(&SettingRow::enableStep);
 
 static_assert(StepsAreCounted(&SettingRow::loadStep) && LoadOrder.count == Table.size());
-static_assert(StepsAreCounted(&SettingRow::enableStep));
+// Start switches every setting that has a control.
+constexpr bool EveryControlIsSwitched() {
+    for (const SettingRow& row : Table) {
+        if ((row.controlId != NoControl) != (row.enableStep != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(StepsAreCounted(&SettingRow::enableStep) && EveryControlIsSwitched());
 static_assert(StepsAreCounted(&SettingRow::exchangeStep));
 
 SettingRows Rows(const Order& order) {
