@@ -40,7 +40,7 @@ void CMainDlg::ConnectTray() {
 }
 
 void CMainDlg::Minimise() {
-    trayState.RunStateChanged();
+    trayState.RunStateChanged(true);
     if (trayState.InTray()) {
         ShowPublishingNotice();
         return;
@@ -84,7 +84,7 @@ void CMainDlg::OnTrayStart() {
 
 void CMainDlg::OnTrayStop() {
     OnStop();
-    trayState.RunStateChanged();
+    trayState.RunStateChanged(exportJob.routineState != RoutineStopRequested);
 }
 
 void CMainDlg::OnTrayPublishNow() {

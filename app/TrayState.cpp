@@ -113,8 +113,8 @@ void TrayState::Open() {
     trayIcon.RemoveIcon();
 }
 
-void TrayState::RunStateChanged() {
-    trayIcon.SetPicture(routineIdle() ? IconIdle : IconApplication);
+void TrayState::RunStateChanged(bool running) {
+    trayIcon.SetPicture(running ? IconApplication : IconIdle);
 }
 
 void TrayState::Notify(const TrayNotifyEvent& notify) {

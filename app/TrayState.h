@@ -47,8 +47,8 @@ public:
     void Notify(const TrayNotifyEvent& notify);
     // Called each time before the icon's menu shows, to set its items.
     void OnMenuShowing(std::function<void(CTrayIcon&)> update) { menuShowing = std::move(update); }
-    // The icon's picture after the routine started or stopped from its menu.
-    void RunStateChanged();
+    // The icon's picture after a run was started, or told to stop (`running` false).
+    void RunStateChanged(bool running);
     // Called each time a minimise hides the window behind the icon.
     void OnHiddenInTray(std::function<void()> hidden) { hiddenInTray = std::move(hidden); }
     // A desktop notification from the icon, while it is up.

@@ -280,6 +280,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(messages.shown.size(), std::size_t{2}, Patience);
         QCOMPARE(messages.shown[1], "Are you sure you want to stop the export routine?");
         QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
+        // Crossed out again once told to stop.
+        QTRY_VERIFY_WITH_TIMEOUT(TrayIconColours().red > 0, Patience);
         QCOMPARE(OpenMenu(),
                  (QStringList{"+Open", "+Start", "Publish now", "+Open status log", "+Exit"}));
         Choose("Open");
