@@ -7,9 +7,11 @@
 #include "DialogDataExchange.h"
 #include "DialogTemplate.h"
 #include "Icons.h"
+#include "LocalProbe.h"
 #include "Menus.h"
 #include "StartChecks.h"
 #include "StringTable.h"
+#include "SystemSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,13 +36,15 @@ constexpr const char* AutostartRemoveFailed = "Unable to remove the autostart en
 
 CMainDlg::CMainDlg(MainDlgServices services)
     : appIcon(LoadIconResource(IconApplication)), services(std::move(services)),
+      ownSession(this->services.session ? nullptr : std::make_unique<SystemSession>()),
+      session(this->services.session ? *this->services.session : *ownSession),
       settingsStore(
           this->services.registry, *this, [this](const std::string& text) { MessageBox(text); },
           this->services.secrets),
-      runControl(*this, this->services.routine, this->services.canActivateWindows),
+      runControl(*this, this->services.routine, session),
       trayState(
-          *this, [this] { return autoStart == 1 && !autoStartDone; },
-          [] { return exportJob.routineState == RoutineIdle; }) {
+          *this, session, [this] { return autoStart == 1 && !autoStartDone; },
+          [this] { return runControl.Job().routineState == RoutineIdle; }) {
     BuildDialog(*this, *FindDialogTemplate(DialogMain));
     logLayout.emplace(*this);
     setSizeGripEnabled(true);
@@ -84,6 +88,8 @@ void CMainDlg::RestoreSize() {
 CMainDlg::~CMainDlg() {
     // A connection test writes into the status log as the routine does.
     if (runControl.Busy()) {
+        // Nothing unwinds the test's thread: its probe goes here.
+        LocalProbe::RemoveAll();
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     }
@@ -200,12 +206,11 @@ void CMainDlg::OnInitDialog() {
     FindControl<QWidget>(*this, IdCaptureFile)->setFocus(Qt::OtherFocusReason);
 }
 
-void CMainDlg::FillExportJob(WindowHandle targetWindow) {
-    ::FillExportJob(exportJob, *this, controls.SettingsControls(), controls.StatusLog(),
-                    targetWindow);
+void CMainDlg::FillExportJob(ExportJob& job, WindowHandle targetWindow) {
+    ::FillExportJob(job, *this, controls.SettingsControls(), controls.StatusLog(), targetWindow);
     // Written before the worker starts, as every other field.
-    exportJob.updateOutcomes = &trayState.Indicator().Outcomes();
-    exportJob.publishNow = false;
+    job.updateOutcomes = &trayState.Indicator().Outcomes();
+    job.publishNow = false;
 }
 
 void CMainDlg::OnStart() {
@@ -237,7 +242,7 @@ void CMainDlg::OnOK() {
 void CMainDlg::OnClose() {
     // Closed with changes while idle, the question is whether to keep them, not whether to
     // leave.
-    if (exportJob.routineState == RoutineIdle && FieldsChanged()) {
+    if (runControl.Job().routineState == RoutineIdle && FieldsChanged()) {
         LeaveWithChanges();
         return;
     }

@@ -29,7 +29,7 @@ void CMainDlg::KeepFieldAsSaved(int id) {
 
 void CMainDlg::OnCancel() {
     // While a routine runs, Escape is Exit: its question first, then the settings saved.
-    if (exportJob.routineState != RoutineIdle) {
+    if (runControl.Job().routineState != RoutineIdle) {
         OnOK();
         return;
     }

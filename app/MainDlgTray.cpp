@@ -22,12 +22,12 @@ constexpr const char* LogViewer = "xdg-open";
 constexpr const char* NoStatusLogYet = "There is no status log yet: ";
 constexpr const char* LogViewerFailed = "Unable to open the status log with xdg-open: ";
 
-// When the own capture of the run under way is next due; none while no run captures.
-std::optional<std::int64_t> NextCaptureOfRun() {
-    if (exportJob.routineState != RoutineRunning || exportJob.captureEnabled != 1) {
+// When the own capture of `job`'s run is next due; none while no run captures.
+std::optional<std::int64_t> NextCaptureOfRun(const ExportJob& job) {
+    if (job.routineState != RoutineRunning || job.captureEnabled != 1) {
         return std::nullopt;
     }
-    return NextOwnCapture(std::time(nullptr), exportJob.captureInterval,
+    return NextOwnCapture(std::time(nullptr), job.captureInterval,
                           CPublishIndicator::SystemLocalTime);
 }
 
@@ -36,7 +36,7 @@ std::optional<std::int64_t> NextCaptureOfRun() {
 void CMainDlg::ConnectTray() {
     trayState.OnHiddenInTray([this] { OnHiddenInTray(); });
     trayState.OnMenuShowing([this](CTrayIcon& icon) { UpdateTrayMenu(icon); });
-    trayState.Indicator().SetNextCapture(NextCaptureOfRun);
+    trayState.Indicator().SetNextCapture([this] { return NextCaptureOfRun(runControl.Job()); });
 }
 
 void CMainDlg::Minimise() {
@@ -52,19 +52,20 @@ void CMainDlg::Minimise() {
 void CMainDlg::OnHiddenInTray() {
     // Once ever, for a run that Start sent there: where the window went, and that the run goes on.
     if (std::exchange(noticeOnHide, false) && trayNoticeShown == 0 &&
-        exportJob.routineState != RoutineIdle) {
+        runControl.Job().routineState != RoutineIdle) {
         trayNoticeShown = 1;
         ShowPublishingNotice();
     }
 }
 
 void CMainDlg::ShowPublishingNotice() {
+    const ExportJob& job = runControl.Job();
     const auto& localTime = trayState.Indicator().LocalTime();
     const QString next =
-        exportJob.captureEnabled == 1
-            ? NextUpdateAt + MinuteText(NextOwnCapture(std::time(nullptr),
-                                                       exportJob.captureInterval, localTime),
-                                        localTime)
+        job.captureEnabled == 1
+            ? NextUpdateAt +
+                  MinuteText(NextOwnCapture(std::time(nullptr), job.captureInterval, localTime),
+                             localTime)
             : QString::fromUtf8(NextUpdateOnChange);
     trayState.ShowMessage(QString::fromUtf8(TrayTip),
                           PublishingNoticeStart + next + PublishingNoticeEnd);
@@ -75,7 +76,7 @@ void CMainDlg::UpdateTrayMenu(CTrayIcon& icon) {
     icon.SetMenuItem(CommandTrayStart, !stopEnabled,
                      FindControl<QWidget>(*this, IdStart)->isEnabled());
     icon.SetMenuItem(CommandTrayStop, stopEnabled, true);
-    icon.SetMenuItem(CommandTrayPublishNow, true, exportJob.routineState == RoutineRunning);
+    icon.SetMenuItem(CommandTrayPublishNow, true, runControl.Job().routineState == RoutineRunning);
 }
 
 void CMainDlg::OnTrayStart() {
@@ -84,12 +85,12 @@ void CMainDlg::OnTrayStart() {
 
 void CMainDlg::OnTrayStop() {
     OnStop();
-    trayState.RunStateChanged(exportJob.routineState != RoutineStopRequested);
+    trayState.RunStateChanged(runControl.Job().routineState != RoutineStopRequested);
 }
 
 void CMainDlg::OnTrayPublishNow() {
-    if (exportJob.routineState == RoutineRunning) {
-        exportJob.publishNow = true;
+    if (runControl.Job().routineState == RoutineRunning) {
+        runControl.Job().publishNow = true;
     }
 }
 

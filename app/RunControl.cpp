@@ -11,8 +11,6 @@
 #include <QPointer>
 #include <QThread>
 
-ExportJob exportJob;
-
 namespace {
 
 constexpr unsigned RoutineStackSize = 4'000'000;
@@ -45,10 +43,8 @@ void StartThread(std::function<void()> work) {
 
 } // namespace
 
-RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine,
-                       std::function<bool()> canActivateWindows)
-    : dialog(dialog), routine(std::move(routine)),
-      canActivateWindows(std::move(canActivateWindows)) {}
+RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session)
+    : dialog(dialog), routine(std::move(routine)), session(session) {}
 
 const char* RunControl::ExitQuestion(std::int32_t routineState, bool dialogHidden) {
     switch (routineState) {
@@ -75,7 +71,7 @@ void RunControl::Start() {
     }
     WindowHandle targetWindow = 0;
     const bool wantsActivation = fields.captureEnabled == 1 && fields.activateBeforeCapture == 1;
-    const bool cannotActivate = wantsActivation && !canActivateWindows();
+    const bool cannotActivate = wantsActivation && !session.SessionCanActivateWindows();
     if (cannotActivate) {
         // The run goes on with the whole screen; the setting stays as the user chose it.
         dialog.MessageBox(NoWindowActivationText);
@@ -83,7 +79,7 @@ void RunControl::Start() {
     if (wantsActivation && !cannotActivate && !ChooseTargetWindow(targetWindow)) {
         return;
     }
-    if (exportJob.routineState != RoutineIdle) {
+    if (job.routineState != RoutineIdle) {
         dialog.MessageBox(AlreadyRunningMessage);
         return;
     }
@@ -91,23 +87,23 @@ void RunControl::Start() {
     // program.
     dialog.SaveSettings();
     dialog.EnableRunControls(false);
-    dialog.FillExportJob(targetWindow);
+    dialog.FillExportJob(job, targetWindow);
     if (cannotActivate) {
-        exportJob.activateBeforeCapture = 0;
+        job.activateBeforeCapture = 0;
     }
     StartWorker();
     dialog.Minimise();
 }
 
 bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
-    CollectWindows();
-    CSelectWindowDlg selection(dialog.SelectionOwner());
-    selection.titles = windowList.titles;
-    selection.handles = windowList.handles;
+    const WindowList windows = CollectWindows(session);
+    CSelectWindowDlg selection(session, dialog.SelectionOwner());
+    selection.titles = windows.titles;
+    selection.handles = windows.handles;
     selection.selectedIndex = -1;
-    for (int i = 0; i < windowList.count; ++i) {
-        if (exportJob.targetWindow != 0 &&
-            windowList.handles[static_cast<std::size_t>(i)] == exportJob.targetWindow) {
+    for (int i = 0; i < windows.count; ++i) {
+        if (job.targetWindow != 0 &&
+            windows.handles[static_cast<std::size_t>(i)] == job.targetWindow) {
             selection.selectedIndex = i;
             break;
         }
@@ -115,18 +111,18 @@ bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
     if (selection.DoModal() != QDialog::Accepted) {
         return false;
     }
-    if (selection.selectedIndex < 0 || selection.selectedIndex >= windowList.count) {
+    if (selection.selectedIndex < 0 || selection.selectedIndex >= windows.count) {
         dialog.MessageBox(NoSelectionMessage);
         return false;
     }
-    chosen = windowList.handles[static_cast<std::size_t>(selection.selectedIndex)];
+    chosen = windows.handles[static_cast<std::size_t>(selection.selectedIndex)];
     return true;
 }
 
 void RunControl::StartWorker() {
     auto record = std::make_shared<WorkerThread>();
-    StartThread([routine = routine, record] {
-        routine(&exportJob);
+    StartThread([routine = routine, job = &job, record] {
+        routine(job);
         record->running = false;
     });
     worker = std::move(record);
@@ -136,14 +132,14 @@ void RunControl::Stop() {
     if (!worker) {
         return;
     }
-    if (exportJob.routineState == RoutineStopRequested) {
+    if (job.routineState == RoutineStopRequested) {
         dialog.MessageBox(WillStopMessage);
         return;
     }
     if (dialog.MessageBox(SureStopQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
         return;
     }
-    exportJob.routineState = RoutineStopRequested;
+    job.routineState = RoutineStopRequested;
     dialog.EnableRunControls(true);
 }
 
@@ -189,7 +185,7 @@ void RunControl::ConnectionTestDone(const std::string& summary) {
 }
 
 bool RunControl::ConfirmExit(bool dialogHidden) {
-    const char* question = ExitQuestion(exportJob.routineState, dialogHidden);
+    const char* question = ExitQuestion(job.routineState, dialogHidden);
     return question == nullptr ||
            dialog.MessageBox(question, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
@@ -198,8 +194,8 @@ void RunControl::StopAndWait(std::chrono::milliseconds limit) {
     if (!WorkerRunning()) {
         return;
     }
-    if (exportJob.routineState != RoutineIdle) {
-        exportJob.routineState = RoutineStopRequested;
+    if (job.routineState != RoutineIdle) {
+        job.routineState = RoutineStopRequested;
     }
     // The routine finishes the update it is busy with; its log lines need this thread.
     QDeadlineTimer deadline(limit);

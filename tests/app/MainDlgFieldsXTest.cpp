@@ -95,7 +95,6 @@ private slots:
         registry.StoreText("SC", "/tmp/saved.bmp");
         registry.StoreText("IF", "/tmp/saved.gif");
         registry.StoreNumber("SCI", 5);
-        exportJob.routineState = RoutineIdle;
     }
 
     void cleanup() {

@@ -207,7 +207,6 @@ private slots:
     void init() {
         registry = std::make_unique<MemoryRegistry>();
         messages = {};
-        exportJob.routineState = RoutineIdle;
         QFile capture(CapturePath());
         QVERIFY(capture.open(QIODevice::WriteOnly));
         capture.write(CaptureBitmap());
@@ -216,10 +215,9 @@ private slots:
     void cleanup() {
         CancelPendingSteps();
         if (dialog && dialog->Run().Started()) {
-            exportJob.routineState = RoutineStopRequested;
+            dialog->Job().routineState = RoutineStopRequested;
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->Run().WorkerRunning(), Patience);
         }
-        exportJob.routineState = RoutineIdle;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialog.reset();
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconWindow() == nullptr, Patience);
@@ -238,7 +236,7 @@ private slots:
         QCOMPARE(OpenMenu(),
                  (QStringList{"+Open", "+Start", "Publish now", "+Open status log", "+Exit"}));
         Choose("Start");
-        QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineRunning, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->Job().routineState.load(), RoutineRunning, Patience);
         QVERIFY(!dialog->isVisible());
         QVERIFY(messages.shown.empty());
         // The icon shows that a run goes on.
@@ -279,7 +277,7 @@ private slots:
         Choose("Stop");
         QTRY_COMPARE_WITH_TIMEOUT(messages.shown.size(), std::size_t{2}, Patience);
         QCOMPARE(messages.shown[1], "Are you sure you want to stop the export routine?");
-        QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->Job().routineState.load(), RoutineIdle, Patience);
         // Crossed out again once told to stop.
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconColours().red > 0, Patience);
         QCOMPARE(OpenMenu(),
@@ -304,7 +302,7 @@ private slots:
         Open(false);
         BalloonTexts balloons;
         FindControl<QPushButton>(*dialog, IdStart)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineRunning, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->Job().routineState.load(), RoutineRunning, Patience);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible() && TrayIconWindow() != nullptr, Patience);
         const QString notice = Notice(ownCapture ? 5 : 0);
         QTRY_COMPARE_WITH_TIMEOUT(balloons.shown, QStringList{"Vellicor for Korvane|" + notice},
@@ -321,7 +319,7 @@ private slots:
         Choose("Open");
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), Patience);
         dialog->OnStop();
-        QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->Job().routineState.load(), RoutineIdle, Patience);
         FindControl<QPushButton>(*dialog, IdStart)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible() && TrayIconWindow() != nullptr, Patience);
         QTest::qWait(1000);
@@ -331,7 +329,7 @@ private slots:
         messages.answers = {MessageAnswer::Yes};
         OpenMenu();
         Choose("Stop");
-        QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->Job().routineState.load(), RoutineIdle, Patience);
         OpenMenu();
         Choose("Start");
         QTRY_COMPARE_WITH_TIMEOUT(balloons.shown.size(), 2, Patience);
