@@ -139,6 +139,7 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
     job.passiveMode = Has(flags, "passive");
     job.uploadViaTempFile = Has(flags, "temp");
     job.beepBeforeCapture = Has(flags, "beep");
+    job.changedPartOnly = Has(flags, "changed-only");
     const struct {
         const char* name;
         long long fallback;
@@ -167,7 +168,7 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
 
 int RunWatch(const std::vector<std::string>& words) {
     std::vector<std::string> rest = words;
-    const auto flags = TakeFlags(rest, {"passive", "temp", "beep"});
+    const auto flags = TakeFlags(rest, {"passive", "temp", "beep", "changed-only"});
     BenchArguments arguments;
     if (!arguments.Parse(rest, {"capture", "image", "animation", "image-depth", "animation-depth",
                                 "image-comment", "animation-comment", "rate", "span", "pause",

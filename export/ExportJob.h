@@ -50,6 +50,7 @@ struct ExportJob {
     WindowHandle targetWindow = 0;
     std::uint8_t passiveMode = 0;
     std::uint8_t uploadViaTempFile = 0;
+    std::uint8_t changedPartOnly = 0; // animation frames store only what changed
     // Told how every update ended; may be null. Must outlive the run.
     UpdateOutcomeSink* updateOutcomes = nullptr;
     // Set by the user interface while the run goes on: an update at once, from a fresh own

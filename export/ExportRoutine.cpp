@@ -240,6 +240,7 @@ bool ExportRun::HandleUpdate() {
     exporter->exportName = job.animationFile;
     exporter->comment = job.animationComment;
     exporter->colorDepth = ColorDepth(job.animationDepth, colorCount);
+    exporter->changedOnly = job.changedPartOnly != 0;
     if (!job.animationFile.empty()) {
         ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
         updateLines += 2;

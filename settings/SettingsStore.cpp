@@ -153,6 +153,7 @@ MainDlgSettings SettingsStore::FirstRunSettings() {
     s.captureInterval = 5;
     s.ftpMode = 1;
     s.uploadViaTempFile = 1;
+    s.changedPartOnly = 1;
     return s;
 }
 

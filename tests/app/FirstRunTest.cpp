@@ -65,6 +65,7 @@ private slots:
         QVERIFY(Checked(IdPassiveMode));
         QVERIFY(!Checked(IdActiveMode));
         QVERIFY(Checked(IdViaTempFile));
+        QVERIFY(Checked(IdChangedPartOnly));
         QVERIFY2(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()),
                  "nothing is saved until the user saves");
 
@@ -79,6 +80,7 @@ private slots:
         QCOMPARE(dialog->Job().skipMinutes, 5);
         QCOMPARE(dialog->Job().passiveMode, std::uint8_t(1));
         QCOMPARE(dialog->Job().uploadViaTempFile, std::uint8_t(1));
+        QCOMPARE(dialog->Job().changedPartOnly, std::uint8_t(1));
         // A Start that passes its checks saves the settings, the first-run values with them.
         QVERIFY(QFile::exists(QtRegistryKeyFactory::SettingsFilePath()));
     }
@@ -93,6 +95,7 @@ private slots:
         const int runs = routine.runs;
         QCOMPARE(Text(IdRate), QStringLiteral("0"));
         QVERIFY(Checked(IdActiveMode));
+        QVERIFY2(!Checked(IdChangedPartOnly), "an older file keeps whole frames");
         Start();
         QCOMPARE(messages.shown,
                  std::vector<std::string>{"Please enter a rate between 1 and 360 min/sec."});

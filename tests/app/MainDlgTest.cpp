@@ -47,10 +47,10 @@ constexpr const char* SaveChangesQuestion = "Save the changes to the settings?";
 
 // Controls that Start disables and Stop enables, besides the three capture controls.
 const int settingControls[] = {
-    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile, IdAnimationDepth,
-    IdImageComment, IdAnimationComment, IdRate,           IdSpan,          IdFrameDelay,
-    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,      IdFtpPassword,
-    IdUploadList,   IdDisconnect,       IdStart};
+    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile,  IdAnimationDepth,
+    IdImageComment, IdAnimationComment, IdRate,           IdSpan,           IdFrameDelay,
+    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,       IdFtpPassword,
+    IdUploadList,   IdDisconnect,       IdStart,          IdChangedPartOnly};
 const int captureControls[] = {IdCaptureInterval, IdActivateWindow, IdBeep};
 const int modeControls[] = {IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
 
@@ -108,6 +108,8 @@ const std::vector<ExchangeField>& ExchangeOrder() {
          [](const CMainDlg& d) { return Number(d.Settings().ftpMode); }},
         {IdViaTempFile, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().uploadViaTempFile); }},
+        {IdChangedPartOnly, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().changedPartOnly); }},
     };
     return fields;
 }

@@ -22,7 +22,7 @@ void PrintTo(const MainDlgSettings& s, std::ostream* out) {
          << " DC=" << s.disconnectAfterTransfer << " AUS=" << s.autoStart
          << " UST=" << s.uploadViaTempFile << " FM=" << s.ftpMode << " SCI=" << s.captureInterval
          << " RT=" << s.rate << " SP=" << s.span << " PA=" << s.frameDelay
-         << " SF=" << s.skipMinutes << "}";
+         << " SF=" << s.skipMinutes << " CPO=" << s.changedPartOnly << "}";
 }
 
 namespace {
@@ -105,13 +105,14 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
          }},
         {"flags set by TRUE",
          [](MemoryRegistry& r) {
-             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM"}) {
+             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM", "CPO"}) {
                  r.StoreText(name, "TRUE");
              }
          },
          [](MainDlgSettings& s) {
              s.captureEnabled = s.activateBeforeCapture = s.beepBeforeCapture = 1;
              s.disconnectAfterTransfer = s.autoStart = s.uploadViaTempFile = s.ftpMode = 1;
+             s.changedPartOnly = 1;
          }},
         {"only a leading F clears a flag",
          [](MemoryRegistry& r) {
@@ -210,6 +211,7 @@ TEST(SettingsStore, FirstRunGetsValuesThatStartAcceptsWithoutOpeningTheKey) {
         expected.captureInterval = 5;
         expected.ftpMode = 1;
         expected.uploadViaTempFile = 1;
+        expected.changedPartOnly = 1;
         EXPECT_EQ(dialog.settings, expected) << c.folder;
         EXPECT_TRUE(registry.log.empty()) << "nothing is stored until the settings are saved";
         EXPECT_FALSE(registry.created);
@@ -354,6 +356,7 @@ MainDlgSettings DistinctSettings() {
     s.span = 60;
     s.frameDelay = 300;
     s.skipMinutes = -4;
+    s.changedPartOnly = 1;
     return s;
 }
 
@@ -372,7 +375,7 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
     int handle = 1;
     for (const char* name :
          {"SC", "ISC", "SW", "BP",  "SCI", "IF", "AF", "IC",  "AC",  "RM", "LG", "DC",
-          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL",
+          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL", "CPO",
           "TN", "WW", "WH"}) {
         if (numbers.contains(name)) {
             expected.push_back("1 number " + std::string(name));
@@ -384,7 +387,7 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
     }
     expected.push_back("1 close");
     EXPECT_EQ(registry.log, expected);
-    EXPECT_EQ(registry.values.size(), 26u);
+    EXPECT_EQ(registry.values.size(), 27u);
 
     const std::pair<const char*, const char*> texts[] = {
         {"SC", "/tmp/capture.bmp"},
@@ -402,6 +405,7 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
         {"UST", "TRUE"},
         {"FM", "TRUE"},
         {"FL", "/a?/b?"},
+        {"CPO", "TRUE"},
     };
     for (const auto& [name, text] : texts) {
         EXPECT_EQ(registry.Text(name), text) << name;
@@ -470,13 +474,14 @@ TEST(SettingsStore, LoadReadsEveryValueOnceInItsOrder) {
     Dialog loading;
     SettingsStore store = loading.Store(registry);
     store.LoadSettings();
-    EXPECT_EQ(registry.reads, (std::vector<std::string>{
-                                  "text SC",   "text ISC", "text SW",   "text BP",   "number SCI",
-                                  "text IF",   "text AF",  "text IC",   "text AC",   "text RM",
-                                  "text LG",   "text DC",  "number RT", "number SP", "number PA",
-                                  "number SF", "text AUS", "text UST",  "text FM",   "text EG",
-                                  "text TN",   "number WW", "number WH",
-                              }));
+    EXPECT_EQ(registry.reads,
+              (std::vector<std::string>{
+                  "text SC",   "text ISC",  "text SW",   "text BP",   "number SCI", "text IF",
+                  "text AF",   "text IC",   "text AC",   "text RM",   "text LG",    "text DC",
+                  "number RT", "number SP", "number PA", "number SF", "text AUS",   "text UST",
+                  "text FM",   "text EG",   "text CPO",
+                  "text TN",   "number WW", "number WH",
+              }));
     registry.reads.clear();
     store.LoadListSettings(loading.Controls());
     EXPECT_EQ(registry.reads, (std::vector<std::string>{"number ICD", "number ACD", "text FL"}));
@@ -543,6 +548,7 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
         {"disconnectAfterTransfer", job.disconnectAfterTransfer, 1},
         {"uploadViaTempFile", job.uploadViaTempFile, 1},
         {"passiveMode", job.passiveMode, 1},
+        {"changedPartOnly", job.changedPartOnly, 1},
     };
     for (const Field& field : fields) {
         EXPECT_EQ(field.value, field.expected) << field.name;
