@@ -34,7 +34,7 @@ bool ClickOn(const QWidget& widget) {
 // The box open now, once it is on screen.
 QMessageBox* OpenBox() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box != nullptr && box->isVisible() && box->isActiveWindow() ? box : nullptr;
+    return box != nullptr && box->isVisible() && Viewable(*box) ? box : nullptr;
 }
 
 // Lines of the log's text that fit in its view.
@@ -57,7 +57,10 @@ private:
         dialog = std::make_unique<CMainDlg>(MainDlgServices{registry, routine.Function()});
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), Patience));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->frameGeometry().size() != dialog->size(), Patience);
+        // Where Qt believes it is, as the X server has it: clicks land where they are aimed.
+        QTRY_VERIFY_WITH_TIMEOUT(Viewable(*dialog) && XWindowRect(*dialog).topLeft() ==
+                                                          dialog->mapToGlobal(QPoint(0, 0)),
+                                 Patience);
     }
 
     template <class W = QWidget> W* Control(int id) const { return FindControl<W>(*dialog, id); }
