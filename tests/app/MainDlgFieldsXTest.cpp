@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -71,14 +72,26 @@ private:
     void AnswerNextBox(const QString& text, const QString& key) {
         answered = false;
         WhenModal<QMessageBox>([this, text, key](QMessageBox& box) {
-            QTRY_VERIFY_WITH_TIMEOUT(OpenBox() == &box, Patience);
-            QCOMPARE(box.windowTitle(), Title);
-            QCOMPARE(box.text(), text);
-            answered = true;
-            if (key == "Discard") {
-                QVERIFY(ClickOn(*box.button(QMessageBox::Discard)));
-            } else {
-                QVERIFY(KeyIn(box, key));
+            QPointer<QMessageBox> open(&box);
+            [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(OpenBox() == &box, Patience);
+                QCOMPARE(box.windowTitle(), Title);
+                QCOMPARE(box.text(), text);
+                answered = true;
+                if (key == "Discard") {
+                    // Clicked where the X server has the box, once the window manager placed it.
+                    QTRY_VERIFY_WITH_TIMEOUT(
+                        XWindowRect(box).topLeft() == box.mapToGlobal(QPoint(0, 0)), Patience);
+                    QVERIFY(ClickOn(*box.button(QMessageBox::Discard)));
+                } else {
+                    QVERIFY(KeyIn(box, key));
+                }
+                QTRY_VERIFY_WITH_TIMEOUT(!open || !open->isVisible(), Patience);
+            }();
+            // A step that failed leaves no box behind to hold the test.
+            if (open && open->isVisible()) {
+                answered = false;
+                open->reject();
             }
         });
     }
