@@ -41,7 +41,7 @@ CMainDlg::CMainDlg(MainDlgServices services)
       settingsStore(
           this->services.registry, *this, [this](const std::string& text) { MessageBox(text); },
           this->services.secrets),
-      runControl(*this, this->services.routine, session),
+      runControl(*this, this->services.routine, session, this->services.routineLock),
       trayState(
           *this, session, [this] { return autoStart == 1 && !autoStartDone; },
           [this] { return runControl.Job().routineState == RoutineIdle; }) {

@@ -19,6 +19,7 @@
 class DesktopSession;
 class QEventLoop;
 class RegistryKeyFactory;
+class RoutineLock;
 class SecretStore;
 
 // What the main dialog works with: where the settings are kept, the routine Start runs,
@@ -32,6 +33,8 @@ struct MainDlgServices {
     MessageBoxFunction messageBox = ApplicationMessageBox;
     SecretStore* secrets = nullptr;
     DesktopSession* session = nullptr;
+    // Held while the routine runs: one routine per user (none: no lock).
+    RoutineLock* routineLock = nullptr;
 };
 
 // The program's one window: every setting of an export run, the status log, and Start, Stop

@@ -47,7 +47,7 @@ void MainDlgControls::Bind() {
     statusEdit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     statusEdit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     statusEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    statusLogCtrl = std::make_unique<QtTextControl>(statusEdit);
+    statusLogView = std::make_unique<QtStatusLogView>(statusEdit, statusLogText);
     animationDepthList.Attach(*FindControl<QComboBox>(dialog, IdAnimationDepth));
     imageDepthList.Attach(*FindControl<QComboBox>(dialog, IdImageDepth));
 }
@@ -73,9 +73,9 @@ TextControl& MainDlgControls::UploadList() {
     return *uploadListCtrl;
 }
 
-TextControl& MainDlgControls::StatusLog() {
+StatusLogText& MainDlgControls::StatusLog() {
     Bind();
-    return *statusLogCtrl;
+    return statusLogText;
 }
 
 void MainDlgControls::EnableControl(int id, bool enable) {

@@ -4,6 +4,7 @@
 #include "SelectWindowDlg.h"
 #include "SessionDesktop.h"
 #include "StartChecks.h"
+#include "StartFolderCheck.h"
 #include "WindowList.h"
 
 #include <QCoreApplication>
@@ -43,8 +44,9 @@ void StartThread(std::function<void()> work) {
 
 } // namespace
 
-RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session)
-    : dialog(dialog), routine(std::move(routine)), session(session) {}
+RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session,
+                       RoutineLock* routineLock)
+    : dialog(dialog), routine(std::move(routine)), session(session), routineLock(routineLock) {}
 
 const char* RunControl::ExitQuestion(std::int32_t routineState, bool dialogHidden) {
     switch (routineState) {
@@ -69,6 +71,10 @@ void RunControl::Start() {
         dialog.MessageBox(message);
         return;
     }
+    if (const std::string message = StartFolderCheck(fields); !message.empty()) {
+        dialog.MessageBox(message);
+        return;
+    }
     WindowHandle targetWindow = 0;
     const bool wantsActivation = fields.captureEnabled == 1 && fields.activateBeforeCapture == 1;
     const bool cannotActivate = wantsActivation && !session.SessionCanActivateWindows();
@@ -81,6 +87,10 @@ void RunControl::Start() {
     }
     if (job.routineState != RoutineIdle) {
         dialog.MessageBox(AlreadyRunningMessage);
+        return;
+    }
+    if (std::int64_t holder = 0; routineLock && !routineLock->Acquire(holder)) {
+        dialog.MessageBox(RoutineLock::AlreadyRunningMessage(holder));
         return;
     }
     // A run's settings are kept from its start: what is typed for it is not lost with the
@@ -121,8 +131,11 @@ bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
 
 void RunControl::StartWorker() {
     auto record = std::make_shared<WorkerThread>();
-    StartThread([routine = routine, job = &job, record] {
+    StartThread([routine = routine, job = &job, record, lock = routineLock] {
         routine(job);
+        if (lock) {
+            lock->Release();
+        }
         record->running = false;
     });
     worker = std::move(record);

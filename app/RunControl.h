@@ -3,6 +3,7 @@
 #include "ExportJob.h"
 #include "MainDlgSettings.h"
 #include "MessageBox.h"
+#include "RoutineLock.h"
 
 #include <QObject>
 #include <atomic>
@@ -57,8 +58,9 @@ public:
     static constexpr std::chrono::seconds RoutineStopWait{10};
 
     // `session` lists the windows to choose from and tells whether the desktop lets a chosen
-    // window come to the front.
-    RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session);
+    // window come to the front; `routineLock`, where given, is held while the routine runs.
+    RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session,
+               RoutineLock* routineLock = nullptr);
 
     // Start's checks in order, each refusal with its message; then the settings saved, the
     // controls off, the job filled, the routine started and the dialog minimised.
@@ -104,6 +106,7 @@ private:
     RunControlDialog& dialog;
     RoutineFunction routine;
     DesktopSession& session;
+    RoutineLock* routineLock;
     ExportJob job;
     std::shared_ptr<WorkerThread> worker; // the run started last
     std::shared_ptr<WorkerThread> tester; // the connection test under way

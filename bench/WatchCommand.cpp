@@ -2,6 +2,7 @@
 
 #include "BenchCommand.h"
 #include "ExportJob.h"
+#include "PosixRoutineLock.h"
 #include "RunPlatform.h"
 #include "SessionPlatform.h"
 #include "SystemSession.h"
@@ -71,7 +72,7 @@ private:
     std::string text;
 };
 
-// The upload list as a file of one path a line, read afresh at every question.
+// The upload list as a file of one path a line.
 class FileListControl : public TextControl {
 public:
     explicit FileListControl(std::string path) : path(std::move(path)) {}
@@ -190,8 +191,13 @@ int RunWatch(const std::vector<std::string>& words) {
         return BenchUsage;
     }
     job.statusLog = &statusLog;
-    job.uploadList = &uploadList;
+    job.uploadList = UploadListLines(uploadList);
     job.routineState = RoutineStarting;
+    PosixRoutineLock routineLock;
+    if (std::int64_t holder = 0; !routineLock.Acquire(holder)) {
+        std::fprintf(stderr, "%s\n", RoutineLock::AlreadyRunningMessage(holder).c_str());
+        return BenchFailure;
+    }
 
     const SessionEventSupport desktopEvents;
     std::thread worker([&job] {

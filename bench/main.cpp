@@ -48,7 +48,8 @@ const BenchCommand Commands[] = {
      "[--remote LOCATION] [--login L] [--password-file F] [--passive] [--temp] "
      "[--upload-list FILE] [--capture-interval N] [--beep] [--changed-only] --seconds S",
      RunWatchModule},
-    {"log", "[--updates N] [--missing FILES] [--log-lines N] [--whole-text]", RunLogModule},
+    {"log", "[--updates N] [--missing FILES] [--log-lines N] [--whole-text] [--block-ui MS]",
+     RunLogModule},
 };
 
 void PrintUsage(const BenchCommand& command) {

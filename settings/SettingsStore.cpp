@@ -150,6 +150,7 @@ MainDlgSettings SettingsStore::FirstRunSettings() {
     s.span = 120;
     s.frameDelay = 300;
     s.skipMinutes = 5;
+    s.captureEnabled = 1;
     s.captureInterval = 5;
     s.ftpMode = 1;
     s.uploadViaTempFile = 1;

@@ -48,12 +48,12 @@ struct JobField {
     constexpr JobField(std::string ExportJob::*text) : text(text) {}
     constexpr JobField(std::int32_t ExportJob::*number) : number(number) {}
     constexpr JobField(std::uint8_t ExportJob::*flag) : flag(flag) {}
-    constexpr JobField(TextControl* ExportJob::*control) : control(control) {}
+    constexpr JobField(std::vector<std::string> ExportJob::*lines) : lines(lines) {}
 
     std::string ExportJob::*text = nullptr;
     std::int32_t ExportJob::*number = nullptr;
     std::uint8_t ExportJob::*flag = nullptr;
-    TextControl* ExportJob::*control = nullptr;
+    std::vector<std::string> ExportJob::*lines = nullptr; // read from the control once
 };
 
 // One setting of the main dialog. The steps place it in the orders the settings are handled

@@ -8,23 +8,6 @@ using namespace InternetError;
 
 constexpr long NotFound = 404;
 
-// Every segment escaped on its own, so that no name can add a segment, a query or a fragment.
-std::string EscapedFolder(const std::string& directory) {
-    std::string escaped = "/";
-    std::size_t begin = 0;
-    while (begin <= directory.size()) {
-        std::size_t end = directory.find('/', begin);
-        if (end == std::string::npos) {
-            end = directory.size();
-        }
-        if (end > begin) {
-            escaped += CurlConnection::Escaped(directory.substr(begin, end - begin)) + "/";
-        }
-        begin = end + 1;
-    }
-    return escaped;
-}
-
 } // namespace
 
 std::unique_ptr<PublishTarget> CurlWebDavConnection::Open(const std::string& baseUrl,
@@ -56,7 +39,7 @@ bool CurlWebDavConnection::SetCurrentDirectory(const std::string& directory) {
     if (!CurlConnection::IsPlainName(directory)) {
         return Refuse(InvalidParameter);
     }
-    const std::string escaped = EscapedFolder(directory);
+    const std::string escaped = CurlConnection::EscapedFolder(directory);
     if (!Succeeds("PROPFIND", escaped, {"Depth: 0"})) {
         return false;
     }

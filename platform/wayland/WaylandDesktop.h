@@ -19,6 +19,8 @@ inline constexpr std::string_view CaptureUnansweredLine =
     "capture asks again.\r\n";
 inline constexpr std::string_view CaptureUnavailableLine =
     "The desktop offers no screen capture: no screenshot portal answers on the session bus.\r\n";
+// Followed by the reason: "the desktop's screenshot file <path> belongs to another user", ...
+inline constexpr std::string_view CaptureUntrustedStart = "The screen capture is not used: ";
 
 // The desktop of a Wayland session. The screen is copied through the desktop's screenshot
 // portal and cut to the primary output; windows are listed and brought up through the

@@ -38,6 +38,8 @@ private:
 private slots:
     void init() {
         QVERIFY(file.SetUp());
+        // A home of its own, so that the pictures folder, still missing, lies inside it.
+        qputenv("HOME", folder.path().toLocal8Bit());
         qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
         messages = {};
     }
@@ -62,6 +64,8 @@ private slots:
         QCOMPARE(Text(IdFrameDelay), QStringLiteral("300"));
         QCOMPARE(Text(IdSkipMinutes), QStringLiteral("5"));
         QCOMPARE(Text(IdCaptureInterval), QStringLiteral("5"));
+        QVERIFY2(Checked(IdCaptureEnabled),
+                 "with no host program the capture is the program's own");
         QVERIFY(Checked(IdPassiveMode));
         QVERIFY(!Checked(IdActiveMode));
         QVERIFY(Checked(IdViaTempFile));
@@ -78,6 +82,8 @@ private slots:
         QCOMPARE(dialog->Job().span, 120);
         QCOMPARE(dialog->Job().frameDelay, 300);
         QCOMPARE(dialog->Job().skipMinutes, 5);
+        QCOMPARE(dialog->Job().captureEnabled, std::uint8_t(1));
+        QCOMPARE(dialog->Job().captureInterval, 5);
         QCOMPARE(dialog->Job().passiveMode, std::uint8_t(1));
         QCOMPARE(dialog->Job().uploadViaTempFile, std::uint8_t(1));
         QCOMPARE(dialog->Job().changedPartOnly, std::uint8_t(1));

@@ -519,7 +519,7 @@ private slots:
         QCOMPARE(dialog->Job().activateBeforeCapture, 0);
         QCOMPARE(dialog->Job().beepBeforeCapture, 1);
         QCOMPARE(dialog->Job().targetWindow, WindowHandle{0});
-        QVERIFY(dialog->Job().uploadList == &dialog->UploadList());
+        QVERIFY(dialog->Job().uploadList == UploadListLines(dialog->UploadList()));
         QVERIFY(dialog->Job().statusLog == &dialog->StatusLog());
         VerifySettingControls(false, false);
         // No notification area here: the dialog stays minimised on the taskbar.
@@ -666,6 +666,9 @@ private slots:
         QFETCH(QString, summary);
         FtpTestServer server;
         QVERIFY(server.Started());
+        // The test's lines are kept on disk as well.
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         registry->StoreText("LG", "nobody");
         Open();
         Type(IdRemoteLocation, QString::fromStdString(server.Address()));
@@ -680,11 +683,20 @@ private slots:
         QCOMPARE(QString::fromStdString(messages.shown.front()), summary);
         QVERIFY(Control<QPushButton>(IdTest)->isEnabled());
         QVERIFY(Control<QPushButton>(IdStart)->isEnabled());
+        // The editor shows the log's text within moments.
+        const QString connected = QString::fromStdString("ZIDUREZ: Connected to FTP server " +
+                                                         server.Address() + " in passive mode.");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Control<QPlainTextEdit>(IdStatusLog)->toPlainText().startsWith(connected), 20000);
         const QString log = Control<QPlainTextEdit>(IdStatusLog)->toPlainText();
-        QVERIFY2(log.startsWith(QString::fromStdString("ZIDUREZ: Connected to FTP server " +
-                                                       server.Address() + " in passive mode.")),
-                 qPrintable(log));
         QVERIFY(!log.contains("secret"));
+        QFile kept(state.filePath("Vellicor/status.log"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY2(kept.readAll().contains(
+                     ("ZIDUREZ: Connected to FTP server " + server.Address() + " in passive mode.")
+                         .c_str()),
+                 "the connection test's lines in the status log file");
+        qunsetenv("XDG_STATE_HOME");
         QCOMPARE(registry->Text("LG"), std::string("nobody"));
         QCOMPARE(dialog->Settings().ftpLogin, std::string("nobody"));
     }

@@ -118,6 +118,7 @@ private:
     MessageScript messages;
     FakeRoutine routine;
     std::unique_ptr<CMainDlg> dialog;
+    QTemporaryDir files;
 
     void Open(bool waitForExposure = true, bool realBoxes = false) {
         MessageBoxFunction scripted = [this](QWidget&, const std::string& text,
@@ -130,10 +131,15 @@ private:
         QVERIFY(!waitForExposure || QTest::qWaitForWindowExposed(dialog.get()));
     }
 
-    void StoreSettings() {
-        registry->StoreText("SC", "/home/korvane/capture/screen.bmp");
-        registry->StoreText("IF", "/var/www/html/screen.gif");
-        registry->StoreText("AF", "/var/www/html/animation.gif");
+    // With `asShown`, the files of the screenshot; otherwise in a folder that exists, as Start
+    // asks of folders outside the home.
+    void StoreSettings(bool asShown = false) {
+        registry->StoreText("SC", asShown ? "/home/korvane/capture/screen.bmp"
+                                          : files.filePath("screen.bmp").toStdString());
+        registry->StoreText("IF", asShown ? "/var/www/html/screen.gif"
+                                          : files.filePath("screen.gif").toStdString());
+        registry->StoreText("AF", asShown ? "/var/www/html/animation.gif"
+                                          : files.filePath("animation.gif").toStdString());
         registry->StoreText("IC", "Korvane screen");
         registry->StoreText("AC", "Last two hours");
         registry->StoreText("RM", "ftp.example.test/pub/screen");
@@ -202,7 +208,7 @@ private slots:
 
     // The dialog as a user sees it, frame included, for a person to look at.
     void screenshot() {
-        StoreSettings();
+        StoreSettings(true);
         registry->StoreText("ISC", "TRUE");
         Open();
         dialog->StatusLog().SetText(

@@ -78,6 +78,22 @@ MainDlgSettings ValidSettings() {
 
 using Steps = std::vector<std::string>;
 
+// The routine's lock as another copy of the program may hold it.
+struct FakeRoutineLock : RoutineLock {
+    bool Acquire(std::int64_t& holder) override {
+        if (otherCopy != 0) {
+            holder = otherCopy;
+            return false;
+        }
+        held = true;
+        return true;
+    }
+    void Release() override { held = false; }
+
+    std::int64_t otherCopy = 0; // its process, 0 where there is none
+    std::atomic<bool> held{false};
+};
+
 } // namespace
 
 class RunControlTest : public QObject {
@@ -87,9 +103,10 @@ private:
     RecordingDialog dialog;
     FakeRoutine routine;
     FakeDesktopSession session;
+    FakeRoutineLock lock;
     std::unique_ptr<RunControl> run;
 
-    void Make() { run = std::make_unique<RunControl>(dialog, routine.Function(), session); }
+    void Make() { run = std::make_unique<RunControl>(dialog, routine.Function(), session, &lock); }
 
     void WaitForRunState(std::int32_t state) {
         QTRY_COMPARE(run->Job().routineState.load(), state);
@@ -109,6 +126,8 @@ private slots:
         routine.runs = 0;
         routine.holdAfterStop = false;
         session.canActivateWindows = true;
+        lock.otherCopy = 0;
+        lock.held = false;
         Make();
     }
 
@@ -181,6 +200,24 @@ private slots:
         // The job captures the whole screen; the setting stays as the user chose it.
         QCOMPARE(run->Job().activateBeforeCapture, 0);
         QCOMPARE(dialog.fields.activateBeforeCapture, wantsActivation ? 1 : 0);
+    }
+
+    void routineOfAnotherCopyKeepsStartFromRunningOne() {
+        lock.otherCopy = 4242;
+        dialog.typed = ValidSettings();
+        run->Start();
+        QCOMPARE(dialog.steps, (Steps{"read", "box: The export routine is already running in "
+                                              "another copy of Vellicor (process 4242)."}));
+        QVERIFY(!run->Started());
+        QCOMPARE(routine.runs.load(), 0);
+    }
+
+    void lockIsHeldWhileTheRoutineRuns() {
+        StartRunning();
+        QVERIFY(lock.held);
+        run->Job().routineState = RoutineStopRequested;
+        QTRY_VERIFY(!run->WorkerRunning());
+        QVERIFY(!lock.held);
     }
 
     void stopAsksByTheRoutinesState_data() {

@@ -40,13 +40,16 @@ struct LaneResult {
     std::vector<std::string> failures;
 };
 
-// One folder of its own: the capture in capture/, the GIF files in web/.
+// One folder of its own: the capture in capture/, the GIF files in web/, the routine's runtime
+// folder (and its lock) in run/.
 class Lane {
 public:
     explicit Lane(int number)
         : random(static_cast<unsigned>(number) * 7919u + 17u), changedOnly(number % 2 == 1) {
         std::filesystem::create_directories(folder.path / "capture");
         std::filesystem::create_directories(folder.path / "web");
+        std::filesystem::create_directories(folder.path / "run");
+        std::filesystem::permissions(folder.path / "run", std::filesystem::perms::owner_all);
         capture = (folder.path / "capture" / "screen.bmp").string();
         image = (folder.path / "web" / "screen.gif").string();
         animation = (folder.path / "web" / "movie.gif").string();
@@ -79,9 +82,15 @@ public:
 
 private:
     std::vector<std::string> WatchArguments() const {
-        std::vector<std::string> arguments = {VELLICOR_BENCH, "watch", "--capture",   capture,
-                                              "--image",      image,   "--animation", animation,
-                                              "--span",       "30",    "--seconds",   "600"};
+        // Each lane's routine is a copy of its own, with a runtime folder of its own.
+        std::vector<std::string> arguments = {
+            "/usr/bin/env", "XDG_RUNTIME_DIR=" + (folder.path / "run").string(),
+            VELLICOR_BENCH, "watch",
+            "--capture",    capture,
+            "--image",      image,
+            "--animation",  animation,
+            "--span",       "30",
+            "--seconds",    "600"};
         if (changedOnly) {
             arguments.push_back("--changed-only");
         }

@@ -208,6 +208,7 @@ TEST(SettingsStore, FirstRunGetsValuesThatStartAcceptsWithoutOpeningTheKey) {
         expected.span = 120;
         expected.frameDelay = 300;
         expected.skipMinutes = 5;
+        expected.captureEnabled = 1;
         expected.captureInterval = 5;
         expected.ftpMode = 1;
         expected.uploadViaTempFile = 1;
@@ -517,6 +518,7 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
     dialog.settings.ftpMode = -1;
     dialog.imageDepthList.selection = 3;
     dialog.animationDepthList.selection = -1;
+    dialog.uploadList.SetText("/srv/a.gif\r\n\r\n/srv/b.gif");
     MemoryTextControl statusLog;
     ExportJob job;
     FillExportJob(job, dialog.settings, dialog.Controls(), statusLog, 77);
@@ -553,7 +555,8 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
     for (const Field& field : fields) {
         EXPECT_EQ(field.value, field.expected) << field.name;
     }
-    EXPECT_EQ(job.uploadList, &dialog.uploadList);
+    // The list is read once, here: its lines as they stood, empty ones included.
+    EXPECT_EQ(job.uploadList, (std::vector<std::string>{"/srv/a.gif", "", "/srv/b.gif"}));
     EXPECT_EQ(job.statusLog, &statusLog);
     EXPECT_EQ(job.targetWindow, 77u);
     EXPECT_EQ(job.routineState.load(), RoutineStarting);

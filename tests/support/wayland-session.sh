@@ -6,9 +6,12 @@
 # so that everything it starts (bus-activated helpers, Xwayland) ends with it and leaves
 # nothing behind. Desktop and command run as the unprivileged user 65534, which sway requires.
 #
-#   wayland-session.sh [--tray] [--no-portal] [--size WxH] [--share DIR]... -- COMMAND [ARGS...]
+#   wayland-session.sh [--tray] [--no-portal] [--size WxH] [--share DIR]... [--foreign-file FILE]
+#                      -- COMMAND [ARGS...]
 #
 # --no-portal starts no screenshot portal and lets none be started on demand by the bus.
+# --foreign-file FILE plants the empty FILE, writable for all, owned by another user (daemon),
+# in the private /tmp before the desktop starts.
 # --share DIR makes DIR visible to that user under the session's own folder, whatever the
 # modes of the folders above it; every argument and environment value naming DIR is
 # rewritten to the new place. The command's exit status is the script's; 77 when the desktop
@@ -145,6 +148,10 @@ EOF
 enter_session() {
   local tray=$1 portal=$2 size=$3 shares=$4; shift 4
   mount -t tmpfs -o mode=1777 tmpfs /tmp || fail "cannot mount a private /tmp"
+  if [ -n "${VELLICOR_SESSION_FOREIGN_FILE:-}" ]; then
+    install -m 0666 -o daemon -g daemon /dev/null "$VELLICOR_SESSION_FOREIGN_FILE" ||
+      fail "cannot plant $VELLICOR_SESSION_FOREIGN_FILE"
+  fi
   mkdir -p "$ROOT/run" "$ROOT/home" "$ROOT/share" "$ROOT/logs"
   chmod 0755 "$ROOT"
   chmod 0700 "$ROOT/run"
@@ -201,6 +208,7 @@ while [ $# -gt 0 ]; do
     --no-portal) portal=0; shift ;;
     --size) size=$2; shift 2 ;;
     --share) shares="$shares:$(cd "$2" && pwd)"; shift 2 ;;
+    --foreign-file) export VELLICOR_SESSION_FOREIGN_FILE=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
