@@ -6,6 +6,8 @@
 #include "QtTextControl.h"
 #include "StatusLogText.h"
 
+#include <QString>
+#include <map>
 #include <memory>
 
 class QWidget;
@@ -35,6 +37,11 @@ public:
     // The controls that only the own screen capture uses.
     void EnableCaptureControls(bool enable);
     void EnableStartAndTest(bool enable);
+
+    // What every setting control shows, by control id (a radio group's by its first button):
+    // its text, check mark or selected position, as typed, whether valid or not.
+    using FieldStates = std::map<int, QString>;
+    FieldStates States();
 
 private:
     QWidget& dialog;

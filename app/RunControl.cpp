@@ -30,6 +30,9 @@ constexpr const char* StoppingExitQuestion =
 constexpr const char* RunningExitQuestion =
     "The export routine is still busy. It is recommended that you stop the routine by clicking "
     "the Stop button.\nDo you still want to exit the program?";
+constexpr const char* HiddenRunningExitQuestion =
+    "The export routine is still busy. It is recommended that you stop the routine by choosing "
+    "Stop in the menu of the notification-area icon.\nDo you still want to exit the program?";
 constexpr const char* IdleExitQuestion = "Are you sure you want to exit the program?";
 
 // Runs `work` on a thread of its own, which deletes itself when `work` returns.
@@ -46,12 +49,12 @@ RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, Deskto
                        RoutineLock* routineLock)
     : dialog(dialog), routine(std::move(routine)), session(session), routineLock(routineLock) {}
 
-const char* RunControl::ExitQuestion(std::int32_t routineState) {
+const char* RunControl::ExitQuestion(std::int32_t routineState, bool dialogHidden) {
     switch (routineState) {
     case RoutineStopRequested:
         return StoppingExitQuestion;
     case RoutineRunning:
-        return RunningExitQuestion;
+        return dialogHidden ? HiddenRunningExitQuestion : RunningExitQuestion;
     case RoutineIdle:
         return IdleExitQuestion;
     default: // starting: the routine is about to take over, nothing to warn about
@@ -199,8 +202,8 @@ void RunControl::ConnectionTestDone(const std::string& summary) {
     dialog.MessageBox(summary);
 }
 
-bool RunControl::ConfirmExit() {
-    const char* question = ExitQuestion(job.routineState);
+bool RunControl::ConfirmExit(bool dialogHidden) {
+    const char* question = ExitQuestion(job.routineState, dialogHidden);
     return question == nullptr ||
            dialog.MessageBox(question, MessageButtons::YesNo) == MessageAnswer::Yes;
 }

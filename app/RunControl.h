@@ -71,8 +71,10 @@ public:
     void Stop();
     // Tries the FTP fields as typed on a thread of its own; the members stay as they were.
     void Test();
-    // Exit's question for the routine's state, asked where there is one; true to go on.
-    bool ConfirmExit();
+    // Exit's question for the routine's state, asked where there is one; true to go on. With
+    // the dialog hidden in the notification area, the busy routine's question points to the
+    // icon's menu.
+    bool ConfirmExit(bool dialogHidden = false);
     // Tells a running routine to stop and waits up to `limit` for it, handling this thread's
     // events meanwhile (the routine's log lines need them).
     void StopAndWait(std::chrono::milliseconds limit = RoutineStopWait);
@@ -89,7 +91,7 @@ public:
     const ExportJob& Job() const { return job; }
 
     // The question Exit asks in `routineState`; none while the run is starting.
-    static const char* ExitQuestion(std::int32_t routineState);
+    static const char* ExitQuestion(std::int32_t routineState, bool dialogHidden = false);
 
 private:
     // Its thread deletes itself when its work returns; this record of it stays.

@@ -66,9 +66,17 @@ void TrayState::Minimised() {
         return;
     }
     trayIcon.AttachMenu(MenuTray);
+    trayIcon.OnMenuShowing([this] {
+        if (menuShowing) {
+            menuShowing(trayIcon);
+        }
+    });
     publishIndicator.Attach(trayIcon);
     lastMinimise = Minimise::InTray;
     HideInTray();
+    if (hiddenInTray) {
+        hiddenInTray();
+    }
 }
 
 void TrayState::HideInTray() {
@@ -91,6 +99,10 @@ void TrayState::Open() {
     window.activateWindow();
     publishIndicator.Detach();
     trayIcon.RemoveIcon();
+}
+
+void TrayState::RunStateChanged(bool running) {
+    trayIcon.SetPicture(running ? IconApplication : IconIdle);
 }
 
 void TrayState::Notify(const TrayNotifyEvent& notify) {

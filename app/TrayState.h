@@ -47,6 +47,16 @@ public:
     void Moved() { placement.Moved(); }
     // A mouse message of the icon.
     void Notify(const TrayNotifyEvent& notify);
+    // Called each time before the icon's menu shows, to set its items.
+    void OnMenuShowing(std::function<void(CTrayIcon&)> update) { menuShowing = std::move(update); }
+    // The icon's picture after a run was started, or told to stop (`running` false).
+    void RunStateChanged(bool running);
+    // Called each time a minimise hides the window behind the icon.
+    void OnHiddenInTray(std::function<void()> hidden) { hiddenInTray = std::move(hidden); }
+    // A desktop notification from the icon, while it is up.
+    void ShowMessage(const QString& title, const QString& text) {
+        trayIcon.ShowMessage(title, text);
+    }
 
     bool InTray() const { return inTray; }
     Minimise LastMinimise() const { return lastMinimise; }
@@ -61,6 +71,8 @@ private:
     QWidget& window;
     std::function<bool()> holdMinimise;
     std::function<bool()> routineIdle;
+    std::function<void()> hiddenInTray;
+    std::function<void(CTrayIcon&)> menuShowing;
     CTrayIcon trayIcon;
     CPublishIndicator publishIndicator{[this] { return inTray; }};
     DialogPlacement placement{window};

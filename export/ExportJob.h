@@ -59,6 +59,9 @@ struct ExportJob {
     // Why the desktop last gave no screen copy, as it told the run (DesktopRunOf); the
     // worker's own, written and read on its thread while the run lasts.
     std::string screenCopyFailure;
+    // Set by the user interface while the run goes on: an update at once, from a fresh own
+    // capture or from the capture file as it is; the routine's poll cycle takes it back.
+    std::atomic<bool> publishNow{false};
 };
 
 // The lines of the upload list as a run takes them: each cut to the longest path an upload

@@ -144,10 +144,11 @@ int ExportRun::Run() {
             return 0;
         }
         clock.Sleep(PollPause);
+        const bool publishNow = job.publishNow.exchange(false);
         if (ownCapture) {
-            ownCapture->Step();
+            ownCapture->Step(publishNow);
         }
-        if (!ChangeDetected() && !settlingSince) {
+        if (!ChangeDetected() && !settlingSince && !publishNow) {
             continue;
         }
         if (!HandleUpdate()) {

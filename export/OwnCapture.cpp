@@ -46,12 +46,12 @@ void OwnCapture::Start() {
     lastCaptureMinute = MinuteStamp(clock.Now());
 }
 
-void OwnCapture::Step() {
+void OwnCapture::Step(bool captureNow) {
     // The time is read once, before the beep and the capture take their seconds.
     const std::int64_t now = clock.Now();
     const int minuteOfHour = clock.LocalTime(now).tm_min;
-    if (job.captureInterval < 1 || minuteOfHour % job.captureInterval != 0 ||
-        MinuteStamp(now) == lastCaptureMinute) {
+    if (!captureNow && (job.captureInterval < 1 || minuteOfHour % job.captureInterval != 0 ||
+                        MinuteStamp(now) == lastCaptureMinute)) {
         return;
     }
     lastCaptureMinute = MinuteStamp(now);

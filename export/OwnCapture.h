@@ -45,8 +45,8 @@ public:
     // At the start of a run: the current minute counts as captured, so that a run started in
     // a due minute waits for the next one.
     void Start();
-    // The poll cycle's step.
-    void Step();
+    // The poll cycle's step; `captureNow` captures whether or not a minute is due.
+    void Step(bool captureNow = false);
 
 private:
     void CaptureWithWindowShown();

@@ -20,6 +20,9 @@ enum class SettingKind {
     UploadList, // the lines of a multi-line edit; stored as one text, each line ended by '?'
 };
 
+// The control id of a setting that the dialog keeps without a control of its own.
+inline constexpr int NoControl = 0;
+
 // The controls that Start disables and Stop enables again: the settings before the three
 // buttons, those of them that the capture check box also switches, and the mode controls
 // after the buttons.

@@ -9,7 +9,7 @@ namespace {
 using enum ControlKind;
 
 constexpr ControlStyle EditStyle = Border | AutoHScroll | TabStop;
-constexpr ControlStyle DepthListStyle = Border | VScroll | Sort | Notify | TabStop;
+constexpr ControlStyle DepthListStyle = VScroll | Sort | TabStop;
 
 // About box.
 constexpr std::array aboutControls{
@@ -40,14 +40,14 @@ constexpr std::array mainControls{
     ControlTemplate{StaticId, LText, NoStyle, "Export name:", 10, 74, 100, 8},
     ControlTemplate{IdImageFile, EditText, EditStyle, "", 10, 83, 100, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Color depth:", 10, 99, 42, 8},
-    ControlTemplate{IdImageDepth, ListBox, DepthListStyle, "", 54, 98, 56, 11},
+    ControlTemplate{IdImageDepth, DropDownList, DepthListStyle, "", 54, 97, 60, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Comment:", 10, 110, 100, 8},
     ControlTemplate{IdImageComment, EditText, EditStyle, "", 10, 119, 100, 12},
     ControlTemplate{StaticId, GroupBox, NoStyle, "Animation", 122, 63, 204, 84},
     ControlTemplate{StaticId, LText, NoStyle, "Export name:", 128, 74, 98, 8},
     ControlTemplate{IdAnimationFile, EditText, EditStyle, "", 128, 83, 98, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Color depth:", 128, 99, 40, 8},
-    ControlTemplate{IdAnimationDepth, ListBox, DepthListStyle, "", 170, 98, 56, 11},
+    ControlTemplate{IdAnimationDepth, DropDownList, DepthListStyle, "", 170, 97, 60, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Comment:", 128, 110, 98, 8},
     ControlTemplate{IdAnimationComment, EditText, EditStyle, "", 128, 119, 98, 12},
     ControlTemplate{StaticId, LText, NoStyle, "Rate (min/s):", 254, 77, 42, 8},
@@ -80,10 +80,10 @@ constexpr std::array mainControls{
                     10},
     ControlTemplate{IdPassiveMode, AutoRadioButton, NoStyle, "Passive mode", 251, 176, 60, 10},
     ControlTemplate{StaticId, GroupBox, NoStyle, "Status", 4, 237, 322, 62},
+    // Its lines wrap at its width, which grows with the dialog's.
     ControlTemplate{IdStatusLog, EditText,
-                    Border | MultiLine | ReadOnly | AutoHScroll | VScroll | HScroll | NoHideSel |
-                        TabStop,
-                    "", 8, 247, 314, 46},
+                    Border | MultiLine | ReadOnly | VScroll | NoHideSel | TabStop, "", 8, 247, 314,
+                    46},
     ControlTemplate{IdStart, DefPushButton, Group | TabStop, "Start", 344, 10, 50, 14},
     ControlTemplate{IdStop, DefPushButton, TabStop, "Stop", 345, 40, 50, 14},
     ControlTemplate{IdExit, DefPushButton, TabStop, "Exit", 345, 70, 50, 14},
@@ -104,7 +104,8 @@ constexpr std::array selectWindowControls{
 constexpr std::array dialogs{
     DialogTemplate{DialogAbout, Caption | ModalFrame, "About Vellicor for Korvane", 235, 55,
                    "MS Sans Serif", 8, aboutControls},
-    DialogTemplate{DialogMain, Caption | SysMenu | MinimizeBox | ModalFrame | Center | AppWindow,
+    DialogTemplate{DialogMain,
+                   Caption | SysMenu | MinimizeBox | ModalFrame | Center | AppWindow | ThickFrame,
                    "Vellicor for Korvane", 402, 302, "MS Sans Serif", 8, mainControls},
     DialogTemplate{DialogSelectWindow, Caption | SysMenu | ModalFrame, "Select window", 292, 186,
                    "MS Sans Serif", 8, selectWindowControls},

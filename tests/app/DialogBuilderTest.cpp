@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 namespace {
@@ -35,10 +37,10 @@ const ExpectedControl mainControls[] = {
     {IdActivateWindow, "QCheckBox", "Activate window before capture", 204, 38, 116, 10},
     {IdBeep, "QCheckBox", "Beep 3 seconds before capture", 204, 50, 115, 10},
     {IdImageFile, "QLineEdit", "", 10, 83, 100, 12},
-    {IdImageDepth, "QListWidget", "", 54, 98, 56, 11},
+    {IdImageDepth, "QComboBox", "", 54, 97, 60, 12},
     {IdImageComment, "QLineEdit", "", 10, 119, 100, 12},
     {IdAnimationFile, "QLineEdit", "", 128, 83, 98, 12},
-    {IdAnimationDepth, "QListWidget", "", 170, 98, 56, 11},
+    {IdAnimationDepth, "QComboBox", "", 170, 97, 60, 12},
     {IdAnimationComment, "QLineEdit", "", 128, 119, 98, 12},
     {IdRate, "QLineEdit", "", 296, 76, 24, 12},
     {IdSpan, "QLineEdit", "", 296, 89, 24, 12},
@@ -142,7 +144,9 @@ private slots:
         QCOMPARE(dialog.size(), Pixels(dialog, 0, 0, 402, 302).size());
         QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        // It can be made larger, never smaller.
+        QCOMPARE(dialog.minimumSize(), dialog.size());
+        QVERIFY(dialog.maximumWidth() > dialog.width() && dialog.maximumHeight() > dialog.height());
 
         QWidget* previous = nullptr;
         for (const ExpectedControl& expected : mainControls) {
@@ -163,10 +167,11 @@ private slots:
         }
         QVERIFY(FindControl<QPushButton>(dialog, IdExit)->isDefault());
         QCOMPARE(FindControl<QLineEdit>(dialog, IdFtpPassword)->echoMode(), QLineEdit::Password);
-        QVERIFY(FindControl<QListWidget>(dialog, IdImageDepth)->isSortingEnabled());
+        QVERIFY(
+            FindControl<QComboBox>(dialog, IdImageDepth)->property(SortedListProperty).toBool());
         const auto* statusLog = FindControl<QPlainTextEdit>(dialog, IdStatusLog);
         QVERIFY(statusLog->isReadOnly());
-        QCOMPARE(statusLog->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(statusLog->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(FindControl<QPlainTextEdit>(dialog, IdUploadList)->lineWrapMode(),
                  QPlainTextEdit::WidgetWidth);
         QButtonGroup* mode = FindRadioGroup(dialog, IdActiveMode);
@@ -227,6 +232,15 @@ private slots:
             } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
                 text = group->title();
                 room = control->width() - 16;
+            } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+                // The longest colour depth the list shows as its choice.
+                text = QStringLiteral("8 (256 colors)");
+                QStyleOptionComboBox option;
+                option.initFrom(list);
+                room = list->style()
+                           ->subControlRect(QStyle::CC_ComboBox, &option,
+                                            QStyle::SC_ComboBoxEditField, list)
+                           .width();
             }
             const int ink = control->fontMetrics().boundingRect(text).right() + 1;
             QVERIFY2(ink <= room,

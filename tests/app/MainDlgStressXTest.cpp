@@ -146,6 +146,9 @@ private slots:
         registry.StoreNumber("PA", 300);
         registry.StoreNumber("SF", 0);
         registry.StoreNumber("SCI", 5);
+        // The notice of the first hide has been shown before: its balloon, with no notification
+        // service in the session, would sit over the icon that the rounds click.
+        registry.StoreText("TN", "TRUE");
         WriteCapture();
         connect(&host, &QTimer::timeout, this, &MainDlgStressXTest::WriteCapture);
         host.start(1000);

@@ -278,6 +278,8 @@ private slots:
     // picture shows, the third one notifies; a success puts the picture back and notifies.
     void failedUpdatesShowOnTheIconAndNotifyOncePerSeries() {
         StoreSettings();
+        // The notice of the first hide has been shown before.
+        registry->StoreText("TN", "TRUE");
         Open();
         BalloonCounter balloons;
         FindControl<QPushButton>(*dialog, IdStart)->click();
@@ -430,8 +432,9 @@ private slots:
         QVERIFY(ClickAt(icon, 3));
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QTRY_VERIFY(!menu->actionGeometry(menu->actions()[1]).isEmpty());
-        QVERIFY(ClickAt(menu->mapToGlobal(menu->actionGeometry(menu->actions()[1]).center()), 1));
+        QAction* exit = menu->actions().back();
+        QTRY_VERIFY(!menu->actionGeometry(exit).isEmpty());
+        QVERIFY(ClickAt(menu->mapToGlobal(menu->actionGeometry(exit).center()), 1));
         QTRY_VERIFY(answered);
         QVERIFY(!dialog->isVisible());
         QVERIFY(ClickAt(icon, 1, 2));

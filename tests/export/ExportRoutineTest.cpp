@@ -557,4 +557,42 @@ TEST(ExportRoutine, OwnCaptureIsSeenByTheChangeDetectionOfTheSameCycle) {
     EXPECT_EQ(lines[2], Aborted);
 }
 
+// "Publish now": the next poll updates at once, from the capture as it is, or from a fresh
+// own capture outside the due minutes; the request is taken once.
+TEST(ExportRoutine, PublishNowUpdatesAtTheNextPollFromTheCaptureAsItIsOrAFreshOne) {
+    for (const bool ownCapture : {false, true}) {
+        SCOPED_TRACE(ownCapture ? "own capture" : "capture by the host program");
+        RoutineRun run;
+        WriteCapture(run.job.captureFile, Stamped);
+        if (ownCapture) {
+            run.clock.milliseconds = Time(2026, 12, 22, 12, 1, 10) * std::int64_t{1000};
+            run.job.captureEnabled = 1;
+            run.job.captureInterval = 5;
+            run.desktop.screen.width = 2;
+            run.desktop.screen.height = 2;
+            run.desktop.screen.pixels = {0x102030, 0x102030, 0x102030, 0x102030};
+            run.desktop.screen.redMask = 0xFF0000;
+            run.desktop.screen.greenMask = 0x00FF00;
+            run.desktop.screen.blueMask = 0x0000FF;
+        }
+        run.AfterPause(2, [&] {
+            EXPECT_EQ(run.log.GetText(), Waiting);
+            run.job.publishNow = true;
+        });
+        run.StopAfterPause(6);
+
+        run.Run();
+
+        const auto lines = Lines(run.log.GetText());
+        ASSERT_EQ(lines.size(), 3u) << run.log.GetText();
+        EXPECT_EQ(lines[0].rfind("----- Update of screen capture file detected: ", 0), 0u);
+        EXPECT_EQ(lines[1],
+                  ownCapture ? "Number of colours used in screen capture file: 1\r\n" : Colors3);
+        EXPECT_EQ(lines[2], Aborted);
+        EXPECT_EQ(run.desktop.calls,
+                  ownCapture ? std::vector<std::string>{"copy"} : std::vector<std::string>{});
+        EXPECT_FALSE(run.job.publishNow);
+    }
+}
+
 } // namespace

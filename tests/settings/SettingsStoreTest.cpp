@@ -370,16 +370,17 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderThroughOneHandle) {
     dialog.uploadList.SetText("/a\r\n/b\r\n");
     dialog.Store(registry).SaveSettings(dialog.Controls());
 
-    const std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
+    std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
+    numbers.insert({"WW", "WH"});
     std::vector<std::string> expected = {"1 create write"};
     for (const char* name :
-         {"SC", "ISC", "SW", "BP",  "SCI", "IF", "AF", "IC",  "AC",  "RM", "LG", "DC",
-          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL", "CPO"}) {
+         {"SC", "ISC", "SW",  "BP", "SCI", "IF",  "AF",  "IC", "AC", "RM",  "LG", "DC", "RT", "SP",
+          "PA", "ICD", "ACD", "SF", "EG",  "AUS", "UST", "FM", "FL", "CPO", "TN", "WW", "WH"}) {
         expected.push_back((numbers.contains(name) ? "1 number " : "1 text ") + std::string(name));
     }
     expected.push_back("1 close");
     EXPECT_EQ(registry.log, expected);
-    EXPECT_EQ(registry.values.size(), 24u);
+    EXPECT_EQ(registry.values.size(), 27u);
 
     const std::pair<const char*, const char*> texts[] = {
         {"SC", "/tmp/capture.bmp"},
@@ -471,7 +472,7 @@ TEST(SettingsStore, LoadReadsEveryValueOnceInItsOrder) {
                   "text SC",   "text ISC",  "text SW",   "text BP",   "number SCI", "text IF",
                   "text AF",   "text IC",   "text AC",   "text RM",   "text LG",    "text DC",
                   "number RT", "number SP", "number PA", "number SF", "text AUS",   "text UST",
-                  "text FM",   "text EG",   "text CPO",
+                  "text FM",   "text EG",   "text CPO",  "text TN",   "number WW",  "number WH",
               }));
     registry.reads.clear();
     store.LoadListSettings(loading.Controls());
