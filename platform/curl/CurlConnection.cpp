@@ -166,15 +166,22 @@ RemoteSize CurlConnection::GetFileSize(const std::string& remoteName, std::uint6
     return answer;
 }
 
-bool CurlConnection::Ask(const std::string& path, const std::vector<std::string>& commandsAfter) {
-    CurlList list;
-    for (const std::string& command : commandsAfter) {
-        curl_slist* longer = curl_slist_append(list.get(), command.c_str());
+bool AppendAll(CurlList& list, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        curl_slist* longer = curl_slist_append(list.get(), line.c_str());
         if (!longer) {
-            return Fail(InternalError);
+            return false;
         }
         list.release();
         list.reset(longer);
+    }
+    return true;
+}
+
+bool CurlConnection::Ask(const std::string& path, const std::vector<std::string>& commandsAfter) {
+    CurlList list;
+    if (!AppendAll(list, commandsAfter)) {
+        return Fail(InternalError);
     }
     return Request(path, false, list.get());
 }

@@ -28,6 +28,8 @@ struct CurlListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+// Appends every line of `lines` to `list`; false when libcurl could not take one.
+bool AppendAll(CurlList& list, const std::vector<std::string>& lines);
 
 // One control connection on one libcurl handle, which keeps the connection open between its
 // requests: the login, the directory change, every store and every rename travel on it. Once

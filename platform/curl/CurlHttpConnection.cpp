@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <sys/stat.h>
 
 namespace {
@@ -142,18 +143,24 @@ bool CurlHttpConnection::GetLastResponseInfo(std::string& response, std::size_t 
     return true;
 }
 
+RemoteSize CurlHttpConnection::ContentLength(const Response& answer, std::uint64_t& size) {
+    const auto length = answer.headers.find("content-length");
+    if (answer.status < 200 || answer.status >= 300 || length == answer.headers.end()) {
+        return RemoteSize::NotOffered;
+    }
+    const std::string& text = length->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    return error == std::errc() && end == text.data() + text.size() ? RemoteSize::Known
+                                                                    : RemoteSize::NotOffered;
+}
+
 bool CurlHttpConnection::Request(const std::string& method, const std::string& path,
                                  const std::vector<std::string>& headers, std::FILE* file,
                                  curl_off_t size) {
     CURL* h = handle.get();
     CurlList list;
-    for (const std::string& header : headers) {
-        curl_slist* longer = curl_slist_append(list.get(), header.c_str());
-        if (!longer) {
-            return Fail(InternalError);
-        }
-        list.release();
-        list.reset(longer);
+    if (!AppendAll(list, headers)) {
+        return Fail(InternalError);
     }
     const bool head = method == "HEAD";
     curl_easy_setopt(h, CURLOPT_URL, (baseUrl + path).c_str());

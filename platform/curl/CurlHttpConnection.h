@@ -75,6 +75,9 @@ protected:
     void StoreSucceeded(curl_off_t size) { sentSize = static_cast<std::uint64_t>(size); }
 
     const Response& LastResponse() const { return last; }
+    // The size a successful answer gives in its Content-Length: Known, or NotOffered where it
+    // gives none that can be read.
+    static RemoteSize ContentLength(const Response& answer, std::uint64_t& size);
     const std::string& BaseUrl() const { return baseUrl; }
     CURL* Handle() const { return handle.get(); }
 

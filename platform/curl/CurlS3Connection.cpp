@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 namespace {
 
@@ -183,14 +182,7 @@ RemoteSize CurlS3Connection::GetFileSize(const std::string& remoteName, std::uin
     if (answer.status == NotFound) {
         return failed(FileNotFound);
     }
-    const auto length = answer.headers.find("content-length");
-    if (answer.status < 200 || answer.status >= 300 || length == answer.headers.end()) {
-        Restore(store);
-        return RemoteSize::NotOffered;
-    }
-    const std::string& text = length->second;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    if (ContentLength(answer, size) == RemoteSize::NotOffered) {
         Restore(store);
         return RemoteSize::NotOffered;
     }

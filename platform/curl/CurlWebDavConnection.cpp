@@ -1,7 +1,5 @@
 #include "CurlWebDavConnection.h"
 
-#include <charconv>
-
 namespace {
 
 using namespace InternetError;
@@ -92,14 +90,7 @@ RemoteSize CurlWebDavConnection::GetFileSize(const std::string& remoteName, std:
     if (answer.status == NotFound) {
         return failed(FileNotFound);
     }
-    const auto length = answer.headers.find("content-length");
-    RemoteSize told = RemoteSize::NotOffered;
-    if (answer.status >= 200 && answer.status < 300 && length != answer.headers.end()) {
-        const std::string& text = length->second;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-        told = error == std::errc() && end == text.data() + text.size() ? RemoteSize::Known
-                                                                        : RemoteSize::NotOffered;
-    }
+    const RemoteSize told = ContentLength(answer, size);
     Restore(store);
     return told;
 }
