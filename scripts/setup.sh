@@ -15,6 +15,9 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   sway grim xwayland wayland-utils pipewire waybar python3-dbus
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  # the GNOME and KDE Plasma sessions of the Wayland tests
+  gnome-shell xdg-desktop-portal-gnome gnome-shell-extension-appindicator mutter
+  kwin-wayland xdg-desktop-portal-kde plasma-workspace plasma-desktop
   # an S3 gateway on loopback: one Ceph monitor, one memstore OSD, the RADOS Gateway
   ceph-mon ceph-osd radosgw ceph-common
   # the WebDAV server of the publishing tests
