@@ -18,10 +18,17 @@ gnome_shell_ready() {
       --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion
 }
 
+gnome_overview_closed() {
+  local shell=(--session --dest org.gnome.Shell --object-path /org/gnome/Shell)
+  gdbus call "${shell[@]}" --method org.freedesktop.DBus.Properties.Set org.gnome.Shell \
+    OverviewActive '<false>' &&
+    gdbus call "${shell[@]}" --method org.freedesktop.DBus.Properties.Get org.gnome.Shell \
+      OverviewActive | grep -q false
+}
+
 start_gnome() {
   local size=$1 tray=$2
-  # The settings go to dconf before the shell reads them; the overview the shell opens at
-  # start is not shown, so that windows are in front as on a desktop in use.
+  # The settings go to dconf before the shell reads them.
   local extensions="[]"
   [ "$tray" = 0 ] || extensions="['$GNOME_APPINDICATOR']"
   gsettings set org.gnome.shell enabled-extensions "$extensions" &&
@@ -34,6 +41,8 @@ start_gnome() {
   pids+=($!)
   wait_for 30 gnome_shell_ready ||
     fail "gnome-shell did not start (see its log: $(tail -3 "$logs/gnome-shell.log"))"
+  # The shell opens in its overview; a desktop in use shows its windows.
+  wait_for 30 gnome_overview_closed || fail "gnome-shell's overview stays open"
   export WAYLAND_DISPLAY=wayland-0
   # The shell keeps a second X display for its own services; programs get the public one.
   gnome_x_display() {
