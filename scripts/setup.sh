@@ -7,7 +7,7 @@ packages=(
   # build
   cmake g++ make pkg-config
   qt6-base-dev libcurl4-openssl-dev libx11-dev libxrandr-dev qtkeychain-qt6-dev libsecret-1-0
-  libwayland-dev wayland-protocols qt6-wayland
+  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland qt6-base-private-dev
   # tests
   libgtest-dev libgmock-dev libgif-dev giflib-tools
   python3 python3-pyftpdlib python3-openssl openssh-server
