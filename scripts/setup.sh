@@ -18,6 +18,8 @@ packages=(
   # the GNOME and KDE Plasma sessions of the Wayland tests
   gnome-shell xdg-desktop-portal-gnome gnome-shell-extension-appindicator mutter
   kwin-wayland xdg-desktop-portal-kde plasma-workspace plasma-desktop
+  # KDE's portal and plasmashell as Wayland clients (Qt 5's Wayland platform)
+  qtwayland5
   # an S3 gateway on loopback: one Ceph monitor, one memstore OSD, the RADOS Gateway
   ceph-mon ceph-osd radosgw ceph-common
   # the WebDAV server of the publishing tests

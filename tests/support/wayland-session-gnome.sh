@@ -49,8 +49,11 @@ start_gnome() {
     sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$logs/gnome-shell.log" | grep .
   }
   wait_for 30 gnome_x_display || fail "gnome-shell's XWayland did not start"
-  export DISPLAY
+  export DISPLAY XAUTHORITY
   DISPLAY=$(gnome_x_display)
+  # XWayland admits only the clients with the cookie the shell wrote.
+  XAUTHORITY=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -1)
+  [ -n "$XAUTHORITY" ] || fail "gnome-shell wrote no X authority"
 }
 
 start_gnome_portal() {

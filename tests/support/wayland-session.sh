@@ -187,7 +187,7 @@ run_desktop() {
   [ "$desktop" = sway ] || start_system_bus
   "start_$desktop" "$size" "$tray"
   dbus-update-activation-environment XDG_CURRENT_DESKTOP WAYLAND_DISPLAY DISPLAY SWAYSOCK \
-    PATH HOME XDG_RUNTIME_DIR XDG_SESSION_TYPE DBUS_SYSTEM_BUS_ADDRESS >/dev/null 2>&1
+    XAUTHORITY PATH HOME XDG_RUNTIME_DIR XDG_SESSION_TYPE DBUS_SYSTEM_BUS_ADDRESS >/dev/null 2>&1
 
   if [ "$portal" = 1 ]; then
     "start_${desktop}_portal"
