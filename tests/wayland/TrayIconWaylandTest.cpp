@@ -184,8 +184,12 @@ private slots:
                 exitId = entry.id;
             }
         }
-        QCOMPARE(labels,
-                 (QStringList{"Open", "Start", "Stop", "Publish now", "Open status log", "Exit"}));
+        // Every entry of the menu: nothing in this test hides one.
+        QStringList expected;
+        for (const MenuItemResource& menuItem : FindMenuResource(MenuTray)->items) {
+            expected << QString::fromUtf8(menuItem.text);
+        }
+        QCOMPARE(labels, expected);
 
         Call({item.first, menuPath}, QStringLiteral("com.canonical.dbusmenu"),
              QStringLiteral("Event"),
