@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The dialog coming forward on GNOME or KDE, as the compositor's focus shows it (the windows'
+# accessible state): a second start brings the dialog the user minimised forward, and Open from
+# the notification-area icon brings back the dialog hidden behind it. Run with --tray.
+#
+#   come-forward.sh VELLICOR TEST_WINDOW
+set -u
+vellicor=$1 window=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+dir=$(mktemp -d)
+readonly DIALOG="Vellicor for Korvane" OTHER="Another program"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() { echo "come-forward: $*" >&2; cat "$dir/vellicor.log" >&2 2>/dev/null; exit 1; }
+window_is() { /usr/bin/python3 "$here/desktop-window.py" "$@"; }
+
+export XDG_CONFIG_HOME=$dir/config XDG_STATE_HOME=$dir/state QT_QPA_PLATFORM=wayland
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+unset XDG_ACTIVATION_TOKEN
+
+start_running() {
+  "$vellicor" "$@" >>"$dir/vellicor.log" 2>&1 &
+  running=$!
+  pids+=("$running")
+}
+start_again() {
+  timeout 30 "$vellicor" >>"$dir/vellicor.log" 2>&1 || fail "the second start did not end well"
+}
+stop_running() { kill "$running" && wait "$running"; }
+
+# The program's icon as the watcher lists it: "name/path" or "name@/path".
+registered_item() {
+  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+    RegisteredStatusNotifierItems | grep -o "'[^']*'" | head -1 | tr -d "'" | grep .
+}
+wait_for_item() {
+  local _ item
+  for _ in $(seq 300); do
+    item=$(registered_item) && echo "$item" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+QT_WAYLAND_DISABLE_WINDOWDECORATION=1 "$window" "$OTHER" 336699 &
+pids+=($!)
+window_is active "$OTHER" || fail "the other program's window did not come up"
+
+# A second start brings forward the dialog the user minimised.
+start_running
+window_is active "$DIALOG" || fail "the dialog did not open"
+window_is minimise "$DIALOG" && window_is inactive "$DIALOG" || fail "the dialog was not minimised"
+start_again
+window_is active "$DIALOG" || fail "a second start did not bring the minimised dialog forward"
+stop_running
+
+# Open from the icon brings back the dialog hidden behind it.
+start_running --minimized
+item=$(wait_for_item) || fail "the icon did not register"
+window_is inactive "$DIALOG" || fail "the dialog is in front while it is hidden"
+name=${item%%/*} path=/${item#*/}
+gdbus call --session --dest "${name%@}" --object-path "$path" \
+  --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "the icon did not answer"
+window_is active "$DIALOG" || fail "Open from the icon did not bring the dialog forward"
+stop_running
+echo "the dialog came forward"
