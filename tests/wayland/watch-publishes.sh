@@ -19,6 +19,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "watch-publishes: $*" >&2; cat "$dir/log.txt" >&2 2>/dev/null; exit 1; }
 
+# KDE's portal keeps its pictures in ~/Pictures and gives up where there is none.
+mkdir -p "$HOME/Pictures"
 QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
   "$window" "Vellicor native test window" 3366cc &
 pids+=($!)
@@ -31,12 +33,12 @@ window_shown() {
       /usr/bin/convert "$dir/shown.png" -format %c histogram:info:- | grep -qi '#3366CC'
   fi
 }
+shown=0
 for _ in $(seq 200); do
-  window_shown && break
+  window_shown && shown=1 && break
   sleep 0.1
 done
-# KDE's portal keeps its pictures in ~/Pictures and gives up where there is none.
-mkdir -p "$HOME/Pictures"
+[ "$shown" = 1 ] || fail "the test window did not show"
 
 mkfifo "$dir/port"
 /usr/bin/python3 "$server" --root "$dir/ftp" >"$dir/port" &
