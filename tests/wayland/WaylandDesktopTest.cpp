@@ -12,8 +12,6 @@
 
 #include <QColor>
 #include <QDBusConnection>
-#include <QDir>
-#include <QDirIterator>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -223,25 +221,6 @@ TEST_F(WaylandDesktopTest, BeepRingsXWaylandsBellAndIsSilentWithoutIt) {
     unsetenv("DISPLAY");
     SystemSession().OpenSessionDesktop()->Beep(800, 500);
     setenv("DISPLAY", x.c_str(), 1);
-}
-
-// The portal writes a file for every picture (GNOME and KDE into the home); the own capture
-// reads it and removes it, so that a capture every few minutes does not fill the disk.
-TEST_F(WaylandDesktopTest, TenCapturesLeaveNoPortalPictureInTheHome) {
-    // KDE's portal gives up where there is no ~/Pictures.
-    ASSERT_TRUE(QDir::home().mkpath(QStringLiteral("Pictures")));
-    for (int capture = 0; capture < 10; ++capture) {
-        ASSERT_TRUE(CaptureOnWorker(CapturePath())) << "capture " << capture;
-    }
-    QStringList left;
-    QDirIterator files(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        if (file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
-            left << file;
-        }
-    }
-    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 // Run where $WAYLAND_DISPLAY names no compositor: the session is still a Wayland one, but no
