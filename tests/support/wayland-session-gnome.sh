@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # GNOME for wayland-session.sh (sourced there): the shell headless on one virtual monitor, its
 # portal, and with --tray the AppIndicator extension as the notification area.
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # KDE Plasma for wayland-session.sh (sourced there): KWin on a virtual output with XWayland,
 # the KDE portal, and with --tray plasmashell as the notification area.
 
