@@ -2,10 +2,12 @@
 
 #include "Icons.h"
 #include "Menus.h"
+#include "SessionPlatform.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 TrayState::TrayState(QWidget& window, DesktopSession& session, std::function<bool()> holdMinimise,
                      std::function<bool()> routineIdle)
@@ -97,6 +99,12 @@ void TrayState::Open() {
     window.showNormal();
     window.raise();
     window.activateWindow();
+    // On Wayland the raise and the activation above do nothing without a token; a window of
+    // the program asks for one of its own (for the last input it had), where it has a window
+    // on screen to ask with.
+    if (QWindow* shown = window.windowHandle()) {
+        ActivateWithToken(*shown, OwnActivationToken(*shown));
+    }
     publishIndicator.Detach();
     trayIcon.RemoveIcon();
 }

@@ -13,3 +13,13 @@ SessionEventSupport::~SessionEventSupport() = default;
 bool StatusNotifierWatcherRuns() {
     return false;
 }
+
+std::string ActivationTokenOfThisStart() {
+    return {};
+}
+
+std::string OwnActivationToken(QWindow&) {
+    return {};
+}
+
+void ActivateWithToken(QWindow&, const std::string&) {}

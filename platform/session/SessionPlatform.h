@@ -3,6 +3,7 @@
 #include "SessionDesktop.h"
 
 #include <memory>
+#include <string>
 
 // A Wayland session: $WAYLAND_DISPLAY set, or $XDG_SESSION_TYPE "wayland".
 bool IsWaylandSession();
@@ -26,3 +27,19 @@ private:
 // native Wayland client (xcb where Qt's wayland platform is missing), unless the user chose a
 // platform with QT_QPA_PLATFORM.
 void PrepareSessionPlatform();
+
+class QWindow;
+
+// Bringing a window of this program forward where the desktop wants a token for it: on
+// Wayland, an xdg-activation token stands for the user's wish (a launcher's start, a click),
+// and a window without one may only be marked as wanting attention. Elsewhere these do
+// nothing: raising and activating the window is enough there.
+
+// The token that lets the copy of the program already running come forward for this start:
+// the one the launcher handed over ($XDG_ACTIVATION_TOKEN), else one asked of the compositor
+// (without a surface of its own, which a compositor may honour less). Empty outside Wayland.
+std::string ActivationTokenOfThisStart();
+// A token of `window` itself for the last input it received. Empty outside Wayland.
+std::string OwnActivationToken(QWindow& window);
+// Activates `window` with `token` once the compositor shows it.
+void ActivateWithToken(QWindow& window, const std::string& token);

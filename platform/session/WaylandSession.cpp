@@ -1,5 +1,6 @@
 #include "SessionChoice.h"
 #include "WaylandDesktop.h"
+#include "WaylandWindowActivation.h"
 #include "X11Desktop.h"
 
 #include <QCoreApplication>
@@ -29,4 +30,18 @@ bool StatusNotifierWatcherRuns() {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface() != nullptr &&
            bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+std::string ActivationTokenOfThisStart() {
+    const QString handedOver = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return handedOver.isEmpty() ? WaylandWindowActivation::RequestToken(nullptr)
+                                : handedOver.toStdString();
+}
+
+std::string OwnActivationToken(QWindow& window) {
+    return WaylandWindowActivation::RequestToken(&window);
+}
+
+void ActivateWithToken(QWindow& window, const std::string& token) {
+    WaylandWindowActivation::ActivateWhenShown(window, token);
 }
