@@ -50,9 +50,11 @@ QByteArray SingleInstance::OpenRequest(const std::string& activationToken) {
 }
 
 std::string SingleInstance::ActivationTokenOf(const QByteArray& request) {
-    const QByteArray line = request.left(request.indexOf('\n'));
+    // A line without its end was cut short: what stands there may be part of a token.
+    const qsizetype end = request.indexOf('\n');
+    const QByteArray line = request.left(end);
     const QByteArray prefix = QByteArray(OpenCommand) + ' ';
-    if (!line.startsWith(prefix)) {
+    if (end < 0 || !line.startsWith(prefix)) {
         return {};
     }
     const QByteArray token = line.mid(prefix.size());
@@ -116,10 +118,9 @@ void SingleInstance::Answer(QLocalSocket& socket) {
     };
     auto request = std::make_shared<Request>();
     const auto answer = [this, socket = &socket, request] {
-        const bool complete = socket->canReadLine() ||
-                              socket->bytesAvailable() >= MaxRequestLength ||
-                              socket->state() != QLocalSocket::ConnectedState ||
-                              request->waitedEnough;
+        const bool complete =
+            socket->canReadLine() || socket->bytesAvailable() >= MaxRequestLength ||
+            socket->state() != QLocalSocket::ConnectedState || request->waitedEnough;
         if (request->answered || !complete) {
             return;
         }

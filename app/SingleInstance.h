@@ -23,8 +23,9 @@ public:
     static QString SocketPath();
     // The request that a later copy with `activationToken` (empty: none) sends.
     static QByteArray OpenRequest(const std::string& activationToken);
-    // The activation token of a request as received; empty where it has none, or where what
-    // stands there is no token (printable ASCII without spaces, at most MaxTokenLength).
+    // The activation token of a request as received; empty where it has none, where its line
+    // has no end, or where what stands there is no token (printable ASCII without spaces, at
+    // most MaxTokenLength).
     static std::string ActivationTokenOf(const QByteArray& request);
 
     static constexpr int MaxTokenLength = 1024;

@@ -79,11 +79,10 @@ std::string WaylandWindowActivation::RequestToken(QWindow* requester) {
     }
     wl_surface* surface = requester != nullptr ? SurfaceOf(*requester) : nullptr;
     // Qt's last input serial; Qt answers for it only where the compositor has a seat.
-    const std::uint32_t serial =
-        surface != nullptr && activation->HasSeat()
-            ? static_cast<std::uint32_t>(
-                  reinterpret_cast<std::uintptr_t>(IntegrationResource("serial")))
-            : 0;
+    const std::uint32_t serial = surface != nullptr && activation->HasSeat()
+                                     ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(
+                                           IntegrationResource("serial")))
+                                     : 0;
     return activation->RequestToken(surface, serial,
                                     QGuiApplication::desktopFileName().toStdString());
 }
