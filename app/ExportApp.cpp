@@ -62,10 +62,10 @@ bool CExportApp::InitInstance(bool minimized) {
         if (shown == nullptr) {
             return;
         }
-        shown->OnTrayOpen();
         // The later copy's start stands for the user's wish: with its token a Wayland
         // compositor lets the dialog come forward, also from where the user minimised it.
-        ActivateWithToken(*shown->windowHandle(), activationToken);
+        KeepActivationToken(activationToken);
+        shown->OnTrayOpen();
     };
     if (!instance.Claim(comeForward, ActivationTokenOfThisStart)) {
         return false;

@@ -99,11 +99,10 @@ void TrayState::Open() {
     window.showNormal();
     window.raise();
     window.activateWindow();
-    // On Wayland the raise and the activation above do nothing without a token; a window of
-    // the program asks for one of its own (for the last input it had), where it has a window
-    // on screen to ask with.
+    // On Wayland the raise and the activation above do nothing without a token: a later
+    // copy's, or else one the window asks for itself.
     if (QWindow* shown = window.windowHandle()) {
-        ActivateWithToken(*shown, OwnActivationToken(*shown));
+        ActivateWithToken(*shown, ActivationTokenFor(*shown));
     }
     publishIndicator.Detach();
     trayIcon.RemoveIcon();

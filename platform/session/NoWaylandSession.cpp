@@ -18,7 +18,9 @@ std::string ActivationTokenOfThisStart() {
     return {};
 }
 
-std::string OwnActivationToken(QWindow&) {
+void KeepActivationToken(std::string) {}
+
+std::string ActivationTokenFor(QWindow&) {
     return {};
 }
 

@@ -39,7 +39,12 @@ class QWindow;
 // the one the launcher handed over ($XDG_ACTIVATION_TOKEN), else one asked of the compositor
 // (without a surface of its own, which a compositor may honour less). Empty outside Wayland.
 std::string ActivationTokenOfThisStart();
-// A token of `window` itself for the last input it received. Empty outside Wayland.
-std::string OwnActivationToken(QWindow& window);
+// Keeps the token a later copy handed over for the next activation of a window of this
+// program (ActivationTokenFor).
+void KeepActivationToken(std::string token);
+// The token to bring `window` forward with: the one kept, else one of the window itself for
+// the last input it received (a compositor may keep only the newest token, so none is asked
+// for while one is kept). Empty outside Wayland.
+std::string ActivationTokenFor(QWindow& window);
 // Activates `window` with `token` once the compositor shows it.
 void ActivateWithToken(QWindow& window, const std::string& token);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <utility>
 
 std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const DesktopRun* run) {
     return WaylandDesktop::Open(run, [] { return X11Desktop::Open(); });
@@ -38,8 +39,20 @@ std::string ActivationTokenOfThisStart() {
                                 : handedOver.toStdString();
 }
 
-std::string OwnActivationToken(QWindow& window) {
-    return WaylandWindowActivation::RequestToken(&window);
+namespace {
+
+// Used on the thread of the windows only.
+std::string keptActivationToken;
+
+} // namespace
+
+void KeepActivationToken(std::string token) {
+    keptActivationToken = std::move(token);
+}
+
+std::string ActivationTokenFor(QWindow& window) {
+    std::string kept = std::exchange(keptActivationToken, std::string());
+    return kept.empty() ? WaylandWindowActivation::RequestToken(&window) : kept;
 }
 
 void ActivateWithToken(QWindow& window, const std::string& token) {
