@@ -96,13 +96,14 @@ void TrayState::HideInTray() {
 
 void TrayState::Open() {
     inTray = false;
+    const bool wasOnScreen = window.isVisible();
     window.showNormal();
     window.raise();
     window.activateWindow();
     // On Wayland the raise and the activation above do nothing without a token: a later
     // copy's, or else one the window asks for itself.
     if (QWindow* shown = window.windowHandle()) {
-        ActivateWithToken(*shown, ActivationTokenFor(*shown));
+        ActivateWithToken(*shown, ActivationTokenFor(*shown), wasOnScreen);
     }
     publishIndicator.Detach();
     trayIcon.RemoveIcon();

@@ -24,4 +24,4 @@ std::string ActivationTokenFor(QWindow&) {
     return {};
 }
 
-void ActivateWithToken(QWindow&, const std::string&) {}
+void ActivateWithToken(QWindow&, const std::string&, bool) {}

@@ -46,5 +46,6 @@ void KeepActivationToken(std::string token);
 // the last input it received (a compositor may keep only the newest token, so none is asked
 // for while one is kept). Empty outside Wayland.
 std::string ActivationTokenFor(QWindow& window);
-// Activates `window` with `token` once the compositor shows it.
-void ActivateWithToken(QWindow& window, const std::string& token);
+// Activates `window` with `token`: at once where the window was on screen before (minimised
+// included), else once the compositor first shows it, as it ignores a surface not yet shown.
+void ActivateWithToken(QWindow& window, const std::string& token, bool wasOnScreen);

@@ -55,6 +55,10 @@ std::string ActivationTokenFor(QWindow& window) {
     return kept.empty() ? WaylandWindowActivation::RequestToken(&window) : kept;
 }
 
-void ActivateWithToken(QWindow& window, const std::string& token) {
-    WaylandWindowActivation::ActivateWhenShown(window, token);
+void ActivateWithToken(QWindow& window, const std::string& token, bool wasOnScreen) {
+    if (wasOnScreen) {
+        WaylandWindowActivation::Activate(window, token);
+    } else {
+        WaylandWindowActivation::ActivateWhenShown(window, token);
+    }
 }

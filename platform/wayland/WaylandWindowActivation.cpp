@@ -31,7 +31,7 @@ std::unique_ptr<XdgActivation> BindActivation() {
     return XdgActivation::Bind(static_cast<wl_display*>(IntegrationResource("wl_display")));
 }
 
-void Activate(QWindow& window, const std::string& token) {
+void ActivateNow(QWindow& window, const std::string& token) {
     const std::unique_ptr<XdgActivation> activation = BindActivation();
     if (activation) {
         activation->Activate(token, SurfaceOf(window));
@@ -54,7 +54,7 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    Activate(window, token);
+                    ActivateNow(window, token);
                     deleteLater();
                 },
                 Qt::QueuedConnection);
@@ -87,13 +87,14 @@ std::string WaylandWindowActivation::RequestToken(QWindow* requester) {
                                     QGuiApplication::desktopFileName().toStdString());
 }
 
-void WaylandWindowActivation::ActivateWhenShown(QWindow& window, const std::string& token) {
-    if (!OnWayland() || token.empty()) {
-        return;
+void WaylandWindowActivation::Activate(QWindow& window, const std::string& token) {
+    if (OnWayland() && !token.empty()) {
+        ActivateNow(window, token);
     }
-    if (window.isExposed()) {
-        Activate(window, token);
-    } else {
+}
+
+void WaylandWindowActivation::ActivateWhenShown(QWindow& window, const std::string& token) {
+    if (OnWayland() && !token.empty()) {
         new ActivateAtExpose(window, token);
     }
 }

@@ -12,7 +12,10 @@ public:
     // by no surface of this program) for the last input event it received. Empty where the
     // compositor gives none.
     static std::string RequestToken(QWindow* requester);
-    // Activates `window` with `token` once the compositor shows it: at once where it does, else
-    // when it first is on screen (the compositor ignores a surface it does not show yet).
+    // Activates `window` with `token` now: for a window the compositor has shown before, also
+    // one it minimised (Qt counts that as not exposed).
+    static void Activate(QWindow& window, const std::string& token);
+    // Activates `window`, just shown, with `token` at its first expose: the compositor ignores
+    // a surface it does not show yet.
     static void ActivateWhenShown(QWindow& window, const std::string& token);
 };
