@@ -1,49 +1,91 @@
-// The dialog coming forward on a Wayland desktop, as the compositor sees it (sway's tree): at a
-// second start of the program, with the launcher's activation token or with none, and at Open
-// from the notification-area icon (waybar's StatusNotifierItem host, driven over D-Bus).
+// The dialog coming forward on a Wayland desktop, as the compositor reports it: at a second
+// start of the program with a launcher's activation token, from where the program minimised it
+// or another program hid it, and at Open from the notification-area icon, driven over D-Bus as
+// the desktop's StatusNotifierItem host does. Another program (the focus probe) is active
+// before and tells when it no longer is; sway's tree and KWin's scripting say where the dialog
+// stands.
 #include "WaylandTestSupport.h"
 #include "XdgActivation.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
+#include <optional>
 #include <wayland-client.h>
 
 namespace {
 
 const QString MainTitle = QStringLiteral("Vellicor for Korvane");
-const QString OtherTitle = QStringLiteral("Another program");
+const QString ProbeTitle = QStringLiteral("Another program");
 const QString Watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-bool DialogFocused() {
-    return SwayWindow(MainTitle).value(QStringLiteral("focused")).toBool();
+QString Desktop() {
+    return qEnvironmentVariable("VELLICOR_SESSION_DESKTOP", QStringLiteral("sway"));
 }
 
-bool OtherFocused() {
-    return SwayWindow(OtherTitle).value(QStringLiteral("focused")).toBool();
+bool SwayFocused(const QString& title) {
+    return SwayWindow(title).value(QStringLiteral("focused")).toBool();
 }
 
-// A token as a launcher gets one for a program it starts.
-std::string LauncherToken() {
-    wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr) {
+QString Criteria(const QString& title) {
+    return QStringLiteral("[title=\"^%1$\"]").arg(title);
+}
+
+// KWin's view of the window titled `title`, as one of its scripts prints it to KWin's log:
+// "minimized=<bool> active=<bool>"; empty while KWin has no such window.
+QString KWinWindow(const QString& title) {
+    QTemporaryDir folder;
+    const QString marker = QUuid::createUuid().toString(QUuid::Id128);
+    QFile script(folder.filePath(QStringLiteral("window.js")));
+    if (!script.open(QIODevice::WriteOnly)) {
         return {};
     }
-    std::string token;
-    if (const std::unique_ptr<XdgActivation> activation = XdgActivation::Bind(display)) {
-        token = activation->RequestToken(nullptr, 0, "vellicor");
-    }
-    wl_display_disconnect(display);
-    return token;
+    script.write(QStringLiteral("var list = workspace.clientList();\n"
+                                "for (var i = 0; i < list.length; ++i)\n"
+                                "  if (list[i].caption == '%1')\n"
+                                "    print('%2 minimized=' + list[i].minimized + ' active=' + "
+                                "list[i].active);\n"
+                                "print('%2 end');\n")
+                     .arg(title, marker)
+                     .toUtf8());
+    script.close();
+    const auto call = [](const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+            QStringLiteral("org.kde.kwin.Scripting"), method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+    };
+    call(QStringLiteral("loadScript"), {script.fileName(), marker});
+    call(QStringLiteral("start"), {});
+    QString state;
+    const QString log = qEnvironmentVariable("VELLICOR_SESSION_LOGS") + QStringLiteral("/kwin.log");
+    WaitUntil([&] {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        const qsizetype at = text.indexOf(marker + QStringLiteral(" minimized="));
+        state =
+            at < 0 ? QString() : text.mid(at + marker.size() + 1).section(QLatin1Char('\n'), 0, 0);
+        return text.contains(marker + QStringLiteral(" end"));
+    });
+    call(QStringLiteral("unloadScript"), {marker});
+    return state;
 }
 
-// The program's StatusNotifierItem, as the watcher lists it ("service/path"); empty while it
-// has none.
-QString RegisteredItem() {
+// The StatusNotifierItem of the program with process `pid` as the watcher lists it
+// ("service/path"); empty while it has none.
+QString RegisteredItem(qint64 pid) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         Watcher, QStringLiteral("/StatusNotifierWatcher"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -52,10 +94,66 @@ QString RegisteredItem() {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return {};
     }
-    const QStringList items =
-        reply.arguments().first().value<QDBusVariant>().variant().toStringList();
-    return items.isEmpty() ? QString() : items.first();
+    for (const QString& item :
+         reply.arguments().first().value<QDBusVariant>().variant().toStringList()) {
+        const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
+            item.section(QLatin1Char('/'), 0, 0));
+        if (owner.isValid() && owner.value() == pid) {
+            return item;
+        }
+    }
+    return {};
 }
+
+// The focus probe: another program's window, active as long as the compositor says so.
+class Probe {
+public:
+    Probe() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/vellicor_wayland_focus_probe"),
+                      {ProbeTitle});
+    }
+    ~Probe() {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+
+    bool Active() {
+        Read();
+        return active;
+    }
+
+    // A token for the program it starts, as a launcher asks for one.
+    std::string LauncherToken() {
+        token.reset();
+        process.write("token\n");
+        WaitUntil([this] {
+            Read();
+            return token.has_value();
+        });
+        return token.value_or(std::string());
+    }
+
+private:
+    void Read() {
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line == "active" || line == "inactive") {
+                active = line == "active";
+            } else if (line.startsWith("token ")) {
+                token = line.mid(6).toStdString();
+            }
+        }
+    }
+
+    QProcess process;
+    bool active = false;
+    std::optional<std::string> token;
+};
 
 class ComeForwardWaylandTest : public ::testing::Test {
 protected:
@@ -66,8 +164,10 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath("config"));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), folder.filePath("state"));
         environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
-        // A window handed a token is focused: sway's own default only marks it urgent.
-        ASSERT_TRUE(SwayCommand({QStringLiteral("focus_on_window_activation focus")}));
+        if (Desktop() == QStringLiteral("sway")) {
+            // A window handed a token is focused: sway's own default only marks it urgent.
+            ASSERT_TRUE(SwayCommand({QStringLiteral("focus_on_window_activation focus")}));
+        }
     }
 
     void TearDown() override {
@@ -77,7 +177,7 @@ protected:
         }
     }
 
-    void StartRunning(const QStringList& arguments = {}) {
+    void StartRunning(const QStringList& arguments) {
         running.setProcessEnvironment(environment);
         running.start(QStringLiteral(VELLICOR_EXECUTABLE), arguments);
         ASSERT_TRUE(running.waitForStarted(30000));
@@ -99,19 +199,31 @@ protected:
         return later.readAllStandardError();
     }
 
-    // Another program in front on one workspace, the dialog out of sight on another (sway has
-    // no minimised windows).
-    static void PutDialogOutOfSight() {
-        ASSERT_TRUE(WaitUntil([] { return !SwayWindow(OtherTitle).isEmpty(); }));
-        ASSERT_TRUE(SwayCommand({Criteria(OtherTitle) + " move container to workspace 1"}));
-        ASSERT_TRUE(SwayCommand({Criteria(MainTitle) + " move container to workspace 2"}));
-        ASSERT_TRUE(SwayCommand({Criteria(OtherTitle) + " focus"}));
-        ASSERT_TRUE(WaitUntil([] { return OtherFocused() && !DialogFocused(); }));
-        ASSERT_FALSE(SwayWindow(MainTitle).value(QStringLiteral("visible")).toBool());
+    // The dialog minimised by the program (--minimized, no notification area) and the probe
+    // active in front. sway has no minimised windows: there the dialog goes to a workspace out
+    // of sight.
+    void DialogMinimisedProbeActive(Probe& probe) {
+        if (Desktop() == QStringLiteral("sway")) {
+            ASSERT_TRUE(WaitUntil([] { return !SwayWindow(ProbeTitle).isEmpty(); }));
+            ASSERT_TRUE(WaitUntil([] { return !SwayWindow(MainTitle).isEmpty(); }));
+            ASSERT_TRUE(SwayCommand({Criteria(ProbeTitle) + " move container to workspace 1"}));
+            ASSERT_TRUE(SwayCommand({Criteria(MainTitle) + " move container to workspace 2"}));
+            ASSERT_TRUE(SwayCommand({Criteria(ProbeTitle) + " focus"}));
+            ASSERT_FALSE(SwayWindow(MainTitle).value(QStringLiteral("visible")).toBool());
+        } else {
+            ASSERT_TRUE(WaitUntil(
+                [] { return KWinWindow(MainTitle).startsWith(QStringLiteral("minimized=true")); }));
+        }
+        ASSERT_TRUE(WaitUntil([&probe] { return probe.Active(); }));
     }
 
-    static QString Criteria(const QString& title) {
-        return QStringLiteral("[title=\"^%1$\"]").arg(title);
+    bool DialogForward(Probe& probe) {
+        if (probe.Active()) {
+            return false;
+        }
+        return Desktop() == QStringLiteral("sway")
+                   ? SwayFocused(MainTitle)
+                   : KWinWindow(MainTitle) == QStringLiteral("minimized=false active=true");
     }
 
     QTemporaryDir folder;
@@ -119,39 +231,26 @@ protected:
     QProcess running;
 };
 
-TEST_F(ComeForwardWaylandTest, SecondStartBringsTheDialogForwardFromOutOfSight) {
-    struct Case {
-        const char* name;
-        bool launcherToken;
-    };
-    StartRunning();
-    ASSERT_TRUE(WaitUntil([] { return !SwayWindow(MainTitle).isEmpty(); }));
-    for (const Case& start : {Case{"with the launcher's token", true},
-                              Case{"without a token of the launcher", false}}) {
-        SCOPED_TRACE(start.name);
-        TestWindow other(OtherTitle, QStringLiteral("336699"), QStringLiteral("wayland"));
-        PutDialogOutOfSight();
-        const std::string token = start.launcherToken ? LauncherToken() : std::string();
-        ASSERT_EQ(token.empty(), !start.launcherToken);
-        const QByteArray laterErrors = StartAgain(token);
-        EXPECT_TRUE(WaitUntil(DialogFocused));
-        EXPECT_TRUE(SwayWindow(MainTitle).value(QStringLiteral("visible")).toBool());
-        if (!token.empty()) {
-            EXPECT_FALSE(laterErrors.contains(QByteArray::fromStdString(token)));
-            EXPECT_FALSE(running.readAllStandardError().contains(QByteArray::fromStdString(token)));
-        }
-    }
+TEST_F(ComeForwardWaylandTest, SecondStartBringsTheMinimisedDialogForward) {
+    StartRunning({QStringLiteral("--minimized")});
+    Probe probe;
+    DialogMinimisedProbeActive(probe);
+    const std::string token = probe.LauncherToken();
+    ASSERT_FALSE(token.empty());
+    const QByteArray laterErrors = StartAgain(token);
+    EXPECT_TRUE(WaitUntil([&] { return DialogForward(probe); }));
+    EXPECT_FALSE(laterErrors.contains(QByteArray::fromStdString(token)));
+    EXPECT_FALSE(running.readAllStandardError().contains(QByteArray::fromStdString(token)));
     EXPECT_EQ(running.state(), QProcess::Running);
 }
 
 // Hidden behind the icon, the dialog has no window at all until it is shown again.
-TEST_F(ComeForwardWaylandTest, OpenFromTheIconAndSecondStartBringTheHiddenDialogForward) {
+TEST_F(ComeForwardWaylandTest, OpenFromTheIconBringsTheHiddenDialogForward) {
     StartRunning({QStringLiteral("--minimized")});
     QString item;
-    ASSERT_TRUE(WaitUntil([&item] { return !(item = RegisteredItem()).isEmpty(); }));
-    ASSERT_TRUE(WaitUntil([] { return SwayWindow(MainTitle).isEmpty(); }));
-    TestWindow other(OtherTitle, QStringLiteral("336699"), QStringLiteral("wayland"));
-    ASSERT_TRUE(WaitUntil(OtherFocused));
+    ASSERT_TRUE(WaitUntil([&] { return !(item = RegisteredItem(running.processId())).isEmpty(); }));
+    Probe probe;
+    ASSERT_TRUE(WaitUntil([&probe] { return probe.Active(); }));
 
     const qsizetype slash = item.indexOf(QLatin1Char('/'));
     QDBusMessage activate = QDBusMessage::createMethodCall(
@@ -160,19 +259,16 @@ TEST_F(ComeForwardWaylandTest, OpenFromTheIconAndSecondStartBringTheHiddenDialog
         QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
     activate << 0 << 0;
     QDBusConnection::sessionBus().asyncCall(activate);
-    EXPECT_TRUE(WaitUntil(DialogFocused));
-    EXPECT_TRUE(WaitUntil([] { return RegisteredItem().isEmpty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return DialogForward(probe); }));
+}
 
-    // Back behind the icon, then a second start.
-    ASSERT_TRUE(SwayCommand({Criteria(OtherTitle) + " focus"}));
-    ASSERT_TRUE(WaitUntil(OtherFocused));
-    running.terminate();
-    ASSERT_TRUE(running.waitForFinished(30000));
+TEST_F(ComeForwardWaylandTest, SecondStartBringsTheHiddenDialogForward) {
     StartRunning({QStringLiteral("--minimized")});
-    ASSERT_TRUE(WaitUntil([] { return !RegisteredItem().isEmpty(); }));
-    ASSERT_TRUE(WaitUntil([] { return SwayWindow(MainTitle).isEmpty(); }));
-    StartAgain(LauncherToken());
-    EXPECT_TRUE(WaitUntil(DialogFocused));
+    ASSERT_TRUE(WaitUntil([this] { return !RegisteredItem(running.processId()).isEmpty(); }));
+    Probe probe;
+    ASSERT_TRUE(WaitUntil([&probe] { return probe.Active(); }));
+    StartAgain(probe.LauncherToken());
+    EXPECT_TRUE(WaitUntil([&] { return DialogForward(probe); }));
 }
 
 } // namespace

@@ -15,7 +15,9 @@ namespace {
 
 class ProbeWindow : public QRasterWindow {
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(0x336699)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(QPoint(), size()), QColor(0x336699));
+    }
 };
 
 void Say(const QByteArray& line) {
