@@ -2,10 +2,12 @@
 
 #include "Icons.h"
 #include "Menus.h"
+#include "SessionPlatform.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 TrayState::TrayState(QWidget& window, DesktopSession& session, std::function<bool()> holdMinimise,
                      std::function<bool()> routineIdle)
@@ -94,9 +96,15 @@ void TrayState::HideInTray() {
 
 void TrayState::Open() {
     inTray = false;
+    const bool wasOnScreen = window.isVisible();
     window.showNormal();
     window.raise();
     window.activateWindow();
+    // On Wayland the raise and the activation above do nothing without a token: a later
+    // copy's, or else one the window asks for itself.
+    if (QWindow* shown = window.windowHandle()) {
+        ActivateWithToken(*shown, ActivationTokenFor(*shown), wasOnScreen);
+    }
     publishIndicator.Detach();
     trayIcon.RemoveIcon();
 }
