@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The dialog coming forward on GNOME or KDE, as the compositor's focus shows it (the windows'
-# accessible state): a second start brings the dialog the user minimised forward, and Open from
-# the notification-area icon brings back the dialog hidden behind it. Run with --tray.
+# The dialog coming forward on KDE, as the compositor's focus shows it (the windows' accessible
+# state): a second start from a launcher brings the dialog the user minimised (in KWin, which
+# the program does not learn) forward, and Open from the notification-area icon brings back the dialog hidden behind it.
+# The launcher is the focus probe, which hands out a token for its own window as a launcher
+# does for the program it starts. Run with --tray.
 #
-#   come-forward.sh VELLICOR TEST_WINDOW
+#   come-forward.sh VELLICOR FOCUS_PROBE
 set -u
-vellicor=$1 window=$2
+vellicor=$1 probe=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 dir=$(mktemp -d)
-readonly DIALOG="Vellicor for Korvane" OTHER="Another program"
+readonly DIALOG="Vellicor for Korvane" LAUNCHER="Launcher"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -28,8 +30,35 @@ start_running() {
   running=$!
   pids+=("$running")
 }
+# Polls `check` every 100 ms for at most 30 s; false when it never held.
+wait_until() {
+  local deadline=$((SECONDS + 30))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# The launcher: the focus probe, which tells each change of its focus and hands out tokens.
+mkfifo "$dir/launcher-in"
+"$probe" "$LAUNCHER" <"$dir/launcher-in" >"$dir/launcher-out" &
+pids+=($!)
+exec {launcher}>"$dir/launcher-in"
+launcher_active() {
+  grep -E '^(active|inactive)$' "$dir/launcher-out" | tail -1 | grep -qx active
+}
+more_tokens_than() { [ "$(grep -c '^token ' "$dir/launcher-out")" -gt "$1" ]; }
+
+# A second start from the launcher, with the token it was given for it.
 start_again() {
-  timeout 30 "$vellicor" >>"$dir/vellicor.log" 2>&1 || fail "the second start did not end well"
+  local given token
+  given=$(grep -c '^token ' "$dir/launcher-out")
+  echo token >&"$launcher"
+  wait_until more_tokens_than "$given" || fail "no launcher's token"
+  token=$(sed -n 's/^token //p' "$dir/launcher-out" | tail -1)
+  [ -n "$token" ] || fail "the launcher was given no token"
+  XDG_ACTIVATION_TOKEN=$token timeout 30 "$vellicor" >>"$dir/vellicor.log" 2>&1 ||
+    fail "the second start did not end well"
 }
 stop_running() { kill "$running" && wait "$running"; }
 
@@ -48,14 +77,12 @@ wait_for_item() {
   return 1
 }
 
-QT_WAYLAND_DISABLE_WINDOWDECORATION=1 "$window" "$OTHER" 336699 &
-pids+=($!)
-window_is active "$OTHER" || fail "the other program's window did not come up"
+wait_until launcher_active || fail "the launcher's window did not come up"
 
 # A second start brings forward the dialog the user minimised.
 start_running
 window_is active "$DIALOG" || fail "the dialog did not open"
-window_is minimise "$DIALOG" && window_is inactive "$DIALOG" || fail "the dialog was not minimised"
+window_is minimise "$DIALOG" && wait_until launcher_active || fail "the dialog was not minimised"
 start_again
 window_is active "$DIALOG" || fail "a second start did not bring the minimised dialog forward"
 stop_running

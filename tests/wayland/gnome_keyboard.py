@@ -29,3 +29,4 @@ class Keyboard:
             self.key(keysym, True)
         for keysym in reversed(keysyms):
             self.key(keysym, False)
+
