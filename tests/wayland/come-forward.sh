@@ -44,19 +44,26 @@ mkfifo "$dir/launcher-in"
 "$probe" "$LAUNCHER" <"$dir/launcher-in" >"$dir/launcher-out" &
 pids+=($!)
 exec {launcher}>"$dir/launcher-in"
-launcher_active() {
-  grep -E '^(active|inactive)$' "$dir/launcher-out" | tail -1 | grep -qx active
+launcher_is() {
+  grep -E '^(active|inactive)$' "$dir/launcher-out" | tail -1 | grep -qx "$1"
 }
 more_tokens_than() { [ "$(grep -c '^token ' "$dir/launcher-out")" -gt "$1" ]; }
 
-# A second start from the launcher, with the token it was given for it.
-start_again() {
-  local given token
+# A token that KWin granted the launcher, asked for while it is in front (as the user clicks it
+# to start the program again); false when the focus moved on meanwhile and KWin refused it.
+launcher_token() {
+  local given
+  window_is raise "$LAUNCHER" && wait_until launcher_is active || return 1
   given=$(grep -c '^token ' "$dir/launcher-out")
   echo token >&"$launcher"
-  wait_until more_tokens_than "$given" || fail "no launcher's token"
+  wait_until more_tokens_than "$given" || return 1
   token=$(sed -n 's/^token //p' "$dir/launcher-out" | tail -1)
-  [ -n "$token" ] || fail "the launcher was given no token"
+  launcher_is active && [ -n "$token" ] && [[ "$token" != not-granted* ]]
+}
+
+# A second start from the launcher, with the token it was given for it.
+start_again() {
+  wait_until launcher_token || fail "the launcher was granted no token"
   XDG_ACTIVATION_TOKEN=$token timeout 30 "$vellicor" >>"$dir/vellicor.log" 2>&1 ||
     fail "the second start did not end well"
 }
@@ -77,12 +84,12 @@ wait_for_item() {
   return 1
 }
 
-wait_until launcher_active || fail "the launcher's window did not come up"
+wait_until launcher_is active || fail "the launcher's window did not come up"
 
 # A second start brings forward the dialog the user minimised.
 start_running
-window_is active "$DIALOG" || fail "the dialog did not open"
-window_is minimise "$DIALOG" && wait_until launcher_active || fail "the dialog was not minimised"
+window_is active "$DIALOG" && wait_until launcher_is inactive || fail "the dialog did not open"
+window_is minimise "$DIALOG" && window_is inactive "$DIALOG" || fail "the dialog was not minimised"
 start_again
 window_is active "$DIALOG" || fail "a second start did not bring the minimised dialog forward"
 stop_running

@@ -3,10 +3,11 @@
 bus as the program's own toolkit reports it (Qt's windows need QT_LINUX_ACCESSIBILITY_ALWAYS_ON)
 and minimised as a user would do it: GNOME's Super+H, a KWin script on KDE.
 
-    desktop-window.py active|inactive|minimise TITLE [SECONDS]
+    desktop-window.py active|inactive|minimise|raise TITLE [SECONDS]
 
 active waits until the window titled TITLE has the keyboard focus of the compositor, inactive
-until it has not; minimise minimises it once it is active. The exit status is 0 when that
+until it has not; minimise minimises it once it is active; raise (KDE) activates it as a click
+on it does, also a window that is not on the accessibility bus. The exit status is 0 when that
 happened within SECONDS (default 30)."""
 import os
 import sys
@@ -21,13 +22,15 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 from gnome_keyboard import SUPER_L, Keyboard  # noqa: E402
 
 H = 0x068
-KWIN_MINIMISE = """
+KWIN_SCRIPT = """
 for (const window of workspace.clientList()) {
     if (window.caption === %s) {
-        window.minimized = true;
+        %s;
     }
 }
 """
+KWIN_MINIMISE = "window.minimized = true"
+KWIN_RAISE = "workspace.activeClient = window"
 
 
 def is_active(title):
@@ -44,34 +47,32 @@ def is_active(title):
     return False
 
 
-def kwin_minimise(title):
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+def kwin_run(title, statement):
+    """Runs `statement` for the window titled `title` in a script of KWin's. KWin reads and runs
+    the script after the call has returned: it stays, in the session's own /tmp."""
     with tempfile.NamedTemporaryFile("w", suffix=".js", delete=False) as script:
-        script.write(KWIN_MINIMISE % ('"' + title.replace('"', '\\"') + '"'))
-    name = os.path.basename(script.name)
-
-    def scripting(path, interface, method, arguments, reply=None):
-        return bus.call_sync("org.kde.KWin", path, interface, method, arguments, reply,
-                             Gio.DBusCallFlags.NONE, -1, None)
-    try:
-        scripting("/Scripting", "org.kde.kwin.Scripting", "loadScript",
-                  GLib.Variant("(ss)", (script.name, name)), GLib.VariantType("(i)"))
-        scripting("/Scripting", "org.kde.kwin.Scripting", "start", None)  # the loaded ones
-        scripting("/Scripting", "org.kde.kwin.Scripting", "unloadScript",
-                  GLib.Variant("(s)", (name,)))
-    finally:
-        os.unlink(script.name)
+        script.write(KWIN_SCRIPT % ('"' + title.replace('"', '\\"') + '"', statement))
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    for method, arguments, reply in (
+            ("loadScript", GLib.Variant("(ss)", (script.name, os.path.basename(script.name))),
+             GLib.VariantType("(i)")),
+            ("start", None, None)):  # every script loaded and not yet running
+        bus.call_sync("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", method, arguments,
+                      reply, Gio.DBusCallFlags.NONE, -1, None)
 
 
 def minimise(title):
     if os.environ.get("VELLICOR_SESSION_DESKTOP") == "kde":
-        kwin_minimise(title)
+        kwin_run(title, KWIN_MINIMISE)
     else:
         Keyboard().press(SUPER_L, H)
 
 
 def main():
     what, title = sys.argv[1], sys.argv[2]
+    if what == "raise":
+        kwin_run(title, KWIN_RAISE)
+        return 0
     deadline = time.monotonic() + float(sys.argv[3] if len(sys.argv) > 3 else 30)
     while time.monotonic() < deadline:
         active = is_active(title)
