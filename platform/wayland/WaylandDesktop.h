@@ -22,8 +22,9 @@ inline constexpr std::string_view CaptureUnavailableLine =
 
 // The desktop of a Wayland session. The screen is copied through the desktop's screenshot
 // portal and cut to the primary output; windows are listed and brought up through the
-// compositor's foreign-toplevel manager where it offers one (wlroots compositors: sway,
-// Hyprland, labwc, river), whose shared connection makes a handle mean the same window on
+// compositor's window management where it offers one (the foreign-toplevel manager of the
+// wlroots compositors: sway, Hyprland, labwc, river; Plasma's, which KWin grants by the
+// program's desktop entry), whose shared connection makes a handle mean the same window on
 // every thread; the bell is XWayland's, where it runs. An instance is used by one thread.
 class WaylandDesktop final : public SessionDesktop {
 public:
