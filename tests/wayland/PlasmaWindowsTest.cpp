@@ -118,8 +118,9 @@ TEST_F(PlasmaWindowsTest, ChosenWindowIsCapturedInFrontAndPutAwayAfter) {
     const std::unique_ptr<SessionDesktop> desktop = SystemSession().OpenSessionDesktop();
     ASSERT_NE(dynamic_cast<WaylandDesktop*>(desktop.get()), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return HandleOf(*desktop, ChosenTitle) != 0; }));
-    // Opened later, the other window is the active one, in front.
-    TestWindow other(OtherTitle, Hex(OtherColor), QStringLiteral("wayland"));
+    // Opened later, the other window is the active one, in front; an XWayland one, which
+    // Plasma lists beside the native ones.
+    TestWindow other(OtherTitle, Hex(OtherColor), QStringLiteral("xcb"));
     ASSERT_TRUE(WaitUntil([&] { return HandleOf(*desktop, OtherTitle) != 0; }));
     EXPECT_TRUE(desktop->CanActivateWindows());
     SystemSession session;
