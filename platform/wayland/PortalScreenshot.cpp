@@ -19,6 +19,7 @@ namespace {
 constexpr auto PollStep = std::chrono::milliseconds(20);
 constexpr unsigned ResponseSuccess = 0;
 constexpr unsigned ResponseCancelled = 1;
+constexpr unsigned ResponseEnded = 2; // "the user interaction was ended in some other way"
 // How long the permission store may take to say what the user answered before.
 constexpr int PermissionStorePatience = 2000; // ms
 
@@ -85,8 +86,8 @@ Result ResultOf(PortalRequest& request, const PortalRequest::Answer& answer) {
         }
         return Failure(Outcome::Refused, PortalCancelledLine);
     }
-    return Failure(Outcome::Refused,
-                   ScreenshotsDenied(request.Bus()) ? PortalDeniedLine : PortalFailedLine);
+    const bool denied = answer.response == ResponseEnded && ScreenshotsDenied(request.Bus());
+    return Failure(Outcome::Refused, denied ? PortalDeniedLine : PortalFailedLine);
 }
 
 // The request the portal has not answered, while it may still be: kept for the program's life
