@@ -21,8 +21,9 @@ inline constexpr std::string_view PortalUnansweredLine =
     "capture asks again.\r\n";
 // GNOME keeps a Deny in the portal's permission store, where this command replaces it.
 inline constexpr std::string_view PortalDeniedLine =
-    "The desktop refused the screen capture, as it was told when it asked; to allow it again, "
-    "run gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore --object-path "
+    "The desktop refused the screen capture because screenshots were denied when it asked; to "
+    "allow them again, run gdbus call --session --dest "
+    "org.freedesktop.impl.portal.PermissionStore --object-path "
     "/org/freedesktop/impl/portal/PermissionStore --method "
     "org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot \"''\" "
     "\"['yes']\" in a terminal.\r\n";
