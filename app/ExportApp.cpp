@@ -7,6 +7,7 @@
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
 #include "SingleInstance.h"
+#include "SystemSession.h"
 #include "VersionRecord.h"
 
 #include <QWindow>
@@ -64,7 +65,11 @@ bool CExportApp::InitInstance(bool minimized) {
     QtRegistryKeyFactory registry;
     // The window shows at once; a keyring that is locked or slow fills the password later.
     QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
-    CMainDlg dlg({.registry = registry, .routine = RunExportRoutine, .secrets = &secrets});
+    SystemSession session;
+    CMainDlg dlg({.registry = registry,
+                  .routine = RunExportRoutine,
+                  .secrets = &secrets,
+                  .session = &session});
     FillPasswordFieldWhenRead(dlg, secrets);
     if (minimized) {
         new MinimizeWhenShown(dlg);

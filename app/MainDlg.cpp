@@ -7,9 +7,11 @@
 #include "DialogDataExchange.h"
 #include "DialogTemplate.h"
 #include "Icons.h"
+#include "LocalProbe.h"
 #include "Menus.h"
 #include "StartChecks.h"
 #include "StringTable.h"
+#include "SystemSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,13 +37,15 @@ constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were 
 
 CMainDlg::CMainDlg(MainDlgServices services)
     : appIcon(LoadIconResource(IconApplication)), services(std::move(services)),
+      ownSession(this->services.session ? nullptr : std::make_unique<SystemSession>()),
+      session(this->services.session ? *this->services.session : *ownSession),
       settingsStore(
           this->services.registry, *this, [this](const std::string& text) { MessageBox(text); },
           this->services.secrets),
-      runControl(*this, this->services.routine, this->services.canActivateWindows),
+      runControl(*this, this->services.routine, session),
       trayState(
-          *this, [this] { return autoStart == 1 && !autoStartDone; },
-          [] { return exportJob.routineState == RoutineIdle; }) {
+          *this, session, [this] { return autoStart == 1 && !autoStartDone; },
+          [this] { return runControl.Job().routineState == RoutineIdle; }) {
     BuildDialog(*this, *FindDialogTemplate(DialogMain));
     connect(FindControl<QPushButton>(*this, IdStart), &QPushButton::clicked, this,
             &CMainDlg::OnStart);
@@ -70,6 +74,8 @@ CMainDlg::CMainDlg(MainDlgServices services)
 CMainDlg::~CMainDlg() {
     // A connection test writes into the status log as the routine does.
     if (runControl.Busy()) {
+        // Nothing unwinds the test's thread: its probe goes here.
+        LocalProbe::RemoveAll();
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     }
@@ -182,11 +188,10 @@ void CMainDlg::OnInitDialog() {
     FindControl<QWidget>(*this, IdCaptureFile)->setFocus(Qt::OtherFocusReason);
 }
 
-void CMainDlg::FillExportJob(WindowHandle targetWindow) {
-    ::FillExportJob(exportJob, *this, controls.SettingsControls(), controls.StatusLog(),
-                    targetWindow);
+void CMainDlg::FillExportJob(ExportJob& job, WindowHandle targetWindow) {
+    ::FillExportJob(job, *this, controls.SettingsControls(), controls.StatusLog(), targetWindow);
     // Written before the worker starts, as every other field.
-    exportJob.updateOutcomes = &trayState.Indicator().Outcomes();
+    job.updateOutcomes = &trayState.Indicator().Outcomes();
 }
 
 void CMainDlg::OnStart() {
@@ -325,7 +330,7 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 
 void CMainDlg::OnCancel() {
     // While a routine runs, Escape is Exit: its question first, then the settings saved.
-    if (exportJob.routineState != RoutineIdle) {
+    if (runControl.Job().routineState != RoutineIdle) {
         OnOK();
         return;
     }

@@ -5,7 +5,6 @@
 #include "MessageBox.h"
 #include "RunControl.h"
 #include "RunExportRoutine.h"
-#include "SessionDesktop.h"
 #include "SettingsStore.h"
 #include "TerminationSignals.h"
 #include "TrayState.h"
@@ -15,20 +14,22 @@
 #include <functional>
 #include <memory>
 
+class DesktopSession;
 class QEventLoop;
 class RegistryKeyFactory;
 class SecretStore;
 
 // What the main dialog works with: where the settings are kept, the routine Start runs,
 // the message box every message goes through, and the desktop's secret store for the FTP
-// password (none: the password is stored scrambled with the settings), and whether the
-// desktop lets a chosen window be brought to the front.
+// password (none: the password is stored scrambled with the settings), and the session's
+// desktop: the windows to choose from, whether a chosen one can be brought to the front, and
+// the notification area (none: the session the program runs in).
 struct MainDlgServices {
     RegistryKeyFactory& registry;
     RoutineFunction routine = RunExportRoutine;
     MessageBoxFunction messageBox = ApplicationMessageBox;
     SecretStore* secrets = nullptr;
-    std::function<bool()> canActivateWindows = SessionCanActivateWindows;
+    DesktopSession* session = nullptr;
 };
 
 // The program's one window: every setting of an export run, the status log, and Start, Stop
@@ -38,7 +39,7 @@ class CMainDlg : public QDialog, private MainDlgSettings, private RunControlDial
 public:
     explicit CMainDlg(MainDlgServices services);
     // Ends the process at once when an export routine is still running: its thread uses
-    // exportJob and the two text controls, which must not be torn down under it.
+    // its job and the two text controls, which must not be torn down under it.
     ~CMainDlg() override;
 
     // Runs the dialog until Exit or Escape ends it; QDialog::Accepted after Exit. Ended from
@@ -69,6 +70,8 @@ public:
     // The setting members as the last exchange left them.
     const MainDlgSettings& Settings() const { return *this; }
     const RunControl& Run() const { return runControl; }
+    // The record of the export run that Start fills.
+    ExportJob& Job() { return runControl.Job(); }
     const TrayState& Tray() const { return trayState; }
     // The automatic start has been tried, if the settings ask for one.
     bool AutoStartDone() const { return autoStartDone; }
@@ -100,7 +103,7 @@ private:
     void SaveSettings() override;
     void EnableRunControls(bool enable) override { controls.EnableRunControls(enable); }
     void EnableStartAndTest(bool enable) override { controls.EnableStartAndTest(enable); }
-    void FillExportJob(WindowHandle targetWindow) override;
+    void FillExportJob(ExportJob& job, WindowHandle targetWindow) override;
     QWidget* SelectionOwner() override { return this; }
     void Minimise() override { showMinimized(); }
 
@@ -114,6 +117,8 @@ private:
 
     QIcon appIcon;
     MainDlgServices services;
+    std::unique_ptr<DesktopSession> ownSession; // where the services name no session
+    DesktopSession& session;
     SettingsStore settingsStore;
     RunControl runControl;
     TrayState trayState;

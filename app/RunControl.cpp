@@ -11,8 +11,6 @@
 #include <QPointer>
 #include <QThread>
 
-ExportJob exportJob;
-
 namespace {
 
 constexpr unsigned RoutineStackSize = 4'000'000;
@@ -42,10 +40,8 @@ void StartThread(std::function<void()> work) {
 
 } // namespace
 
-RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine,
-                       std::function<bool()> canActivateWindows)
-    : dialog(dialog), routine(std::move(routine)),
-      canActivateWindows(std::move(canActivateWindows)) {}
+RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session)
+    : dialog(dialog), routine(std::move(routine)), session(session) {}
 
 const char* RunControl::ExitQuestion(std::int32_t routineState) {
     switch (routineState) {
@@ -72,7 +68,7 @@ void RunControl::Start() {
     }
     WindowHandle targetWindow = 0;
     const bool wantsActivation = fields.captureEnabled == 1 && fields.activateBeforeCapture == 1;
-    const bool cannotActivate = wantsActivation && !canActivateWindows();
+    const bool cannotActivate = wantsActivation && !session.SessionCanActivateWindows();
     if (cannotActivate) {
         // The run goes on with the whole screen; the setting stays as the user chose it.
         dialog.MessageBox(NoWindowActivationText);
@@ -80,7 +76,7 @@ void RunControl::Start() {
     if (wantsActivation && !cannotActivate && !ChooseTargetWindow(targetWindow)) {
         return;
     }
-    if (exportJob.routineState != RoutineIdle) {
+    if (job.routineState != RoutineIdle) {
         dialog.MessageBox(AlreadyRunningMessage);
         return;
     }
@@ -88,23 +84,23 @@ void RunControl::Start() {
     // program.
     dialog.SaveSettings();
     dialog.EnableRunControls(false);
-    dialog.FillExportJob(targetWindow);
+    dialog.FillExportJob(job, targetWindow);
     if (cannotActivate) {
-        exportJob.activateBeforeCapture = 0;
+        job.activateBeforeCapture = 0;
     }
     StartWorker();
     dialog.Minimise();
 }
 
 bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
-    CollectWindows();
-    CSelectWindowDlg selection(dialog.SelectionOwner());
-    selection.titles = windowList.titles;
-    selection.handles = windowList.handles;
+    const WindowList windows = CollectWindows(session);
+    CSelectWindowDlg selection(session, dialog.SelectionOwner());
+    selection.titles = windows.titles;
+    selection.handles = windows.handles;
     selection.selectedIndex = -1;
-    for (int i = 0; i < windowList.count; ++i) {
-        if (exportJob.targetWindow != 0 &&
-            windowList.handles[static_cast<std::size_t>(i)] == exportJob.targetWindow) {
+    for (int i = 0; i < windows.count; ++i) {
+        if (job.targetWindow != 0 &&
+            windows.handles[static_cast<std::size_t>(i)] == job.targetWindow) {
             selection.selectedIndex = i;
             break;
         }
@@ -112,18 +108,18 @@ bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
     if (selection.DoModal() != QDialog::Accepted) {
         return false;
     }
-    if (selection.selectedIndex < 0 || selection.selectedIndex >= windowList.count) {
+    if (selection.selectedIndex < 0 || selection.selectedIndex >= windows.count) {
         dialog.MessageBox(NoSelectionMessage);
         return false;
     }
-    chosen = windowList.handles[static_cast<std::size_t>(selection.selectedIndex)];
+    chosen = windows.handles[static_cast<std::size_t>(selection.selectedIndex)];
     return true;
 }
 
 void RunControl::StartWorker() {
     auto record = std::make_shared<WorkerThread>();
-    StartThread([routine = routine, record] {
-        routine(&exportJob);
+    StartThread([routine = routine, job = &job, record] {
+        routine(job);
         record->running = false;
     });
     worker = std::move(record);
@@ -133,14 +129,14 @@ void RunControl::Stop() {
     if (!worker) {
         return;
     }
-    if (exportJob.routineState == RoutineStopRequested) {
+    if (job.routineState == RoutineStopRequested) {
         dialog.MessageBox(WillStopMessage);
         return;
     }
     if (dialog.MessageBox(SureStopQuestion, MessageButtons::YesNo) != MessageAnswer::Yes) {
         return;
     }
-    exportJob.routineState = RoutineStopRequested;
+    job.routineState = RoutineStopRequested;
     dialog.EnableRunControls(true);
 }
 
@@ -186,7 +182,7 @@ void RunControl::ConnectionTestDone(const std::string& summary) {
 }
 
 bool RunControl::ConfirmExit() {
-    const char* question = ExitQuestion(exportJob.routineState);
+    const char* question = ExitQuestion(job.routineState);
     return question == nullptr ||
            dialog.MessageBox(question, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
@@ -195,8 +191,8 @@ void RunControl::StopAndWait(std::chrono::milliseconds limit) {
     if (!WorkerRunning()) {
         return;
     }
-    if (exportJob.routineState != RoutineIdle) {
-        exportJob.routineState = RoutineStopRequested;
+    if (job.routineState != RoutineIdle) {
+        job.routineState = RoutineStopRequested;
     }
     // The routine finishes the update it is busy with; its log lines need this thread.
     QDeadlineTimer deadline(limit);

@@ -11,13 +11,11 @@
 #include <memory>
 #include <string>
 
+class DesktopSession;
 class QWidget;
 class TextControl;
 
-// The one record of the export run, filled by Start and read by the routine.
-extern ExportJob exportJob;
-
-// The thread procedure of an export run; it gets the address of exportJob.
+// The thread procedure of an export run; it gets the address of the run control's job.
 using RoutineFunction = std::function<int(ExportJob*)>;
 
 // What run control asks of the window it runs from.
@@ -37,8 +35,8 @@ public:
     virtual void EnableRunControls(bool enable) = 0;
     // Start and Test alone, while a connection test runs.
     virtual void EnableStartAndTest(bool enable) = 0;
-    // exportJob filled from the members and controls for a run on `targetWindow`.
-    virtual void FillExportJob(WindowHandle targetWindow) = 0;
+    // `job` filled from the members and controls for a run on `targetWindow`.
+    virtual void FillExportJob(ExportJob& job, WindowHandle targetWindow) = 0;
     // Where a run and the connection test narrate their steps.
     virtual TextControl& StatusLog() = 0;
     // The owner of the window selection; null for none.
@@ -58,12 +56,12 @@ public:
     // How long an end from outside waits for the routine to finish its update.
     static constexpr std::chrono::seconds RoutineStopWait{10};
 
-    // `canActivateWindows` tells whether the desktop lets a chosen window come to the front.
-    RunControl(RunControlDialog& dialog, RoutineFunction routine,
-               std::function<bool()> canActivateWindows);
+    // `session` lists the windows to choose from and tells whether the desktop lets a chosen
+    // window come to the front.
+    RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session);
 
     // Start's checks in order, each refusal with its message; then the settings saved, the
-    // controls off, exportJob filled, the routine started and the dialog minimised.
+    // controls off, the job filled, the routine started and the dialog minimised.
     void Start();
     // Asks first; a routine already told to stop is only waited for.
     void Stop();
@@ -82,6 +80,10 @@ public:
     // A routine or a connection test is still at work on a thread of its own.
     bool Busy() const { return WorkerRunning() || (tester && tester->running); }
 
+    // The one record of the export run, filled by Start and read by the routine.
+    ExportJob& Job() { return job; }
+    const ExportJob& Job() const { return job; }
+
     // The question Exit asks in `routineState`; none while the run is starting.
     static const char* ExitQuestion(std::int32_t routineState);
 
@@ -99,7 +101,8 @@ private:
 
     RunControlDialog& dialog;
     RoutineFunction routine;
-    std::function<bool()> canActivateWindows;
+    DesktopSession& session;
+    ExportJob job;
     std::shared_ptr<WorkerThread> worker; // the run started last
     std::shared_ptr<WorkerThread> tester; // the connection test under way
 };

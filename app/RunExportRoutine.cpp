@@ -2,28 +2,15 @@
 
 #include "ConnectionTest.h"
 #include "CurlInternet.h"
-#include "ExportRoutine.h"
 #include "MainDlgSettings.h"
-#include "OwnCapture.h"
-#include "PosixClock.h"
-#include "PosixFileAccess.h"
-#include "PosixThreadPriorityControl.h"
-#include "SessionDesktop.h"
+#include "RunPlatform.h"
 #include "StatusLog.h"
-
-std::unique_ptr<Desktop> OpenDesktop() {
-    return OpenSessionDesktop();
-}
+#include "SystemSession.h"
 
 int RunExportRoutine(ExportJob* job) {
-    PosixClock clock;
-    PosixFileAccess files;
-    PosixThreadPriorityControl threads;
-    CurlInternet internet;
-    // Each thread holds its own desktop; without one the own capture does nothing.
-    const DesktopRun run = DesktopRunOf(*job);
-    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop(&run);
-    return ExportRoutine(job, ExportPlatform{clock, files, threads, internet, desktop.get()});
+    SystemSession session;
+    const RunPlatform platform(*job, session);
+    return ExportRoutine(job, platform.Platform());
 }
 
 std::string RunConnectionTest(const MainDlgSettings& settings, TextControl& statusLog) {

@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-CSelectWindowDlg::CSelectWindowDlg(QWidget* parent) : QDialog(parent) {
+CSelectWindowDlg::CSelectWindowDlg(DesktopSession& session, QWidget* parent)
+    : QDialog(parent), session(session) {
     BuildDialog(*this, *FindDialogTemplate(DialogSelectWindow));
     windowListCtrl = FindControl<QListWidget>(*this, IdWindowList);
     connect(FindControl<QPushButton>(*this, IdOk), &QPushButton::clicked, this, [this] { OnOK(); });
@@ -60,7 +61,7 @@ void CSelectWindowDlg::OnSelChange() {
         return;
     }
     if (!desktop) {
-        desktop = OpenSessionDesktop();
+        desktop = session.OpenSessionDesktop();
     }
     if (desktop) {
         desktop->FlashWindow(handles[static_cast<std::size_t>(row)]);

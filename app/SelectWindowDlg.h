@@ -10,14 +10,16 @@
 #include <vector>
 
 class QListWidget;
+class DesktopSession;
 class SessionDesktop;
 
 // The choice of the window to capture. The caller fills `titles`, `handles` and
 // `selectedIndex` (the line to pre-select, -1 for none), runs DoModal and, on OK, reads
-// `selectedIndex` (-1 when no line was selected). Selecting a line flashes its window.
+// `selectedIndex` (-1 when no line was selected). Selecting a line flashes its window on the
+// desktop of `session`.
 class CSelectWindowDlg : public QDialog {
 public:
-    explicit CSelectWindowDlg(QWidget* parent = nullptr);
+    explicit CSelectWindowDlg(DesktopSession& session, QWidget* parent = nullptr);
     ~CSelectWindowDlg() override;
 
     // QDialog::Accepted for OK (button, Enter, a double-click in the list), else Rejected.
@@ -38,5 +40,6 @@ private:
     void OnSelChange();
     void OnOK();
 
+    DesktopSession& session;
     std::unique_ptr<SessionDesktop> desktop; // opened at the first flash
 };

@@ -50,7 +50,7 @@ QPoint MenuPosition(QSize size, QPoint cursor, const QRect& icon, const QRect& s
 
 } // namespace
 
-CTrayIcon::CTrayIcon() = default;
+CTrayIcon::CTrayIcon(DesktopSession& session) : session(session) {}
 
 CTrayIcon::~CTrayIcon() {
     RemoveIcon();
@@ -67,7 +67,7 @@ int CTrayIcon::AddIcon(QWidget* owner, int iconResourceId, const QString& tip,
     }
     shellIcon = std::make_unique<QSystemTrayIcon>(notifyData.icon);
     shellIcon->setToolTip(notifyData.tip);
-    const bool hostActivates = NotificationAreaIsStatusNotifierHost();
+    const bool hostActivates = session.NotificationAreaIsStatusNotifierHost();
     // Posted like the window system's own notification, so that whatever the owner does in
     // answer (taking the icon down included) happens outside the icon's signal.
     QObject::connect(shellIcon.get(), &QSystemTrayIcon::activated,
@@ -100,7 +100,7 @@ bool CTrayIcon::AttachMenu(int menuResourceId) {
                          [this, command] { PostToOwner(new CommandEvent(command)); });
     }
     // A StatusNotifierItem host shows the menu itself, "Open" first as the default item.
-    if (shellIcon && NotificationAreaIsStatusNotifierHost()) {
+    if (shellIcon && session.NotificationAreaIsStatusNotifierHost()) {
         popup->setDefaultAction(popup->actions().value(0));
         shellIcon->setContextMenu(popup);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QMenu;
+class DesktopSession;
 class QSystemTrayIcon;
 
 // The notification message of the icon, sent to its owner window (the user message 88).
@@ -48,10 +49,11 @@ public:
 
 // The icon of the main dialog in the notification area, with the menu it shows. Mouse
 // messages reach the owner as TrayNotifyEvent, menu choices as CommandEvent; both are posted,
-// so that the owner may remove the icon while handling them.
+// so that the owner may remove the icon while handling them. `session` tells what kind of
+// notification area the desktop has.
 class CTrayIcon : public PublishIconSurface {
 public:
-    CTrayIcon();
+    explicit CTrayIcon(DesktopSession& session);
     virtual ~CTrayIcon();
     CTrayIcon(const CTrayIcon&) = delete;
     CTrayIcon& operator=(const CTrayIcon&) = delete;
@@ -86,6 +88,7 @@ private:
     void BringOwnerToForeground() const;
     void PostToOwner(QEvent* event) const;
 
+    DesktopSession& session;
     std::unique_ptr<QMenu> menu;
     int iconAdded = 0;
     NotifyIconData notifyData;

@@ -19,9 +19,10 @@ constexpr int PlacementRetries = 40;
 
 } // namespace
 
-TrayState::TrayState(QWidget& window, std::function<bool()> holdMinimise,
+TrayState::TrayState(QWidget& window, DesktopSession& session, std::function<bool()> holdMinimise,
                      std::function<bool()> routineIdle)
-    : window(window), holdMinimise(std::move(holdMinimise)), routineIdle(std::move(routineIdle)) {}
+    : window(window), holdMinimise(std::move(holdMinimise)), routineIdle(std::move(routineIdle)),
+      trayIcon(session) {}
 
 void TrayState::Shown() {
     // The automatic start waits until the window is on screen: a window minimised while the

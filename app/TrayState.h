@@ -25,8 +25,9 @@ public:
     };
 
     // `holdMinimise` tells whether a minimise is to leave the window on the taskbar (the
-    // automatic start is under way); `routineIdle` picks the icon's picture.
-    TrayState(QWidget& window, std::function<bool()> holdMinimise,
+    // automatic start is under way); `routineIdle` picks the icon's picture; `session` has the
+    // notification area.
+    TrayState(QWidget& window, DesktopSession& session, std::function<bool()> holdMinimise,
               std::function<bool()> routineIdle);
 
     // The window shown by the program (not the window manager giving it back).

@@ -3,8 +3,6 @@
 #include "SessionDesktop.h"
 #include "Utf8.h"
 
-WindowList windowList;
-
 std::string CutWindowTitle(const std::string& title) {
     std::size_t end = 0;
     for (int characters = 0; end < title.size() && characters < MaxWindowTitleLength;
@@ -37,8 +35,9 @@ void FillWindowList(WindowList& list, const std::vector<TitledWindow>& windows) 
     }
 }
 
-void CollectWindows() {
-    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop();
-    FillWindowList(windowList,
-                   desktop ? desktop->TitledTopLevelWindows() : std::vector<TitledWindow>{});
+WindowList CollectWindows(DesktopSession& session) {
+    const std::unique_ptr<SessionDesktop> desktop = session.OpenSessionDesktop();
+    WindowList list;
+    FillWindowList(list, desktop ? desktop->TitledTopLevelWindows() : std::vector<TitledWindow>{});
+    return list;
 }

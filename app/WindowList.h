@@ -10,22 +10,18 @@
 inline constexpr int MaxListedWindows = 1000;
 inline constexpr int MaxWindowTitleLength = 98;
 
-// The titled top-level windows of the last collection. Only the first `count` entries of
-// `handles` belong to it; the rest may hold handles of an earlier, longer collection.
+// The titled top-level windows of one collection. Only the first `count` entries of `handles`
+// belong to it; the rest may hold handles of an earlier, longer collection.
 struct WindowList {
     std::vector<std::string> titles; // UTF-8, in collection order
     std::array<WindowHandle, MaxListedWindows> handles{};
     int count = 0;
 };
 
-// The program's one list, refilled by every CollectWindows.
-extern WindowList windowList;
-
 // `title` cut to its first 98 characters; a character is a UTF-8 sequence, never split.
 std::string CutWindowTitle(const std::string& title);
 // Refills `list` from `windows` in their order: untitled windows are skipped, titles cut, and
 // the list ends at the 1000th window.
 void FillWindowList(WindowList& list, const std::vector<TitledWindow>& windows);
-// Refills windowList from the top-level windows of the display; without a display the list
-// is left empty.
-void CollectWindows();
+// The titled top-level windows of the session's desktop; empty without a display.
+WindowList CollectWindows(DesktopSession& session);

@@ -2,7 +2,7 @@
 
 #include "ExportJob.h"
 #include "FrameId.h"
-#include "RegularFile.h"
+#include "PosixFileAccess.h"
 #include "StatusLog.h"
 #include "StringTextControl.h"
 
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 int TakeCensus(const std::string& path, ColorCensus& census, std::string& rejection) {
-    std::FILE* capture = OpenRegularFile(path);
+    std::FILE* capture = PosixFileAccess().OpenRegularFile(path);
     if (!capture) {
         rejection.clear();
         return -1;

@@ -3,6 +3,7 @@
 #include "BenchCommand.h"
 #include "ConversionSteps.h"
 #include "GifExporter.h"
+#include "PosixFileAccess.h"
 
 #include <cstdio>
 #include <limits>
@@ -35,7 +36,8 @@ int CensusThenExport(const std::vector<std::string>& words, Export kind) {
     if (!state) {
         return BenchFailure;
     }
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = arguments.Positional()[1];
     exporter.colorDepth = *depth;
@@ -95,7 +97,8 @@ int RunUpdate(const std::vector<std::string>& words) {
         !InRange(skip, 0, 65535)) {
         return BenchUsage;
     }
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.exportName = arguments.Positional()[0];
     const bool ok = exporter.UpdateAnimation(*cutoff, static_cast<std::int32_t>(*rate),
                                              static_cast<std::uint16_t>(*pause),

@@ -4,6 +4,7 @@
 #include "ConversionSteps.h"
 #include "ExportJob.h"
 #include "GifExporter.h"
+#include "PosixFileAccess.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,7 +114,8 @@ int RunPipeline(const std::vector<std::string>& words) {
             return BenchFailure;
         }
         std::vector<std::uint32_t> frameCounts = colors.counts;
-        CGifExporter exporter;
+        PosixFileAccess files;
+        CGifExporter exporter(files);
         exporter.captureFile = settings.capture;
         exporter.captureFileSize = state->size;
         exporter.frameId = FrameIdOf(state->modified);

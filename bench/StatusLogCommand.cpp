@@ -179,7 +179,8 @@ bool WriteSmallCapture(const std::string& path) {
     screen.greenMask = 0x00FF00;
     screen.blueMask = 0x0000FF;
     screen.pixels.assign(16 * 8, 0x336699);
-    return WriteDibFile(path, BitmapToDib(screen, {}));
+    PosixFileAccess files;
+    return WriteDibFile(files, path, BitmapToDib(screen, {}));
 }
 
 int RunLog(const std::vector<std::string>& words) {

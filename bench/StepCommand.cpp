@@ -1,3 +1,4 @@
+#include "PosixFileAccess.h"
 #include "StepCommand.h"
 
 #include "BenchCommand.h"
@@ -83,7 +84,8 @@ int RunStep(const std::vector<std::string>& words) {
         return BenchFailure;
     }
     // One exporter for the update, set up between the steps as the export routine does.
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = settings.capture;
     exporter.captureFileSize = state->size;
     exporter.frameId = FrameIdOf(state->modified);

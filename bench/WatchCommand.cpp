@@ -1,14 +1,10 @@
 #include "WatchCommand.h"
 
 #include "BenchCommand.h"
-#include "CurlInternet.h"
 #include "ExportJob.h"
-#include "ExportRoutine.h"
-#include "OwnCapture.h"
-#include "PosixClock.h"
-#include "PosixFileAccess.h"
-#include "PosixThreadPriorityControl.h"
+#include "RunPlatform.h"
 #include "SessionPlatform.h"
+#include "SystemSession.h"
 #include "TextControl.h"
 
 #include <algorithm>
@@ -198,20 +194,12 @@ int RunWatch(const std::vector<std::string>& words) {
 
     const SessionEventSupport desktopEvents;
     std::thread worker([&job] {
-        // Each platform part is made on the thread that uses it.
-        PosixClock clock;
-        PosixFileAccess files;
-        PosixThreadPriorityControl threads;
-        CurlInternet internet;
-        std::unique_ptr<SessionDesktop> desktop;
-        if (job.captureEnabled == 1) {
-            const DesktopRun run = DesktopRunOf(job);
-            desktop = OpenSessionDesktop(&run);
-            if (!desktop) {
-                std::fprintf(stderr, "no desktop: the own capture does nothing\n");
-            }
+        SystemSession session;
+        const RunPlatform platform(job, session);
+        if (job.captureEnabled == 1 && platform.CaptureDesktop() == nullptr) {
+            std::fprintf(stderr, "no desktop: the own capture does nothing\n");
         }
-        ExportRoutine(&job, {clock, files, threads, internet, desktop.get()});
+        ExportRoutine(&job, platform.Platform());
     });
     std::this_thread::sleep_for(std::chrono::seconds(*seconds));
     job.routineState = RoutineStopRequested;

@@ -61,3 +61,17 @@ function(vellicor_check_layers)
 endfunction()
 
 vellicor_check_layers()
+
+# What the link check above cannot see: a core library that calls a function only a platform
+# library defines links no platform, yet the program's link ties it to one. The core's
+# undefined symbols must resolve within the core and the C++ and C runtime.
+if(VELLICOR_BUILD_TESTS)
+  set(core_archives)
+  foreach(library vellicor_interfaces vellicor_image vellicor_export vellicor_routine
+                  vellicor_ftp vellicor_settings)
+    list(APPEND core_archives $<TARGET_FILE:${library}>)
+  endforeach()
+  add_test(NAME layers.CoreSymbols
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-core-symbols.sh ${CMAKE_CXX_COMPILER}
+            ${core_archives})
+endif()

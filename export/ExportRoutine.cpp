@@ -9,7 +9,6 @@
 #include "FtpUploader.h"
 #include "GifExporter.h"
 #include "OwnCapture.h"
-#include "ReplacementFile.h"
 #include "StatusLog.h"
 #include "StatusLogFile.h"
 #include "TextControl.h"
@@ -61,8 +60,8 @@ bool WrittenSince(const FileStatus& status, const FileStatus& last) {
 
 // The failure line of an export, with the reason where it is a folder that takes no new file:
 // the GIF files are written beside their targets.
-std::string ExportFailedLine(const std::string& file, const char* end) {
-    const std::string folder = ReplacementFile::UnwritableFolder(file);
+std::string ExportFailedLine(FileAccess& files, const std::string& file, const char* end) {
+    const std::string folder = files.UnwritableFolder(file);
     if (folder.empty()) {
         return ExportFailedStart + file + end;
     }
@@ -82,7 +81,7 @@ public:
           logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
           statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
         if (job.captureEnabled == 1 && platform.desktop) {
-            ownCapture.emplace(job, clock, *platform.desktop, statusLog);
+            ownCapture.emplace(job, clock, files, *platform.desktop, statusLog);
         }
     }
 
@@ -215,7 +214,7 @@ bool ExportRun::HandleUpdate() {
     statusLog.ReplaceLastLine(line);
 
     // The exporter carries large encoding tables: it lives on the heap.
-    auto exporter = std::make_unique<CGifExporter>();
+    auto exporter = std::make_unique<CGifExporter>(files);
     exporter->captureFile = job.captureFile;
     exporter->exportName = job.imageFile;
     exporter->comment = job.imageComment;
@@ -302,7 +301,7 @@ void ExportRun::ExportImage(CGifExporter& exporter, ColorCensus& census) {
         statusLog.ReplaceLastLine(job.imageFile + " (image) created.\r\n");
         uploader.uploadFiles.push_back(job.imageFile);
     } else if (!StopRequested()) {
-        statusLog.ReplaceLastLine(ExportFailedLine(job.imageFile, " (image). \r\n"));
+        statusLog.ReplaceLastLine(ExportFailedLine(files, job.imageFile, " (image). \r\n"));
         updateFailed = true;
     }
 }
@@ -323,7 +322,7 @@ void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& censu
         statusLog.ReplaceLastLine(job.animationFile + " (animation) created.\r\n");
         uploader.uploadFiles.push_back(job.animationFile);
     } else {
-        statusLog.ReplaceLastLine(ExportFailedLine(job.animationFile, " (animation).\r\n"));
+        statusLog.ReplaceLastLine(ExportFailedLine(files, job.animationFile, " (animation).\r\n"));
         updateFailed = true;
     }
     statusLog.Append(UpdatingAnimationLine);

@@ -46,7 +46,7 @@ void OwnCapture::Step() {
     if (job.activateBeforeCapture == 1) {
         CaptureWithWindowShown();
     } else {
-        CaptureScreenToFile(desktop, job.captureFile);
+        CaptureScreenToFile(desktop, files, job.captureFile);
     }
     lastCaptureMinute = MinuteStamp(now);
 }
@@ -59,6 +59,6 @@ void OwnCapture::CaptureWithWindowShown() {
         return;
     }
     ShowTargetWindow(desktop, job.targetWindow);
-    CaptureScreenToFile(desktop, job.captureFile);
+    CaptureScreenToFile(desktop, files, job.captureFile);
     HideTargetWindow(desktop, job.targetWindow);
 }

@@ -7,6 +7,7 @@
 
 class Clock;
 class Desktop;
+class FileAccess;
 class StatusLog;
 struct ExportJob;
 
@@ -29,8 +30,9 @@ public:
     static constexpr int BeepDuration = 500;    // ms
     static constexpr int PauseAfterBeep = 2500; // ms
 
-    OwnCapture(const ExportJob& job, Clock& clock, Desktop& desktop, StatusLog& statusLog)
-        : job(job), clock(clock), desktop(desktop), statusLog(statusLog) {}
+    OwnCapture(const ExportJob& job, Clock& clock, FileAccess& files, Desktop& desktop,
+               StatusLog& statusLog)
+        : job(job), clock(clock), files(files), desktop(desktop), statusLog(statusLog) {}
 
     // At the start of a run: the current minute counts as captured, so that a run started in
     // a due minute waits for the next one.
@@ -43,6 +45,7 @@ private:
 
     const ExportJob& job;
     Clock& clock;
+    FileAccess& files;
     Desktop& desktop;
     StatusLog& statusLog;
     // The last due minute, counted from the epoch: a minute of the hour alone would make an

@@ -1,13 +1,13 @@
 #include "ConnectionTest.h"
 
 #include "FtpSteps.h"
+#include "InternetErrorCodes.h"
+#include "LocalProbe.h"
 #include "RemoteLocation.h"
 #include "StatusLog.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 
@@ -22,18 +22,18 @@ static_assert(ProbeSize == 16);
 // Replies that refuse the command of a data connection rather than the file: not
 // understood, not implemented, or no data connection.
 constexpr const char* DataReplies[] = {"425", "426", "500", "501", "502", "504"};
+// Replies that open the data connection: the transfer began.
+constexpr const char* OpeningReplies[] = {"125", "150"};
 constexpr std::uint32_t TimeoutCode = 12002;
 constexpr std::uint32_t ExtendedErrorCode = 12003;
 constexpr std::uint32_t CannotConnectCode = 12029;
+constexpr const char* StalledText =
+    "the server accepted the data connection and then stopped answering";
 
 std::string TrimRight(std::string text) {
     const auto end = text.find_last_not_of(" \t\r\n\v\f");
     text.erase(end == std::string::npos ? 0 : end + 1);
     return text;
-}
-
-bool IsSftp(std::string server) {
-    return RemoteLocation::TakeScheme(server) == Transport::Sftp;
 }
 
 std::string ModeName(std::uint8_t mode) {
@@ -48,26 +48,6 @@ std::string RandomId() {
     return id;
 }
 
-// The probe is stored from a local file; it is removed when the test ends.
-class LocalProbe {
-public:
-    explicit LocalProbe(const std::string& id)
-        : path(std::filesystem::temp_directory_path() / ("vellicor-probe-" + id)) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(ProbeBytes, ProbeSize);
-        written = static_cast<bool>(out.flush());
-    }
-    ~LocalProbe() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    LocalProbe(const LocalProbe&) = delete;
-    LocalProbe& operator=(const LocalProbe&) = delete;
-
-    std::filesystem::path path;
-    bool written = false;
-};
-
 } // namespace
 
 CConnectionTest::CConnectionTest(Internet& internet) : internet(internet) {}
@@ -79,17 +59,16 @@ bool CConnectionTest::Run(StatusLog& statusLog, std::string& summary) {
         return false;
     }
     probeId = RandomId();
-    const LocalProbe probe(probeId);
-    if (!probe.written) {
-        summary =
-            "The test file could not be written to " + probe.path.parent_path().string() + ".";
+    const LocalProbe probe(probeId, std::string(ProbeBytes, ProbeSize));
+    if (!probe.Written()) {
+        summary = "The test file could not be written to " + LocalProbe::Parent().string() + ".";
         return false;
     }
 
-    const Attempt chosen = Try(passiveMode, probe.path.string(), statusLog);
-    if (chosen.outcome == Outcome::DataConnectionFailed && !IsSftp(server)) {
+    const Attempt chosen = Try(passiveMode, probe.Path().string(), statusLog);
+    if (chosen.outcome == Outcome::DataConnectionFailed && RemoteLocation::HasModes(server)) {
         const std::uint8_t otherMode = passiveMode == 1 ? 0 : 1;
-        const Attempt other = Try(otherMode, probe.path.string(), statusLog);
+        const Attempt other = Try(otherMode, probe.Path().string(), statusLog);
         if (other.outcome == Outcome::Works) {
             summary = "The FTP server accepts uploads in " + ModeName(otherMode) + ", but not in " +
                       ModeName(passiveMode) + ". Select " + ModeName(otherMode) + "." +
@@ -127,7 +106,9 @@ CConnectionTest::Attempt CConnectionTest::Try(std::uint8_t mode, const std::stri
         return attempt;
     }
     if (!directory.empty() && !steps.EnterDirectory(*connection, directory)) {
-        attempt.outcome = steps.StopRequested() ? Outcome::Stopped : Outcome::DirectoryFailed;
+        attempt.outcome = steps.StopRequested()       ? Outcome::Stopped
+                          : LoginRefused(*connection) ? Outcome::LoginRefused
+                                                      : Outcome::DirectoryFailed;
         return attempt;
     }
     attempt = TryProbe(steps, *connection, probe, statusLog);
@@ -151,18 +132,22 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
         }
     };
 
-    statusLog.AppendPlain("ZIDUREZ: Uploading " + stored + "...\r\n");
-    switch (steps.Store(connection, probe, stored)) {
+    // Where a store replaces the file whole, the probe goes straight to its final name.
+    const std::string first = connection.StoresWhole() ? renamed : stored;
+    statusLog.AppendPlain("ZIDUREZ: Uploading " + first + "...\r\n");
+    switch (steps.Store(connection, probe, first)) {
     case StoreOutcome::Failed:
-        attempt.outcome = DataConnectionFailed(connection) ? Outcome::DataConnectionFailed
-                                                           : Outcome::StoreRefused;
+        attempt.outcome = LoginRefused(connection)           ? Outcome::LoginRefused
+                          : StalledAfterOpening(connection)  ? Outcome::StalledAfterOpening
+                          : DataConnectionFailed(connection) ? Outcome::DataConnectionFailed
+                                                             : Outcome::StoreRefused;
         return attempt;
     case StoreOutcome::Stopped:
         return attempt;
     case StoreOutcome::Short:
         attempt.held = steps.HeldSize();
         attempt.outcome = Outcome::KeptShort;
-        remove(stored);
+        remove(first);
         return attempt;
     case StoreOutcome::Unverified:
         attempt.unverified = true;
@@ -170,9 +155,14 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
     case StoreOutcome::Verified:
         break;
     }
-    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + stored + " stored.\r\n");
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + first + " stored.\r\n");
     if (attempt.unverified) {
         statusLog.AppendPlain(FtpSteps::UnverifiedLine);
+    }
+    if (connection.StoresWhole()) {
+        attempt.outcome = Outcome::Works;
+        remove(renamed);
+        return attempt;
     }
 
     statusLog.AppendPlain("ZIDUREZ: Renaming " + stored + " to " + renamed + "...\r\n");
@@ -186,6 +176,19 @@ CConnectionTest::Attempt CConnectionTest::TryProbe(FtpSteps& steps, FtpConnectio
     attempt.outcome = Outcome::Works;
     remove(renamed);
     return attempt;
+}
+
+bool CConnectionTest::LoginRefused(const FtpConnection& connection) {
+    return connection.GetLastError() == InternetError::LogonFailure;
+}
+
+// The server opened the data connection and then let the transfer stall: no mode or firewall
+// is to blame.
+bool CConnectionTest::StalledAfterOpening(const FtpConnection& connection) {
+    std::string reply;
+    return (connection.GetLastError() & 0xFFFF) == TimeoutCode &&
+           connection.GetLastResponseInfo(reply, 3) &&
+           std::ranges::find(OpeningReplies, reply) != std::end(OpeningReplies);
 }
 
 bool CConnectionTest::DataConnectionFailed(const FtpConnection& connection) {
@@ -205,29 +208,35 @@ std::string CConnectionTest::ProbeName(const char* extension) const {
 }
 
 std::string CConnectionTest::Summary(std::uint8_t mode, const Attempt& attempt) const {
-    const std::string modeText = IsSftp(server) ? "" : " in " + ModeName(mode);
+    const std::string modeText = RemoteLocation::HasModes(server) ? " in " + ModeName(mode) : "";
+    const std::string kind = RemoteLocation::KindName(RemoteLocation::KindOf(server));
+    const std::string theServer = "The " + kind + " server";
     const std::string where = directory.empty() ? "the login directory" : directory;
     switch (attempt.outcome) {
     case Outcome::Works:
-        return "The FTP server accepts uploads" + modeText + "." + Notes(attempt);
+        return theServer + " accepts uploads" + modeText + "." + Notes(attempt);
     case Outcome::ConnectFailed:
-        return "Unable to connect to FTP server " + server + ". " + message;
+        return "Unable to connect to " + kind + " server " + server + ". " + message;
+    case Outcome::LoginRefused:
+        return theServer + " does not accept the login and password. Check them.";
     case Outcome::DirectoryFailed:
-        return "The FTP server accepts the login, but the remote directory " + directory +
+        return theServer + " accepts the login, but the remote directory " + directory +
                " cannot be entered. Check the remote location.";
     case Outcome::DataConnectionFailed:
         return "The FTP server accepts the login, but no data connection can be made with it" +
                modeText + ".";
+    case Outcome::StalledAfterOpening:
+        return "The FTP server accepts the login, but" + modeText + " " + StalledText + ".";
     case Outcome::StoreRefused:
-        return "The FTP server accepts the login, but does not let this user store files in " +
+        return theServer + " accepts the login, but does not let this user store files in " +
                where + ".";
     case Outcome::KeptShort:
-        return "The FTP server keeps only " + std::to_string(attempt.held) + " of " +
+        return theServer + " keeps only " + std::to_string(attempt.held) + " of " +
                std::to_string(ProbeSize) +
                " bytes of a stored file: uploads would arrive "
                "incomplete.";
     case Outcome::RenameRefused:
-        return "The FTP server stores files" + modeText +
+        return theServer + " stores files" + modeText +
                ", but does not let them be renamed. Turn the temporary name off." + Notes(attempt);
     case Outcome::Stopped:
         break;

@@ -9,11 +9,12 @@
 class FtpSteps;
 class StatusLog;
 
-// Tries the FTP settings of the dialog as an upload would use them: connects, logs in, enters
-// the remote directory, stores a probe of 16 bytes under a unique temporary name, checks the
-// size the server holds, renames it and deletes it, narrating each step in the status log as
-// the uploader does. When the data connection fails in the chosen mode, the other mode is
-// tried as well. Over SFTP there are no modes to try.
+// Tries the upload settings of the dialog as an upload would use them, on any publishing
+// target: connects, logs in, enters the remote directory, stores a probe of 16 bytes under a
+// unique temporary name, checks the size the server holds, renames it and deletes it,
+// narrating each step in the status log as the uploader does (where a store replaces a file
+// whole, the probe is stored under its final name and not renamed). When the data connection
+// fails in the chosen mode, the other mode is tried as well. Only FTP and FTPS have modes.
 class CConnectionTest {
 public:
     explicit CConnectionTest(Internet& internet);
@@ -37,8 +38,11 @@ private:
     enum class Outcome {
         Works,
         ConnectFailed,
+        // An HTTP server tells a refused login only at the first request that needs it.
+        LoginRefused,
         DirectoryFailed,
         DataConnectionFailed,
+        StalledAfterOpening,
         StoreRefused,
         KeptShort,
         RenameRefused,
@@ -59,6 +63,8 @@ private:
     // A failed store whose cause is the data connection of the mode, not the server's refusal
     // to take the file.
     static bool DataConnectionFailed(const FtpConnection& connection);
+    static bool StalledAfterOpening(const FtpConnection& connection);
+    static bool LoginRefused(const FtpConnection& connection);
     // Stores, renames and deletes go by these names in the remote directory.
     std::string ProbeName(const char* extension) const;
     std::string Summary(std::uint8_t mode, const Attempt& attempt) const;

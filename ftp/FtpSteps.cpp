@@ -1,5 +1,6 @@
 #include "FtpSteps.h"
 
+#include "RemoteLocation.h"
 #include "StatusLog.h"
 #include "SystemErrorTexts.h"
 
@@ -11,7 +12,6 @@ namespace {
 constexpr std::size_t ResponseLength = 255;
 constexpr std::size_t MessageLength = 1023;
 
-constexpr const char* ConnectingToServerLine = "ZIDUREZ: Connecting to FTP server...\r\n";
 constexpr const char* ResponseHeading =
     "AN ERROR OR UNEXPECTED SERVER RESPONSE OCCURED. DETAILS:\r\n";
 
@@ -47,10 +47,19 @@ std::string FtpSteps::ModeText(std::uint8_t passiveMode) {
     return passiveMode == 1 ? " in passive mode." : " in active mode.";
 }
 
+// The FTP family names its mode; a target spoken to over HTTP has none.
+std::string FtpSteps::ConnectionText(const std::string& server, std::uint8_t passiveMode) {
+    const TargetKind kind = RemoteLocation::KindOf(server);
+    return std::string(RemoteLocation::KindName(kind)) + " server " + server +
+           (kind == TargetKind::Ftp ? ModeText(passiveMode) : ".");
+}
+
 std::unique_ptr<FtpConnection>
 FtpSteps::Connect(InternetSession& session, const std::string& server, const std::string& login,
                   const std::string& password, std::uint8_t passiveMode) {
-    statusLog.AppendPlain(ConnectingToServerLine);
+    kind = RemoteLocation::KindOf(server);
+    statusLog.AppendPlain(std::string("ZIDUREZ: Connecting to ") + RemoteLocation::KindName(kind) +
+                          " server...\r\n");
     std::unique_ptr<FtpConnection> connection =
         session.Connect(server, login, password, passiveMode == 1, message);
     if (!connection && StopRequested()) {
@@ -58,12 +67,13 @@ FtpSteps::Connect(InternetSession& session, const std::string& server, const std
     }
     if (!connection) {
         message.resize(std::min(message.size(), MessageLength));
-        statusLog.ReplaceLastLinePlain("ZIDUREZ: Unable to connect to FTP server " + server +
-                                       ModeText(passiveMode) + " " + message + "\r\n");
+        statusLog.ReplaceLastLinePlain("ZIDUREZ: Unable to connect to " +
+                                       ConnectionText(server, passiveMode) + " " + message +
+                                       "\r\n");
         return nullptr;
     }
-    statusLog.ReplaceLastLinePlain("ZIDUREZ: Connected to FTP server " + server +
-                                   ModeText(passiveMode) + "\r\n");
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: Connected to " + ConnectionText(server, passiveMode) +
+                                   "\r\n");
     return connection;
 }
 
@@ -76,8 +86,10 @@ bool FtpSteps::EnterDirectory(FtpConnection& connection, const std::string& dire
     }
     const std::uint16_t code = connection.GetLastError() & 0xFFFF;
     message = "Failed to enter the remote directory: " + directory + " [" + CodeAndText(code);
-    // A code without a text says nothing by itself: the server's reply tells the reason.
-    message += errorTexts.Lookup(code) ? "]\r\n" : "]\r\n" + ResponseBlock(connection);
+    // A code without a text says nothing by itself: the server's reply tells the reason. An
+    // HTTP server's status line is always shown, as it tells more than the code.
+    const bool replyNeeded = !errorTexts.Lookup(code) || kind != TargetKind::Ftp;
+    message += replyNeeded ? "]\r\n" + ResponseBlock(connection) : "]\r\n";
     statusLog.AppendPlain("ZIDUREZ: " + message);
     return false;
 }

@@ -18,9 +18,9 @@ enum class StoreOutcome {
     Stopped,    // abandoned for a stop
 };
 
-// The steps of an FTP run, each narrated in the status log with the lines of the uploader: a
-// failure names its code, its system text and the server's reply. A step that fails because
-// of a stop writes nothing, so that its "..." line stays as the last word.
+// The steps of a run on any publishing target, each narrated in the status log with the lines of
+// the uploader: a failure names its code, its system text and the server's reply. A step that fails
+// because of a stop writes nothing, so that its "..." line stays as the last word.
 class FtpSteps {
 public:
     // `message` receives every failure message composed; `stopRequested` may be empty.
@@ -28,6 +28,9 @@ public:
              const AbortCheck& stopRequested);
 
     static std::string ModeText(std::uint8_t passiveMode);
+    // "FTP server <server> in passive mode." or "WebDAV server <server>.", as the connection
+    // lines name the target.
+    static std::string ConnectionText(const std::string& server, std::uint8_t passiveMode);
 
     // Appends the connecting line and replaces it by the result. Null on failure, with the
     // failure's text in `message`.
@@ -66,4 +69,6 @@ private:
     std::string& message;
     const AbortCheck& stopRequested;
     std::uint64_t held = 0;
+    // The kind of the target connected to.
+    TargetKind kind = TargetKind::Ftp;
 };

@@ -16,6 +16,8 @@ constexpr const char* NoConnectionLine = "ZIDUREZ: Unable to establish connectio
 constexpr const char* ConnectedLine = "ZIDUREZ: Connection established.\r\n";
 constexpr const char* DisconnectingLine = "ZIDUREZ: Disconnecting...\r\n";
 constexpr const char* DisconnectFailedLine = "DOZORU: Unable to disconnect.\r\n";
+constexpr const char* TempNameSkippedLine =
+    "ZIDUREZ: The server replaces each stored file whole; the temporary name is not used.\r\n";
 
 // The part of a local path after its last folder separator, either kind.
 std::string RemoteName(const std::string& localPath) {
@@ -56,6 +58,15 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
         return false;
     }
 
+    // Object storage replaces a file whole at every store: a temporary name would only cost a
+    // copy.
+    if (useTempFile == 1 && connection->StoresWhole()) {
+        useTempFile = 0;
+        if (!tempNameSkippedSaid) {
+            statusLog.AppendPlain(TempNameSkippedLine);
+            tempNameSkippedSaid = true;
+        }
+    }
     bool stopped = false;
     for (const std::string& entry : uploadFiles) {
         stopped =

@@ -10,7 +10,8 @@
 class FtpSteps;
 class StatusLog;
 
-// Publishes the files of one update to an FTP server, narrating every step in the status
+// Publishes the files of one update to the target of the remote location (an FTP, FTPS, SFTP,
+// WebDAV or object storage server), narrating every step in the status
 // log. One uploader serves a whole export run; before every Upload the caller fills
 // uploadFiles and copies login, password, remotePath (right-trimmed) and the two flags from
 // the job.
@@ -54,4 +55,6 @@ private:
     Internet& internet;
     // A server that tells no sizes is said once in a run, not at every file.
     bool unverifiedSaid = false;
+    // So is a target that needs no temporary name.
+    bool tempNameSkippedSaid = false;
 };

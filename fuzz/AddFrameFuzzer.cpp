@@ -8,6 +8,7 @@
 #include "CaptureModel.h"
 #include "ExportInput.h"
 #include "GifExporter.h"
+#include "PosixFileAccess.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,7 +32,8 @@ const Bytes& TwoFrameAnimation() {
             const Bytes file = MakeBitmap(bitmap);
             WriteFile(capture, file);
             Census census = CountFile(capture);
-            CGifExporter exporter;
+            PosixFileAccess files;
+            CGifExporter exporter(files);
             exporter.captureFile = capture;
             exporter.exportName = path;
             exporter.colorDepth = depth;
@@ -101,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Census census = input.emptyCensus ? Census{} : CountFile(capturePath);
     std::vector<std::uint32_t> counts = census.counts;
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capturePath;
     exporter.exportName = animationPath;
     exporter.colorDepth = input.depth;

@@ -6,6 +6,7 @@
 #include "CaptureModel.h"
 #include "ExportInput.h"
 #include "GifExporter.h"
+#include "PosixFileAccess.h"
 
 #include <filesystem>
 
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Census census = input.emptyCensus ? Census{} : CountFile(capturePath);
     std::vector<std::uint32_t> counts = census.counts;
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capturePath;
     exporter.exportName = imagePath;
     exporter.colorDepth = input.depth;

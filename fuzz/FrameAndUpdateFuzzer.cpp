@@ -10,6 +10,7 @@
 #include "ExportInput.h"
 #include "FrameId.h"
 #include "GifExporter.h"
+#include "PosixFileAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,7 +51,8 @@ Outcome Run(const std::string& folder, const Bytes* animation, const std::uint8_
     const auto skip = static_cast<std::uint16_t>(arguments[7] | arguments[8] << 8);
 
     Census census = CountFile(capture);
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = path;
     exporter.colorDepth = 3;

@@ -12,6 +12,7 @@
 #include "ExportInput.h"
 #include "FrameId.h"
 #include "GifExporter.h"
+#include "PosixFileAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -174,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = Folder().File("anim.gif");
     WriteFile(path, animation);
 
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.exportName = path;
     const bool rewritten = exporter.UpdateAnimation(arguments.cutoff, arguments.rate,
                                                     arguments.frameDelay, arguments.skipMinutes);

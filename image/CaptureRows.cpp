@@ -1,7 +1,7 @@
 #include "CaptureRows.h"
 
+#include "FileAccess.h"
 #include "ReadStop.h"
-#include "RegularFile.h"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@ CaptureRows::~CaptureRows() {
     }
 }
 
-bool CaptureRows::Open(const std::string& path, std::int64_t statedSize) {
-    file = OpenRegularFile(path);
+bool CaptureRows::Open(FileAccess& files, const std::string& path, std::int64_t statedSize) {
+    file = files.OpenRegularFile(path);
     std::uint8_t head[CaptureHeaderSize];
     if (!file || !stop.MayRead(sizeof head) ||
         std::fread(head, 1, sizeof head, file) != sizeof head) {

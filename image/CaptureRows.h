@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class FileAccess;
 class ReadStop;
 
 // The rows of a capture picture for the GIF writers, top row first, read from the file in
@@ -20,10 +21,10 @@ public:
     CaptureRows(const CaptureRows&) = delete;
     CaptureRows& operator=(const CaptureRows&) = delete;
 
-    // Opens the capture at `path` (a regular file only, without blocking), reads its header
-    // and takes the row layout that a file of `statedSize` bytes has. False when it cannot be
-    // opened, the census would reject it, it holds no pixel, or it is too short for its rows.
-    bool Open(const std::string& path, std::int64_t statedSize);
+    // Opens the capture at `path` in `files` (a regular file only, without blocking), reads its
+    // header and takes the row layout that a file of `statedSize` bytes has. False when it cannot
+    // be opened, the census would reject it, it holds no pixel, or it is too short for its rows.
+    bool Open(FileAccess& files, const std::string& path, std::int64_t statedSize);
     const CaptureHeader& Header() const { return header; }
     // The pixel bytes of the next row down the picture (width pixels as stored); null when the
     // file has been shortened since it was opened, a read failed, or a stop was requested.

@@ -2,9 +2,8 @@
 
 #include "CaptureBitmap.h"
 #include "CaptureRows.h"
+#include "FileAccess.h"
 #include "ReadStop.h"
-#include "RegularFile.h"
-#include "ReplacementFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +24,7 @@ std::int32_t ColorOfWord(std::uint32_t word) {
 
 } // namespace
 
-CGifExporter::CGifExporter() : mappedIndex(32768, -1) {
+CGifExporter::CGifExporter(FileAccess& files) : files(files), mappedIndex(32768, -1) {
     palette.fill(-1);
 }
 
@@ -38,14 +37,14 @@ bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
     const std::optional<FileState> captureBefore = StateOf(captureFile);
     ReadStop stop(stopRequested);
     CaptureRows rows(stop);
-    if (!HasValidDepth() || !rows.Open(captureFile, captureFileSize)) {
+    if (!HasValidDepth() || !rows.Open(files, captureFile, captureFileSize)) {
         return false;
     }
-    ReplacementFile image(exportName);
-    if (!image.Create()) {
+    const std::unique_ptr<FileReplacement> image = files.ReplaceFile(exportName);
+    if (!image->Create()) {
         return false;
     }
-    output.Attach(image.File(), 0);
+    output.Attach(image->File(), 0);
     WriteScreenDescriptor(rows.Header(), static_cast<std::uint8_t>(0xD0 + colorDepth - 1));
     ChoosePalette(colors, counts);
     WritePalette();
@@ -61,7 +60,7 @@ bool CGifExporter::ExportImage(const std::vector<std::uint32_t>& colors,
     const bool encoded = WriteImageData(rows);
     written.dataEnd = output.Position();
     output.Put(0x3B);
-    if (!output.Detach() || !encoded || !image.Commit()) {
+    if (!output.Detach() || !encoded || !image->Commit()) {
         return false;
     }
     // Only a capture that stayed as it was while it was read can give a frame the same data.
@@ -105,7 +104,7 @@ std::FILE* CGifExporter::OpenSameImageData() const {
         StateOf(captureFile) != lastImage->capture) {
         return nullptr;
     }
-    std::FILE* image = OpenRegularFile(lastImage->path);
+    std::FILE* image = files.OpenRegularFile(lastImage->path);
     if (!image) {
         return nullptr;
     }

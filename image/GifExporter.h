@@ -19,16 +19,18 @@
 inline constexpr std::string_view ProgramComment = "Created with Vellicor for Korvane";
 
 class CaptureRows;
+class FileAccess;
 class ReadStop;
 struct FrameSource;
 
 // Writes the program's GIF files: the single image, each frame of the animation, and the
 // rewritten animation. One exporter serves one update: the caller sets the fields before each
-// operation; no file stays open between operations. Every operation reports true only when
-// its file was written completely, and leaves the previous file as it was otherwise.
+// operation; no file stays open between operations. Files are read and written through `files`.
+// Every operation reports true only when its file was written completely, and leaves the previous
+// file as it was otherwise.
 class CGifExporter {
 public:
-    CGifExporter();
+    explicit CGifExporter(FileAccess& files);
     ~CGifExporter();
     CGifExporter(const CGifExporter&) = delete;
     CGifExporter& operator=(const CGifExporter&) = delete;
@@ -156,6 +158,7 @@ private:
     // still the one written; null otherwise.
     std::FILE* OpenSameImageData() const;
 
+    FileAccess& files;
     GifOutput output; // the GIF file being written
     std::optional<EncodedImage> lastImage;
 

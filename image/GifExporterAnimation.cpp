@@ -4,12 +4,11 @@
 // walk with a failure instead of reading past its end; each step consumes input, so the walk
 // always ends.
 #include "BlockReader.h"
+#include "FileAccess.h"
 #include "FrameId.h"
 #include "FrameSource.h"
 #include "GifExporter.h"
 #include "ReadStop.h"
-#include "RegularFile.h"
-#include "ReplacementFile.h"
 
 #include <cerrno>
 #include <memory>
@@ -201,16 +200,16 @@ bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::
     if (rate < 1) {
         return false;
     }
-    std::FILE* animation = OpenRegularFile(exportName);
+    std::FILE* animation = files.OpenRegularFile(exportName);
     if (!animation) {
         return false;
     }
-    ReplacementFile rewritten(exportName);
-    if (!rewritten.Create()) {
+    const std::unique_ptr<FileReplacement> rewritten = files.ReplaceFile(exportName);
+    if (!rewritten->Create()) {
         std::fclose(animation);
         return false;
     }
-    output.Attach(rewritten.File(), 0);
+    output.Attach(rewritten->File(), 0);
     ReadStop stop(stopRequested);
     BlockReader input(animation, stop);
     AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes);
@@ -223,7 +222,7 @@ bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::
         rewriter.Finish(frameDelay);
     }
     const bool written = output.Detach();
-    return walked && written && rewritten.Commit();
+    return walked && written && rewritten->Commit();
 }
 
 CGifExporter::FrameAndUpdate CGifExporter::AddFrameAndUpdate(
@@ -253,8 +252,8 @@ bool CGifExporter::AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
         return false;
     }
     // The animation as it is; a missing one is one of length 0, as for the frame export.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> animation(OpenRegularFile(exportName),
-                                                                    std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> animation(
+        files.OpenRegularFile(exportName), std::fclose);
     if (!animation && errno != ENOENT) {
         return false;
     }
@@ -267,27 +266,27 @@ bool CGifExporter::AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
     // The new frame (behind the head of a new animation) and the trailer, in a file of their
     // own that is never named: together with the animation less its last byte, it is what the
     // frame export would write.
-    ReplacementFile frame(exportName);
-    if (!frame.Create()) {
+    const std::unique_ptr<FileReplacement> frame = files.ReplaceFile(exportName);
+    if (!frame->Create()) {
         return false;
     }
-    output.Attach(frame.File(), 0);
+    output.Attach(frame->File(), 0);
     const bool encoded = WriteNewFrame(source, length == 0, stop);
     output.Put(0x3B);
-    if (!output.Detach() || !encoded || std::fseek(frame.File(), 0, SEEK_SET) != 0) {
+    if (!output.Detach() || !encoded || std::fseek(frame->File(), 0, SEEK_SET) != 0) {
         return false;
     }
 
-    ReplacementFile rewritten(exportName);
-    if (!rewritten.Create()) {
+    const std::unique_ptr<FileReplacement> rewritten = files.ReplaceFile(exportName);
+    if (!rewritten->Create()) {
         return false;
     }
-    output.Attach(rewritten.File(), 0);
+    output.Attach(rewritten->File(), 0);
     std::vector<BlockReader::Part> parts;
     if (length > 0) {
         parts.push_back({animation.get(), length - 1});
     }
-    parts.push_back({frame.File(), -1});
+    parts.push_back({frame->File(), -1});
     BlockReader input(std::move(parts), stop);
     AnimationRewriter rewriter(input, output, cutoff, rate, skipMinutes);
     const bool walked = rewriter.CopyHead() && rewriter.CopyFrames() && rewriter.KeptAnyFrame();
@@ -295,5 +294,5 @@ bool CGifExporter::AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
         rewriter.Finish(frameDelay);
     }
     const bool written = output.Detach();
-    return walked && written && rewritten.Commit();
+    return walked && written && rewritten->Commit();
 }

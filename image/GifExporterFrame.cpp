@@ -3,12 +3,11 @@
 // way, or a disk that fills up, so leaves the animation as it was, never half-appended.
 #include "BlockReader.h"
 #include "CaptureRows.h"
+#include "FileAccess.h"
 #include "FrameId.h"
 #include "FrameSource.h"
 #include "GifExporter.h"
 #include "ReadStop.h"
-#include "RegularFile.h"
-#include "ReplacementFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +16,9 @@ namespace {
 
 // Copies all but the last byte (the trailer) of the animation at `path` into `copy`, and
 // gives its length; a missing animation is one of length 0, anything but a regular file fails.
-bool CopyAnimationBody(const std::string& path, ReplacementFile& copy, ReadStop& stop,
-                       std::int64_t& length) {
-    std::FILE* animation = OpenRegularFile(path);
+bool CopyAnimationBody(FileAccess& files, const std::string& path, FileReplacement& copy,
+                       ReadStop& stop, std::int64_t& length) {
+    std::FILE* animation = files.OpenRegularFile(path);
     if (!animation) {
         length = 0;
         return errno == ENOENT;
@@ -41,16 +40,16 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
     if (!OpenFrameSource(colors, counts, source)) {
         return false;
     }
-    ReplacementFile rewritten(exportName);
+    const std::unique_ptr<FileReplacement> rewritten = files.ReplaceFile(exportName);
     std::int64_t length = 0;
-    if (!rewritten.Create() || !CopyAnimationBody(exportName, rewritten, stop, length)) {
+    if (!rewritten->Create() || !CopyAnimationBody(files, exportName, *rewritten, stop, length)) {
         return false;
     }
     // The new frame takes the place of the trailer.
-    output.Attach(rewritten.File(), length > 0 ? length - 1 : 0);
+    output.Attach(rewritten->File(), length > 0 ? length - 1 : 0);
     const bool encoded = WriteNewFrame(source, length == 0, stop);
     output.Put(0x3B);
-    return output.Detach() && encoded && rewritten.Commit();
+    return output.Detach() && encoded && rewritten->Commit();
 }
 
 bool CGifExporter::OpenFrameSource(const std::vector<std::uint32_t>& colors,
@@ -63,7 +62,7 @@ bool CGifExporter::OpenFrameSource(const std::vector<std::uint32_t>& colors,
     // Where the image of this update has the frame's depth and colour table, its data are the
     // frame's: they are copied, not encoded again.
     source.imageData.reset(OpenSameImageData());
-    if (!source.imageData && !source.rows.Open(captureFile, captureFileSize)) {
+    if (!source.imageData && !source.rows.Open(files, captureFile, captureFileSize)) {
         return false;
     }
     source.header = source.imageData ? &lastImage->header : &source.rows.Header();

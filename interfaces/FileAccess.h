@@ -1,7 +1,10 @@
 #pragma once
 
+#include "FileReplacement.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A file's status as the export routine compares it.
@@ -14,7 +17,8 @@ struct FileStatus {
     bool operator==(const FileStatus&) const = default;
 };
 
-// How the export routine watches and opens the capture file.
+// The file system as the export routine and the image writers reach it: the capture file
+// watched and opened, files read, and files replaced whole.
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
@@ -26,4 +30,16 @@ public:
     virtual std::FILE* OpenDenyingWriters(const std::string& path) = 0;
     // The status of an open file.
     virtual bool GetFileStatus(std::FILE* file, FileStatus& status) = 0;
+
+    // Opens `path` for reading in binary mode, unbuffered (the readers read in large blocks of
+    // their own), without blocking: a named pipe or a device put in place of a file cannot
+    // hold the caller, and only a regular file is opened. Null otherwise, with errno set:
+    // ENOENT for a missing file, EINVAL for one that is not regular. The caller closes it with
+    // std::fclose.
+    virtual std::FILE* OpenRegularFile(const std::string& path) = 0;
+    // The replacement of `target`, its new file not yet created.
+    virtual std::unique_ptr<FileReplacement> ReplaceFile(const std::string& target) = 0;
+    // The folder a replacement of `target` is made in, when this process may not create files
+    // there; empty when it may, or when that cannot be told (the folder is missing).
+    virtual std::string UnwritableFolder(const std::string& target) = 0;
 };

@@ -6,7 +6,14 @@
 // so that the status log names them as users of that API know them.
 namespace InternetError {
 inline constexpr std::uint32_t FileNotFound = 2;
+inline constexpr std::uint32_t PathNotFound = 3;
 inline constexpr std::uint32_t AccessDenied = 5;
+// The system codes whose texts name why an HTTP server refused a request.
+inline constexpr std::uint32_t DataError = 23;
+inline constexpr std::uint32_t NotSupported = 50;
+inline constexpr std::uint32_t DiskFull = 112;
+inline constexpr std::uint32_t LogonFailure = 1326;
+inline constexpr std::uint32_t ServerFailure = 1359;
 inline constexpr std::uint32_t InvalidParameter = 87;
 inline constexpr std::uint32_t Timeout = 12002;
 // The server refused: its last response tells why.

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::string_view SchemeEnd = "://";
+constexpr std::string_view RegionQuery = "?region=";
 
 struct Scheme {
     std::string_view name;
@@ -15,9 +16,9 @@ struct Scheme {
 };
 
 constexpr Scheme Schemes[] = {
-    {"ftp", Transport::Ftp},
-    {"ftps", Transport::Ftps},
-    {"sftp", Transport::Sftp},
+    {"ftp", Transport::Ftp},        {"ftps", Transport::Ftps},        {"sftp", Transport::Sftp},
+    {"dav", Transport::Dav},        {"dav+http", Transport::DavHttp}, {"s3", Transport::S3},
+    {"s3+http", Transport::S3Http},
 };
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -58,4 +59,54 @@ std::optional<Transport> RemoteLocation::TakeScheme(std::string& server) {
     }
     server.erase(0, hostStart);
     return scheme->transport;
+}
+
+TargetKind RemoteLocation::KindOf(Transport transport) {
+    switch (transport) {
+    case Transport::Dav:
+    case Transport::DavHttp:
+        return TargetKind::WebDav;
+    case Transport::S3:
+    case Transport::S3Http:
+        return TargetKind::S3;
+    case Transport::Ftp:
+    case Transport::Ftps:
+    case Transport::Sftp:
+        break;
+    }
+    return TargetKind::Ftp;
+}
+
+TargetKind RemoteLocation::KindOf(const std::string& location) {
+    std::string server = location;
+    const std::optional<Transport> transport = TakeScheme(server);
+    return transport ? KindOf(*transport) : TargetKind::Ftp;
+}
+
+const char* RemoteLocation::KindName(TargetKind kind) {
+    switch (kind) {
+    case TargetKind::WebDav:
+        return "WebDAV";
+    case TargetKind::S3:
+        return "S3";
+    case TargetKind::Ftp:
+        break;
+    }
+    return "FTP";
+}
+
+bool RemoteLocation::HasModes(const std::string& location) {
+    std::string server = location;
+    const std::optional<Transport> transport = TakeScheme(server);
+    return transport == Transport::Ftp || transport == Transport::Ftps;
+}
+
+std::string RemoteLocation::TakeRegion(std::string& text) {
+    const std::size_t query = text.rfind(RegionQuery);
+    if (query == std::string::npos || text.find('/', query) != std::string::npos) {
+        return "";
+    }
+    std::string region = text.substr(query + RegionQuery.size());
+    text.erase(query);
+    return region;
 }

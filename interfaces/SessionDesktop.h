@@ -36,25 +36,28 @@ struct DesktopRun {
     std::function<void(std::string_view line)> report;
 };
 
-// The session's desktop services. The program links the platform that provides them
-// (platform/session).
-
-// The desktop of this session, for one thread: the Wayland one in a Wayland session, else the
-// X display's; null when there is none. `run`, when given, is the run on whose worker thread
-// the desktop is used: a screen copy that has to wait for the desktop's answer ends at the
-// run's stop, and a refused or unanswered one is reported to it.
-std::unique_ptr<SessionDesktop> OpenSessionDesktop(const DesktopRun* run = nullptr);
-
 // The message of a Start that is to activate the chosen window where the desktop cannot.
 inline constexpr const char* NoWindowActivationText =
     "This desktop does not let programs bring another window to the front. Vellicor will "
     "capture the whole screen.";
 
-// Whether this session's desktop lets the program bring a chosen window to the front (an X
-// display always does; a Wayland compositor only with a foreign-toplevel manager).
-bool SessionCanActivateWindows();
+// The session's desktop services, which the program's composition hands to what needs them
+// (platform/session serves the session the program runs in).
+class DesktopSession {
+public:
+    virtual ~DesktopSession() = default;
 
-// Whether the notification area is a StatusNotifierItem host (a watcher runs on the session
-// bus), as on Wayland desktops and KDE: Qt then shows the icon through it, the host draws the
-// icon's menu, and a click on the icon is one "activate" with no double-click.
-bool NotificationAreaIsStatusNotifierHost();
+    // The desktop of this session, for one thread: the Wayland one in a Wayland session, else
+    // the X display's; null when there is none. `run`, when given, is the run on whose worker
+    // thread the desktop is used: a screen copy that has to wait for the desktop's answer
+    // ends at the run's stop, and a refused or unanswered one is reported to it.
+    virtual std::unique_ptr<SessionDesktop> OpenSessionDesktop(const DesktopRun* run = nullptr) = 0;
+    // Whether this session's desktop lets the program bring a chosen window to the front (an
+    // X display always does; a Wayland compositor only with a foreign-toplevel manager).
+    virtual bool SessionCanActivateWindows() = 0;
+    // Whether the notification area is a StatusNotifierItem host (a watcher runs on the
+    // session bus), as on Wayland desktops and KDE: Qt then shows the icon through it, the
+    // host draws the icon's menu, and a click on the icon is one "activate" with no
+    // double-click.
+    virtual bool NotificationAreaIsStatusNotifierHost() = 0;
+};

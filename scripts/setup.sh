@@ -17,6 +17,12 @@ packages=(
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
   # an S3 gateway on loopback: one Ceph monitor, one memstore OSD, the RADOS Gateway
   ceph-mon ceph-osd radosgw ceph-common
+  # the WebDAV server of the publishing tests
+  apache2 apache2-utils
+  # the digests of object storage (also what libcurl builds on)
+  libssl-dev
+  # requests signed by the command-line tool in the object storage tests, and its benchmark
+  curl
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
   # the published web page in a real browser
@@ -39,3 +45,8 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The WebDAV tests start Apache on loopback themselves: the service that the package just
+# installed starts, listening on every address, is not wanted.
+if printf '%s\n' "${missing[@]}" | grep -qx apache2 && command -v systemctl >/dev/null; then
+  $sudo systemctl disable --now apache2 >/dev/null 2>&1 || true
+fi

@@ -283,3 +283,29 @@ std::uint32_t CurlConnection::ErrorOf(CURLcode result) const {
         return InternalError;
     }
 }
+
+// The X.509 verification result tells a certificate for another host from one of an unknown
+// issuer or out of date. libcurl checks the host name itself after the chain verified, and
+// leaves the result at 0 or the unspecified 1 when the name is what failed.
+std::uint32_t CurlConnection::CertificateError(CURL* handle) {
+    long result = 0;
+    curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &result);
+    switch (result) {
+    case 0:
+    case 1:
+    case 62: // host name mismatch
+    case 64: // IP address mismatch
+        return CertificateNameInvalid;
+    case 9:  // not yet valid
+    case 10: // expired
+        return CertificateDateInvalid;
+    case 2:  // issuer's certificate not found
+    case 18: // self-signed
+    case 19: // self-signed authority in the chain
+    case 20: // issuer not found in the store
+    case 21: // unable to verify the first certificate
+        return UnknownCertificateAuthority;
+    default:
+        return CertificateInvalid;
+    }
+}

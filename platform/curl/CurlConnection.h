@@ -18,6 +18,9 @@ struct CurlConnectionOptions {
     // FTP only: SFTP has no data connections.
     bool passive = true;
     AbortCheck abortCheck;
+    CurlFaults faults;
+    // Object storage: the region requests are signed for.
+    std::string region;
 };
 
 struct CurlListDeleter {
@@ -57,6 +60,8 @@ public:
     // Every byte but the unreserved ones is escaped, so that no text can change the shape of
     // the URL.
     static std::string Escaped(const std::string& text);
+    // The code of a TLS certificate that `handle` could not verify.
+    static std::uint32_t CertificateError(CURL* handle);
 
 protected:
     CurlConnection(CURL* handle, std::string serverUrl);

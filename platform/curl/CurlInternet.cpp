@@ -12,8 +12,8 @@ constexpr std::uint32_t InternetConnectionLan = 2;
 
 } // namespace
 
-CurlInternet::CurlInternet(CurlTimeouts timeouts, CurlTrust trust)
-    : timeouts(timeouts), trust(std::move(trust)),
+CurlInternet::CurlInternet(CurlTimeouts timeouts, CurlTrust trust, CurlFaults faults)
+    : timeouts(timeouts), trust(std::move(trust)), faults(faults),
       initialised(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
 
 CurlInternet::~CurlInternet() {
@@ -42,7 +42,7 @@ std::unique_ptr<InternetSession> CurlInternet::OpenSession(const std::string& /*
     if (!initialised) {
         return nullptr;
     }
-    return std::make_unique<CurlSession>(timeouts, trust, std::move(abortCheck));
+    return std::make_unique<CurlSession>(timeouts, trust, faults, std::move(abortCheck));
 }
 
 // Never asked for either: nothing was dialled, so hanging up has nothing to do.

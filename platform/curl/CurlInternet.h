@@ -25,12 +25,18 @@ struct CurlTrust {
     std::string identityFile;
 };
 
+// Faults that no sound client makes, for the tests of what a server says to them.
+struct CurlFaults {
+    // Object storage: every store announces a payload hash that is not its body's.
+    bool wrongPayloadHash = false;
+};
+
 // The internet services on libcurl. This platform has no dial-up connections: the connected
-// state is always the network's, so nothing is ever dialled or hung up. A server name may begin
-// with "ftps://" (FTP over explicit TLS) or "sftp://" (SSH); without a scheme it is plain FTP.
+// state is always the network's, so nothing is ever dialled or hung up. The scheme of a server
+// name chooses the target (see RemoteLocation); without one it is plain FTP.
 class CurlInternet final : public Internet {
 public:
-    explicit CurlInternet(CurlTimeouts timeouts = {}, CurlTrust trust = {});
+    explicit CurlInternet(CurlTimeouts timeouts = {}, CurlTrust trust = {}, CurlFaults faults = {});
     ~CurlInternet() override;
     CurlInternet(const CurlInternet&) = delete;
     CurlInternet& operator=(const CurlInternet&) = delete;
@@ -45,5 +51,6 @@ public:
 private:
     CurlTimeouts timeouts;
     CurlTrust trust;
+    CurlFaults faults;
     bool initialised;
 };

@@ -1,7 +1,9 @@
 #include "CurlSession.h"
 
 #include "CurlFtpConnection.h"
+#include "CurlS3Connection.h"
 #include "CurlSftpConnection.h"
+#include "CurlWebDavConnection.h"
 #include "InternetErrorCodes.h"
 #include "InternetErrorTexts.h"
 
@@ -44,6 +46,24 @@ bool SplitServer(const std::string& server, HostAndPort& parts) {
     return rest[0] == ':' && !parts.port.empty();
 }
 
+// Explicit TLS begins as plain FTP on the FTP port and asks for TLS before the login.
+const char* UrlScheme(Transport transport) {
+    switch (transport) {
+    case Transport::Sftp:
+        return "sftp";
+    case Transport::Dav:
+    case Transport::S3:
+        return "https";
+    case Transport::DavHttp:
+    case Transport::S3Http:
+        return "http";
+    case Transport::Ftp:
+    case Transport::Ftps:
+        break;
+    }
+    return "ftp";
+}
+
 // The URL of the server without a path, built part by part so that libcurl checks the host
 // name and the port, and no character of them can add a user or a path to the URL.
 bool ServerUrl(const std::string& server, Transport transport, std::string& url) {
@@ -51,8 +71,7 @@ bool ServerUrl(const std::string& server, Transport transport, std::string& url)
     if (!CurlConnection::FitsOneCommand(server) || !SplitServer(server, parts)) {
         return false;
     }
-    // Explicit TLS begins as plain FTP on the FTP port and asks for TLS before the login.
-    const char* scheme = transport == Transport::Sftp ? "sftp" : "ftp";
+    const char* scheme = UrlScheme(transport);
     const std::unique_ptr<CURLU, UrlDeleter> builder(curl_url());
     if (!builder || curl_url_set(builder.get(), CURLUPART_SCHEME, scheme, 0) != CURLUE_OK ||
         curl_url_set(builder.get(), CURLUPART_HOST, parts.host.c_str(), 0) != CURLUE_OK) {
@@ -74,27 +93,42 @@ bool ServerUrl(const std::string& server, Transport transport, std::string& url)
     return true;
 }
 
-std::unique_ptr<FtpConnection> OpenConnection(const std::string& serverUrl,
+// The one place where the scheme of a location chooses the implementation of its target.
+std::unique_ptr<PublishTarget> OpenConnection(const std::string& serverUrl,
                                               const std::string& login, const std::string& password,
                                               const CurlConnectionOptions& options,
                                               std::uint32_t& error) {
-    if (options.transport == Transport::Sftp) {
+    switch (options.transport) {
+    case Transport::Sftp:
         return CurlConnection::Open<CurlSftpConnection>(serverUrl, login, password, options, error);
+    case Transport::Dav:
+    case Transport::DavHttp:
+        return CurlWebDavConnection::Open(serverUrl, login, password, options, error);
+    case Transport::S3:
+    case Transport::S3Http:
+        return CurlS3Connection::Open(serverUrl, login, password, options, error);
+    case Transport::Ftp:
+    case Transport::Ftps:
+        break;
     }
     return CurlConnection::Open<CurlFtpConnection>(serverUrl, login, password, options, error);
 }
 
 } // namespace
 
-std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
+std::unique_ptr<PublishTarget> CurlSession::Connect(const std::string& server,
                                                     const std::string& login,
                                                     const std::string& password, bool passive,
                                                     std::string& failureMessage) {
     std::uint32_t error = 0;
     std::string host = server;
     const std::optional<Transport> transport = RemoteLocation::TakeScheme(host);
+    const std::string region =
+        RemoteLocation::KindOf(transport.value_or(Transport::Ftp)) == TargetKind::S3
+            ? RemoteLocation::TakeRegion(host)
+            : "";
     std::string serverUrl;
-    std::unique_ptr<FtpConnection> connection;
+    std::unique_ptr<PublishTarget> connection;
     if (!transport) {
         error = InternetError::UnrecognizedScheme;
     } else if (!ServerUrl(host, *transport, serverUrl)) {
@@ -104,8 +138,9 @@ std::unique_ptr<FtpConnection> CurlSession::Connect(const std::string& server,
     } else if (!CurlConnection::FitsOneCommand(password)) {
         error = InternetError::IncorrectPassword;
     } else {
-        connection = OpenConnection(serverUrl, login, password,
-                                    {timeouts, trust, *transport, passive, abortCheck}, error);
+        connection = OpenConnection(
+            serverUrl, login, password,
+            {timeouts, trust, *transport, passive, abortCheck, faults, region}, error);
     }
     if (!connection) {
         failureMessage = InternetErrorTexts::Lookup(error).value_or("");

@@ -1,6 +1,7 @@
 #include "PosixFileAccess.h"
 
 #include "RegularFile.h"
+#include "ReplacementFile.h"
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +12,22 @@ FileStatus StatusOf(const struct stat& info) {
     return {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_size),
             static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
+
+// The replacement handed out as the interface's.
+class PosixReplacement final : public FileReplacement {
+public:
+    explicit PosixReplacement(const std::string& target) : file(target) {}
+
+    bool Create() override { return file.Create(); }
+    std::FILE* File() const override { return file.File(); }
+    bool CopyFrom(std::FILE* source, std::int64_t size) override {
+        return file.CopyFrom(source, size);
+    }
+    bool Commit() override { return file.Commit(); }
+
+private:
+    ReplacementFile file;
+};
 
 } // namespace
 
@@ -45,4 +62,16 @@ bool PosixFileAccess::GetFileStatus(std::FILE* file, FileStatus& status) {
     }
     status = StatusOf(info);
     return true;
+}
+
+std::FILE* PosixFileAccess::OpenRegularFile(const std::string& path) {
+    return ::OpenRegularFile(path);
+}
+
+std::unique_ptr<FileReplacement> PosixFileAccess::ReplaceFile(const std::string& target) {
+    return std::make_unique<PosixReplacement>(target);
+}
+
+std::string PosixFileAccess::UnwritableFolder(const std::string& target) {
+    return ReplacementFile::UnwritableFolder(target);
 }

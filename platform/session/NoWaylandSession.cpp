@@ -10,6 +10,6 @@ struct SessionEventSupport::Application {};
 SessionEventSupport::SessionEventSupport() = default;
 SessionEventSupport::~SessionEventSupport() = default;
 
-bool NotificationAreaIsStatusNotifierHost() {
+bool StatusNotifierWatcherRuns() {
     return false;
 }

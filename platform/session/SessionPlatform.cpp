@@ -49,15 +49,6 @@ std::unique_ptr<SessionDesktop> OpenX11SessionDesktop() {
     return std::make_unique<X11SessionDesktop>(std::move(desktop));
 }
 
-std::unique_ptr<SessionDesktop> OpenSessionDesktop(const DesktopRun* run) {
-    return IsWaylandSession() ? OpenWaylandSessionDesktop(run) : OpenX11SessionDesktop();
-}
-
-bool SessionCanActivateWindows() {
-    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop();
-    return desktop && desktop->CanActivateWindows();
-}
-
 void PrepareSessionPlatform() {
     if (IsWaylandSession() && !IsSet("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);

@@ -25,7 +25,7 @@ SessionEventSupport::SessionEventSupport() {
 
 SessionEventSupport::~SessionEventSupport() = default;
 
-bool NotificationAreaIsStatusNotifierHost() {
+bool StatusNotifierWatcherRuns() {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface() != nullptr &&
            bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));

@@ -40,12 +40,11 @@ private slots:
         QVERIFY(file.SetUp());
         qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
         messages = {};
-        exportJob.routineState = RoutineIdle;
     }
 
     void cleanup() {
         if (dialog && dialog->Run().Started()) {
-            exportJob.routineState = RoutineStopRequested;
+            dialog->Job().routineState = RoutineStopRequested;
             QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
         dialog.reset();
@@ -73,13 +72,13 @@ private slots:
         Start();
         QCOMPARE(messages.shown, std::vector<std::string>{});
         QTRY_COMPARE(routine.runs.load(), runs + 1);
-        QCOMPARE(exportJob.remoteLocation, std::string("127.0.0.1:2121/pub"));
-        QCOMPARE(exportJob.rate, 10);
-        QCOMPARE(exportJob.span, 120);
-        QCOMPARE(exportJob.frameDelay, 300);
-        QCOMPARE(exportJob.skipMinutes, 5);
-        QCOMPARE(exportJob.passiveMode, std::uint8_t(1));
-        QCOMPARE(exportJob.uploadViaTempFile, std::uint8_t(1));
+        QCOMPARE(dialog->Job().remoteLocation, std::string("127.0.0.1:2121/pub"));
+        QCOMPARE(dialog->Job().rate, 10);
+        QCOMPARE(dialog->Job().span, 120);
+        QCOMPARE(dialog->Job().frameDelay, 300);
+        QCOMPARE(dialog->Job().skipMinutes, 5);
+        QCOMPARE(dialog->Job().passiveMode, std::uint8_t(1));
+        QCOMPARE(dialog->Job().uploadViaTempFile, std::uint8_t(1));
         // A Start that passes its checks saves the settings, the first-run values with them.
         QVERIFY(QFile::exists(QtRegistryKeyFactory::SettingsFilePath()));
     }

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(300, &dialog, [&] {
             const bool busy = connectionTest
                                   ? !FindControl<QPushButton>(dialog, IdTest)->isEnabled()
-                                  : exportJob.routineState == RoutineRunning;
+                                  : dialog.Job().routineState == RoutineRunning;
             if (!busy) {
                 std::exit(3);
             }

@@ -152,7 +152,7 @@ private slots:
 
         for (round = 0; round < rounds && !QTest::currentTestFailed(); ++round) {
             FindControl<QPushButton>(*dialog, IdStart)->click();
-            QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineRunning, Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->Job().routineState.load(), RoutineRunning, Patience);
             QVERIFY(ClickAt(IconCentre(), 1, 2));
             WaitUntilShown();
 
@@ -162,7 +162,7 @@ private slots:
 
             messages.answers = {MessageAnswer::Yes};
             FindControl<QPushButton>(*dialog, IdStop)->click();
-            QTRY_COMPARE_WITH_TIMEOUT(exportJob.routineState.load(), RoutineIdle, Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->Job().routineState.load(), RoutineIdle, Patience);
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->Run().WorkerRunning(), Patience);
             QVERIFY2(messages.answers.empty() && messages.shown.back() ==
                                                      "Are you sure you want to stop the export "
@@ -188,12 +188,13 @@ private slots:
         host.stop();
         if (dialog && !finished) {
             qInfo(
-                "round %d, run state %d, the log's end:\n%s", round, exportJob.routineState.load(),
+                "round %d, run state %d, the log's end:\n%s", round,
+                dialog->Job().routineState.load(),
                 qPrintable(
                     FindControl<QPlainTextEdit>(*dialog, IdStatusLog)->toPlainText().right(2000)));
         }
         if (dialog && dialog->Run().WorkerRunning()) {
-            exportJob.routineState = RoutineStopRequested;
+            dialog->Job().routineState = RoutineStopRequested;
             QTRY_VERIFY_WITH_TIMEOUT(!dialog->Run().WorkerRunning(), Patience);
         }
         dialog.reset();

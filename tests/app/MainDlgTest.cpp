@@ -5,6 +5,7 @@
 #include "AutostartEntry.h"
 #include "ControlIds.h"
 #include "DialogBuilder.h"
+#include "FakeDesktopSession.h"
 #include "FtpTestServer.h"
 #include "MainDlgFixture.h"
 #include "MemorySecretStore.h"
@@ -137,7 +138,7 @@ private:
     MessageScript messages;
     FakeRoutine routine;
     std::unique_ptr<CMainDlg> dialog;
-    bool desktopCanActivate = true;
+    FakeDesktopSession session;
     SecretStore* secrets = nullptr;
 
     void Open() {
@@ -146,7 +147,9 @@ private:
                             [this](QWidget&, const std::string& text, MessageButtons buttons) {
                                 return messages.Answer(text, buttons);
                             },
-                            secrets, [this] { return desktopCanActivate; }});
+                            secrets, &session});
+        // What a refused Start must leave as it is.
+        dialog->Job().captureFile = "untouched";
         dialog->show();
         QCoreApplication::processEvents();
     }
@@ -210,7 +213,9 @@ private:
 
     void Start() { Control<QPushButton>(IdStart)->click(); }
 
-    void WaitForRunState(std::int32_t state) { QTRY_COMPARE(exportJob.routineState.load(), state); }
+    void WaitForRunState(std::int32_t state) {
+        QTRY_COMPARE(dialog->Job().routineState.load(), state);
+    }
 
 private slots:
     void init() {
@@ -218,20 +223,16 @@ private slots:
         messages = {};
         routine.runs = 0;
         routine.holdAfterStop = false;
-        exportJob.routineState = RoutineIdle;
-        exportJob.captureFile = "untouched";
-        exportJob.targetWindow = 0;
     }
 
     void cleanup() {
         routine.holdAfterStop = false;
-        desktopCanActivate = true;
+        session.canActivateWindows = true;
         secrets = nullptr;
         if (dialog && dialog->Run().Started()) {
-            exportJob.routineState = RoutineStopRequested;
+            dialog->Job().routineState = RoutineStopRequested;
             QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
-        exportJob.routineState = RoutineIdle;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialog.reset();
     }
@@ -454,12 +455,12 @@ private slots:
         QCOMPARE(shown, expected);
         if (expected.isEmpty()) {
             WaitForRunState(RoutineRunning);
-            QCOMPARE(exportJob.captureFile, dialog->Settings().captureFile);
+            QCOMPARE(dialog->Job().captureFile, dialog->Settings().captureFile);
             QVERIFY(dialog->isMinimized());
         } else {
             // A refused Start changes neither the controls nor the job.
-            QCOMPARE(exportJob.routineState.load(), RoutineIdle);
-            QCOMPARE(exportJob.captureFile, std::string("untouched"));
+            QCOMPARE(dialog->Job().routineState.load(), RoutineIdle);
+            QCOMPARE(dialog->Job().captureFile, std::string("untouched"));
             QVERIFY(!dialog->Run().Started());
             QVERIFY(!dialog->isMinimized());
             VerifySettingControls(true, captureEnabled);
@@ -483,30 +484,30 @@ private slots:
         QVERIFY(messages.shown.empty());
         WaitForRunState(RoutineRunning);
 
-        QCOMPARE(exportJob.captureFile, std::string("/tmp/capture.bmp"));
-        QCOMPARE(exportJob.imageFile, std::string("/tmp/image.gif"));
-        QCOMPARE(exportJob.animationFile, std::string("/tmp/animation.gif"));
-        QCOMPARE(exportJob.imageDepth, 2);
-        QCOMPARE(exportJob.animationDepth, 7);
-        QCOMPARE(exportJob.rate, 10);
-        QCOMPARE(exportJob.span, 120);
-        QCOMPARE(exportJob.frameDelay, 300);
-        QCOMPARE(exportJob.skipMinutes, 5);
-        QCOMPARE(exportJob.captureInterval, 5);
-        QCOMPARE(exportJob.imageComment, std::string("image comment"));
-        QCOMPARE(exportJob.animationComment, std::string("animation comment"));
-        QCOMPARE(exportJob.remoteLocation, std::string("ftp.example.test/pub"));
-        QCOMPARE(exportJob.ftpLogin, std::string("anna"));
-        QCOMPARE(exportJob.ftpPassword, std::string("secret"));
-        QCOMPARE(exportJob.disconnectAfterTransfer, 1);
-        QCOMPARE(exportJob.passiveMode, 1);
-        QCOMPARE(exportJob.uploadViaTempFile, 1);
-        QCOMPARE(exportJob.captureEnabled, 0);
-        QCOMPARE(exportJob.activateBeforeCapture, 0);
-        QCOMPARE(exportJob.beepBeforeCapture, 1);
-        QCOMPARE(exportJob.targetWindow, WindowHandle{0});
-        QVERIFY(exportJob.uploadList == &dialog->UploadList());
-        QVERIFY(exportJob.statusLog == &dialog->StatusLog());
+        QCOMPARE(dialog->Job().captureFile, std::string("/tmp/capture.bmp"));
+        QCOMPARE(dialog->Job().imageFile, std::string("/tmp/image.gif"));
+        QCOMPARE(dialog->Job().animationFile, std::string("/tmp/animation.gif"));
+        QCOMPARE(dialog->Job().imageDepth, 2);
+        QCOMPARE(dialog->Job().animationDepth, 7);
+        QCOMPARE(dialog->Job().rate, 10);
+        QCOMPARE(dialog->Job().span, 120);
+        QCOMPARE(dialog->Job().frameDelay, 300);
+        QCOMPARE(dialog->Job().skipMinutes, 5);
+        QCOMPARE(dialog->Job().captureInterval, 5);
+        QCOMPARE(dialog->Job().imageComment, std::string("image comment"));
+        QCOMPARE(dialog->Job().animationComment, std::string("animation comment"));
+        QCOMPARE(dialog->Job().remoteLocation, std::string("ftp.example.test/pub"));
+        QCOMPARE(dialog->Job().ftpLogin, std::string("anna"));
+        QCOMPARE(dialog->Job().ftpPassword, std::string("secret"));
+        QCOMPARE(dialog->Job().disconnectAfterTransfer, 1);
+        QCOMPARE(dialog->Job().passiveMode, 1);
+        QCOMPARE(dialog->Job().uploadViaTempFile, 1);
+        QCOMPARE(dialog->Job().captureEnabled, 0);
+        QCOMPARE(dialog->Job().activateBeforeCapture, 0);
+        QCOMPARE(dialog->Job().beepBeforeCapture, 1);
+        QCOMPARE(dialog->Job().targetWindow, WindowHandle{0});
+        QVERIFY(dialog->Job().uploadList == &dialog->UploadList());
+        QVERIFY(dialog->Job().statusLog == &dialog->StatusLog());
         VerifySettingControls(false, false);
         // No notification area here: the dialog stays minimised on the taskbar.
         QVERIFY(dialog->isMinimized());
@@ -516,13 +517,13 @@ private slots:
         messages.answers = {MessageAnswer::No};
         dialog->OnStop();
         QCOMPARE(messages.shown, std::vector<std::string>{sure});
-        QCOMPARE(exportJob.routineState.load(), RoutineRunning);
+        QCOMPARE(dialog->Job().routineState.load(), RoutineRunning);
         VerifySettingControls(false, false);
 
         routine.holdAfterStop = true;
         messages.answers = {MessageAnswer::Yes};
         Control<QPushButton>(IdStop)->click();
-        QCOMPARE(exportJob.routineState.load(), RoutineStopRequested);
+        QCOMPARE(dialog->Job().routineState.load(), RoutineStopRequested);
         // The capture controls come back even though screen capture is off.
         VerifySettingControls(true, true);
 
@@ -547,7 +548,7 @@ private slots:
         Open();
         dialog->OnStop();
         QVERIFY(messages.shown.empty());
-        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+        QCOMPARE(dialog->Job().routineState.load(), RoutineIdle);
     }
 
     void windowSelectionOutcomes_data() {
@@ -594,13 +595,13 @@ private slots:
         }
         QCOMPARE(shown, expected);
         VerifySettingControls(true, true);
-        QCOMPARE(exportJob.routineState.load(),
+        QCOMPARE(dialog->Job().routineState.load(),
                  routineFinishing ? RoutineStopRequested : RoutineIdle);
     }
 
     void desktopWithoutActivationCapturesTheWholeScreen() {
         StoreValidSettings();
-        desktopCanActivate = false;
+        session.canActivateWindows = false;
         Open();
         Control<QCheckBox>(IdCaptureEnabled)->click();
         Check(IdActivateWindow, true);
@@ -613,9 +614,9 @@ private slots:
         QCOMPARE(messages.shown, std::vector<std::string>{NoWindowActivationText});
         WaitForRunState(RoutineRunning);
         QVERIFY(!selectionShown);
-        QCOMPARE(exportJob.captureEnabled, 1);
-        QCOMPARE(exportJob.activateBeforeCapture, 0);
-        QCOMPARE(exportJob.targetWindow, WindowHandle{0});
+        QCOMPARE(dialog->Job().captureEnabled, 1);
+        QCOMPARE(dialog->Job().activateBeforeCapture, 0);
+        QCOMPARE(dialog->Job().targetWindow, WindowHandle{0});
         QCOMPARE(dialog->Settings().activateBeforeCapture, 1);
         QCOMPARE(registry->Text("SW"), std::string("TRUE"));
         CancelPendingSteps();
@@ -706,7 +707,7 @@ private slots:
         QFETCH(QString, question);
         Open();
         Type(IdCaptureFile, "/tmp/saved.bmp");
-        exportJob.routineState = state;
+        dialog->Job().routineState = state;
         const auto exit = [&] {
             if (how == "button") {
                 Control<QPushButton>(IdExit)->click();
@@ -822,7 +823,7 @@ private slots:
         });
         QCOMPARE(dialog->DoModal(), int(QDialog::Accepted));
         QVERIFY(messages.shown.empty());
-        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+        QCOMPARE(dialog->Job().routineState.load(), RoutineIdle);
         QVERIFY(!dialog->Run().WorkerRunning());
         QCOMPARE(registry->Text("LG"), std::string("typed-after-start"));
     }
@@ -850,13 +851,13 @@ private slots:
         QVERIFY(dialog->isMinimized());
         QVERIFY(dialog->isVisible());
 
-        exportJob.routineState = RoutineStopRequested;
+        dialog->Job().routineState = RoutineStopRequested;
         WaitForRunState(RoutineIdle);
         dialog->hide();
         dialog->showNormal();
         QCoreApplication::processEvents();
         QCOMPARE(routine.runs.load(), 1);
-        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+        QCOMPARE(dialog->Job().routineState.load(), RoutineIdle);
     }
 
     void aRefusedAutomaticStartIsNotRetried() {

@@ -187,15 +187,13 @@ private slots:
         registry = std::make_unique<MemoryRegistry>();
         messages = {};
         routine.runs = 0;
-        exportJob.routineState = RoutineIdle;
     }
 
     void cleanup() {
         if (dialog && dialog->Run().Started()) {
-            exportJob.routineState = RoutineStopRequested;
+            dialog->Job().routineState = RoutineStopRequested;
             QTRY_VERIFY(!dialog->Run().WorkerRunning());
         }
-        exportJob.routineState = RoutineIdle;
         CancelPendingSteps();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialog.reset();
@@ -257,7 +255,7 @@ private slots:
         StoreSettings();
         Open();
         FindControl<QPushButton>(*dialog, IdStart)->click();
-        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        QTRY_COMPARE(dialog->Job().routineState.load(), RoutineRunning);
         QTRY_VERIFY(!dialog->isVisible());
         QTRY_VERIFY(TrayIconColours().cyan > 0);
         QCOMPARE(TrayIconColours().red, 0);
@@ -277,7 +275,7 @@ private slots:
         Open();
         BalloonCounter balloons;
         FindControl<QPushButton>(*dialog, IdStart)->click();
-        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        QTRY_COMPARE(dialog->Job().routineState.load(), RoutineRunning);
         QTRY_VERIFY(!dialog->isVisible());
         QTRY_VERIFY(TrayIconWindow() != nullptr);
         QTRY_COMPARE(TrayIconWindow()->toolTip(),
@@ -287,14 +285,14 @@ private slots:
 
         const std::int64_t first = QDateTime::currentSecsSinceEpoch();
         for (int i = 0; i < 4; ++i) {
-            exportJob.updateOutcomes->UpdateFailed(first + i);
+            dialog->Job().updateOutcomes->UpdateFailed(first + i);
         }
         QTRY_COMPARE(TrayIconWindow()->toolTip(),
                      "Vellicor for Korvane - 4 updates failed since " + ClockText(first));
         QTRY_VERIFY(TrayIconColours().yellow > 2 * plainYellow);
         QTRY_COMPARE(balloons.shown, 1);
 
-        exportJob.updateOutcomes->UpdateSucceeded(first + 4);
+        dialog->Job().updateOutcomes->UpdateSucceeded(first + 4);
         QTRY_COMPARE(TrayIconWindow()->toolTip(),
                      "Vellicor for Korvane - last published " + ClockText(first + 4));
         QTRY_COMPARE(TrayIconColours().yellow, plainYellow);
@@ -317,25 +315,27 @@ private slots:
         Open();
         const QString targetTitle = target.windowTitle();
         int chosenLine = -1;
+        WindowHandle chosenWindow = 0;
         WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
             QCOMPARE(selection.selectedIndex, -1);
             const QList<QListWidgetItem*> lines =
                 selection.windowListCtrl->findItems(targetTitle, Qt::MatchExactly);
             QVERIFY(!lines.isEmpty());
             chosenLine = selection.windowListCtrl->row(lines.front());
+            chosenWindow = selection.handles[std::size_t(chosenLine)];
             selection.windowListCtrl->setCurrentRow(chosenLine);
             FindControl<QPushButton>(selection, IdOk)->click();
         });
         FindControl<QPushButton>(*dialog, IdStart)->click();
         QVERIFY(chosenLine >= 0);
-        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
-        QCOMPARE(exportJob.targetWindow, windowList.handles[std::size_t(chosenLine)]);
-        QCOMPARE(exportJob.activateBeforeCapture, 1);
+        QTRY_COMPARE(dialog->Job().routineState.load(), RoutineRunning);
+        QCOMPARE(dialog->Job().targetWindow, chosenWindow);
+        QCOMPARE(dialog->Job().activateBeforeCapture, 1);
 
         OpenTray();
         messages.answers = {MessageAnswer::Yes};
         dialog->OnStop();
-        QTRY_COMPARE(exportJob.routineState.load(), RoutineIdle);
+        QTRY_COMPARE(dialog->Job().routineState.load(), RoutineIdle);
         QString preselected;
         WhenModal<CSelectWindowDlg>([&](CSelectWindowDlg& selection) {
             if (selection.selectedIndex >= 0) {
@@ -346,7 +346,7 @@ private slots:
         });
         FindControl<QPushButton>(*dialog, IdStart)->click();
         QCOMPARE(preselected, targetTitle);
-        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+        QCOMPARE(dialog->Job().routineState.load(), RoutineIdle);
     }
 
     // Minimising the dialog while a box waits for an answer is not done: the dialog and the
@@ -362,7 +362,7 @@ private slots:
         StoreSettings();
         Open(true, true);
         FindControl<QPushButton>(*dialog, IdStart)->click();
-        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        QTRY_COMPARE(dialog->Job().routineState.load(), RoutineRunning);
         OpenTrayByDoubleClick();
 
         bool answered = false;
@@ -399,7 +399,7 @@ private slots:
         }
         QTRY_VERIFY(answered);
         QVERIFY(dialog->isVisible());
-        QCOMPARE(exportJob.routineState.load(), RoutineRunning);
+        QCOMPARE(dialog->Job().routineState.load(), RoutineRunning);
     }
 
     // The exit question from the icon's menu, over the hidden dialog: minimised, it comes
@@ -408,7 +408,7 @@ private slots:
         StoreSettings();
         Open(true, true);
         FindControl<QPushButton>(*dialog, IdStart)->click();
-        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        QTRY_COMPARE(dialog->Job().routineState.load(), RoutineRunning);
         const QPoint icon = TrayIconCentre();
         bool answered = false;
         WhileOpen<QMessageBox>([&](QMessageBox& box) {
@@ -437,7 +437,7 @@ private slots:
         StoreSettings();
         registry->StoreText("AUS", "TRUE");
         Open(false);
-        QTRY_COMPARE(exportJob.routineState.load(), RoutineRunning);
+        QTRY_COMPARE(dialog->Job().routineState.load(), RoutineRunning);
         // The minimise is over once the window manager has the window minimised and managed:
         // only then could a late report of it still send the dialog into the tray.
         QTRY_VERIFY(Managed(*dialog) && Iconic(*dialog));

@@ -3,9 +3,9 @@
 // routine when the program is ended from outside.
 #include "RunControl.h"
 
+#include "FakeDesktopSession.h"
 #include "MainDlgFixture.h"
 #include "MemoryTextControl.h"
-#include "SessionDesktop.h"
 #include "StartChecks.h"
 
 #include <QElapsedTimer>
@@ -54,9 +54,9 @@ public:
     void EnableStartAndTest(bool enable) override {
         steps.push_back(enable ? "start and test on" : "start and test off");
     }
-    void FillExportJob(WindowHandle targetWindow) override {
+    void FillExportJob(ExportJob& job, WindowHandle targetWindow) override {
         steps.push_back("fill");
-        ::FillExportJob(exportJob, fields, {imageDepth, animationDepth, uploadList}, statusLog,
+        ::FillExportJob(job, fields, {imageDepth, animationDepth, uploadList}, statusLog,
                         targetWindow);
     }
     TextControl& StatusLog() override { return statusLog; }
@@ -86,15 +86,14 @@ class RunControlTest : public QObject {
 private:
     RecordingDialog dialog;
     FakeRoutine routine;
-    bool desktopCanActivate = true;
+    FakeDesktopSession session;
     std::unique_ptr<RunControl> run;
 
-    void Make() {
-        run = std::make_unique<RunControl>(dialog, routine.Function(),
-                                           [this] { return desktopCanActivate; });
-    }
+    void Make() { run = std::make_unique<RunControl>(dialog, routine.Function(), session); }
 
-    void WaitForRunState(std::int32_t state) { QTRY_COMPARE(exportJob.routineState.load(), state); }
+    void WaitForRunState(std::int32_t state) {
+        QTRY_COMPARE(run->Job().routineState.load(), state);
+    }
 
     void StartRunning() {
         dialog.typed = ValidSettings();
@@ -109,9 +108,7 @@ private slots:
         dialog = {};
         routine.runs = 0;
         routine.holdAfterStop = false;
-        desktopCanActivate = true;
-        exportJob.routineState = RoutineIdle;
-        exportJob.activateBeforeCapture = 0;
+        session.canActivateWindows = true;
         Make();
     }
 
@@ -119,11 +116,10 @@ private slots:
         routine.holdAfterStop = false;
         if (run && run->WorkerRunning()) {
             // Told to stop only once it has taken over, or it would run on.
-            QTRY_VERIFY(exportJob.routineState != RoutineStarting);
-            exportJob.routineState = RoutineStopRequested;
+            QTRY_VERIFY(run->Job().routineState != RoutineStarting);
+            run->Job().routineState = RoutineStopRequested;
             QTRY_VERIFY(!run->WorkerRunning());
         }
-        exportJob.routineState = RoutineIdle;
         run.reset();
     }
 
@@ -168,22 +164,22 @@ private slots:
         if (wantsActivation) {
             dialog.typed.captureEnabled = 1;
             dialog.typed.activateBeforeCapture = 1;
-            desktopCanActivate = false;
+            session.canActivateWindows = false;
         }
-        exportJob.routineState = routineState;
+        run->Job().routineState = routineState;
 
         run->Start();
         QCOMPARE(dialog.steps, steps);
         QCOMPARE(run->Started(), started);
         if (!started) {
-            QCOMPARE(exportJob.routineState.load(), routineState);
+            QCOMPARE(run->Job().routineState.load(), routineState);
             return;
         }
         WaitForRunState(RoutineRunning);
         QCOMPARE(routine.runs.load(), 1);
-        QCOMPARE(exportJob.captureFile, dialog.typed.captureFile);
+        QCOMPARE(run->Job().captureFile, dialog.typed.captureFile);
         // The job captures the whole screen; the setting stays as the user chose it.
-        QCOMPARE(exportJob.activateBeforeCapture, 0);
+        QCOMPARE(run->Job().activateBeforeCapture, 0);
         QCOMPARE(dialog.fields.activateBeforeCapture, wantsActivation ? 1 : 0);
     }
 
@@ -219,12 +215,12 @@ private slots:
             StartRunning();
         }
         if (stopAlreadyRequested) {
-            exportJob.routineState = RoutineStopRequested;
+            run->Job().routineState = RoutineStopRequested;
         }
         dialog.messages.answers = {yes ? MessageAnswer::Yes : MessageAnswer::No};
         run->Stop();
         QCOMPARE(dialog.steps, steps);
-        QCOMPARE(exportJob.routineState.load(), stateAfter);
+        QCOMPARE(run->Job().routineState.load(), stateAfter);
     }
 
     void exitAsksOnlyWhereTheStateHasAQuestion_data() {
@@ -239,7 +235,7 @@ private slots:
     void exitAsksOnlyWhereTheStateHasAQuestion() {
         QFETCH(int, state);
         QFETCH(bool, asked);
-        exportJob.routineState = state;
+        run->Job().routineState = state;
         for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
             dialog.messages = {};
             dialog.messages.answers = {answer};
@@ -289,11 +285,11 @@ private slots:
             job->routineState = RoutineIdle;
             return 0;
         };
-        run = std::make_unique<RunControl>(dialog, logsOnStop, [] { return true; });
+        run = std::make_unique<RunControl>(dialog, logsOnStop, session);
         StartRunning();
         run->StopAndWait(std::chrono::seconds(30));
         QVERIFY(!run->WorkerRunning());
-        QCOMPARE(exportJob.routineState.load(), RoutineIdle);
+        QCOMPARE(run->Job().routineState.load(), RoutineIdle);
     }
 
     void stopAndWaitGivesUpOnARoutineThatDoesNotStop() {
@@ -304,7 +300,7 @@ private slots:
         run->StopAndWait(std::chrono::milliseconds(300));
         QVERIFY(waited.elapsed() >= 300);
         QVERIFY(run->WorkerRunning());
-        QCOMPARE(exportJob.routineState.load(), RoutineStopRequested);
+        QCOMPARE(run->Job().routineState.load(), RoutineStopRequested);
     }
 };
 

@@ -1,6 +1,8 @@
 // The window selection's outcomes, driven as a user would drive the modal dialog.
 #include "SelectWindowDlg.h"
 
+#include "SystemSession.h"
+
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -49,7 +51,8 @@ class SelectWindowDlgTest : public QObject {
 
 private slots:
     void listsEveryTitleInOrderAndPreselects() {
-        CSelectWindowDlg dialog;
+        SystemSession session;
+        CSelectWindowDlg dialog(session);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Select window"));
         FillThreeWindows(dialog);
         dialog.selectedIndex = 2;
@@ -94,7 +97,8 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, expectedResult);
         QFETCH(int, expectedIndex);
-        CSelectWindowDlg dialog;
+        SystemSession session;
+        CSelectWindowDlg dialog(session);
         FillThreeWindows(dialog);
         dialog.selectedIndex = preselected;
         const int result = RunWith(dialog, [action](CSelectWindowDlg& d) {

@@ -1,6 +1,7 @@
 // The window selection on a real X display with a window manager: the listed windows are the
 // display's, and selecting a line flashes that window.
 #include "SelectWindowDlg.h"
+#include "SystemSession.h"
 #include "WindowList.h"
 
 #include <QListWidget>
@@ -26,7 +27,7 @@ QString NetWmState(WId window) {
     return QString::fromLocal8Bit(xprop.readAllStandardOutput());
 }
 
-int IndexOfTitle(const std::string& title) {
+int IndexOfTitle(const WindowList& windowList, const std::string& title) {
     for (int i = 0; i < windowList.count; ++i) {
         if (windowList.titles[static_cast<std::size_t>(i)] == title) {
             return i;
@@ -49,13 +50,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&probe, Patience));
 
         const std::string cutTitle = ProbeTitle.left(98).toStdString();
-        QTRY_VERIFY_WITH_TIMEOUT((CollectWindows(), IndexOfTitle(cutTitle) >= 0), Patience);
-        const int probeIndex = IndexOfTitle(cutTitle);
+        SystemSession session;
+        WindowList windowList;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (windowList = CollectWindows(session), IndexOfTitle(windowList, cutTitle) >= 0),
+            Patience);
+        const int probeIndex = IndexOfTitle(windowList, cutTitle);
         QCOMPARE(windowList.handles[static_cast<std::size_t>(probeIndex)],
                  static_cast<WindowHandle>(probe.winId()));
         QVERIFY(!NetWmState(probe.winId()).contains("_NET_WM_STATE_DEMANDS_ATTENTION"));
 
-        CSelectWindowDlg dialog;
+        CSelectWindowDlg dialog(session);
         dialog.titles = windowList.titles;
         dialog.handles = windowList.handles;
         bool flashed = false;

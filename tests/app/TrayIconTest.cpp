@@ -76,7 +76,8 @@ private slots:
     }
 
     void removeIconReportsWhetherAMenuWasDestroyed() {
-        CTrayIcon icon;
+        SystemSession session;
+        CTrayIcon icon(session);
         QVERIFY(!icon.AttachMenu(999));
         QVERIFY(!icon.RemoveIcon());
         QVERIFY(icon.AttachMenu(MenuTray));

@@ -2,6 +2,8 @@
 // decisions of the way into the tray, told apart by what they leave behind.
 #include "TrayState.h"
 
+#include "FakeDesktopSession.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QSystemTrayIcon>
@@ -14,6 +16,7 @@ class TrayStateTest : public QObject {
 
 private:
     std::unique_ptr<QWidget> window;
+    FakeDesktopSession session;
     std::unique_ptr<TrayState> tray;
     bool hold = false;
 
@@ -33,7 +36,7 @@ private slots:
         hold = false;
         window = std::make_unique<QWidget>();
         tray = std::make_unique<TrayState>(
-            *window, [this] { return hold; }, [] { return true; });
+            *window, session, [this] { return hold; }, [] { return true; });
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }

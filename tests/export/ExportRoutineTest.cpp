@@ -6,6 +6,7 @@
 #include "FakeDesktop.h"
 #include "FakeInternet.h"
 #include "MemoryTextControl.h"
+#include "PosixFileAccess.h"
 #include "ScreenCapture.h"
 #include "TempFolder.h"
 #include "UpdateOutcomeSink.h"
@@ -69,7 +70,8 @@ void WriteCapture(const std::string& path, std::int64_t time, std::uint32_t thir
     screen.redMask = 0xFF0000;
     screen.greenMask = 0x00FF00;
     screen.blueMask = 0x0000FF;
-    ASSERT_TRUE(WriteDibFile(path, BitmapToDib(screen, {})));
+    PosixFileAccess files;
+    ASSERT_TRUE(WriteDibFile(files, path, BitmapToDib(screen, {})));
     SetModificationTime(path, time);
 }
 

@@ -48,7 +48,7 @@ struct CaptureRun {
 
     // The calls made until the fake time reaches `end`, each with its time of day.
     std::vector<std::string> RunUntil(std::int64_t end) {
-        OwnCapture capture(job, clock, desktop, log);
+        OwnCapture capture(job, clock, clock, desktop, log);
         capture.Start();
         while (clock.Now() < end) {
             capture.Step();

@@ -1,6 +1,7 @@
 #include "ScreenCapture.h"
 
 #include "FakeDesktop.h"
+#include "PosixFileAccess.h"
 #include "TempFolder.h"
 #include "WholeFiles.h"
 
@@ -39,7 +40,8 @@ TEST(ScreenCapture, WritesTheBitmapFileByteForByteBottomRowFirst) {
                                       0x123456, 0xFFFFFF, 0x000000});
     const std::string path = folder.File("capture.bmp");
 
-    ASSERT_TRUE(CaptureScreenToFile(desktop, path));
+    PosixFileAccess files;
+    ASSERT_TRUE(CaptureScreenToFile(desktop, files, path));
 
     const std::string expected =
         Bytes({'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}) +
@@ -57,7 +59,8 @@ TEST(ScreenCapture, ScreenOf1024By768GivesTheFileSizeOfItsHeader) {
     desktop.screen = TrueColorScreen(1024, 768, std::vector<std::uint32_t>(1024 * 768));
     const std::string path = folder.File("capture.bmp");
 
-    ASSERT_TRUE(CaptureScreenToFile(desktop, path));
+    PosixFileAccess files;
+    ASSERT_TRUE(CaptureScreenToFile(desktop, files, path));
 
     const std::string file = ReadWholeFile(path);
     ASSERT_EQ(file.size(), 3145782u);
@@ -103,7 +106,8 @@ TEST(ScreenCapture, PaletteScreenIsTranslatedThroughItsPalette) {
     desktop.palette = {{0, 0, 0}, {10, 20, 30}, {200, 100, 50}};
     const std::string path = folder.File("capture.bmp");
 
-    ASSERT_TRUE(CaptureScreenToFile(desktop, path));
+    PosixFileAccess files;
+    ASSERT_TRUE(CaptureScreenToFile(desktop, files, path));
 
     const std::string file = ReadWholeFile(path);
     ASSERT_EQ(file.size(), 54u + 16u);
@@ -125,10 +129,12 @@ TEST(ScreenCapture, NothingIsWrittenWhenTheScreenCannotBeConverted) {
     wrongSize.screen = TrueColorScreen(2, 2, {1, 2, 3});
 
     for (FakeDesktop* desktop : {&unreadable, &withoutPalette, &wrongSize}) {
-        EXPECT_FALSE(CaptureScreenToFile(*desktop, path));
+        PosixFileAccess files;
+        EXPECT_FALSE(CaptureScreenToFile(*desktop, files, path));
     }
     EXPECT_TRUE(folder.Names().empty());
-    EXPECT_FALSE(WriteDibFile(path, std::nullopt));
+    PosixFileAccess files;
+    EXPECT_FALSE(WriteDibFile(files, path, std::nullopt));
     EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -139,7 +145,8 @@ TEST(ScreenCapture, NewCaptureReplacesALongerFileWhole) {
     FakeDesktop desktop;
     desktop.screen = TrueColorScreen(2, 1, {0, 0});
 
-    ASSERT_TRUE(CaptureScreenToFile(desktop, path));
+    PosixFileAccess files;
+    ASSERT_TRUE(CaptureScreenToFile(desktop, files, path));
 
     EXPECT_EQ(ReadWholeFile(path).size(), 54u + 8u);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"capture.bmp"});
@@ -160,7 +167,8 @@ TEST(ScreenCapture, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(WriteDibFile(path, block) ? 1 : 0);
+        PosixFileAccess files;
+        _exit(WriteDibFile(files, path, block) ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -169,7 +177,8 @@ TEST(ScreenCapture, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(ReadWholeFile(path), "old capture");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"capture.bmp"});
 
-    EXPECT_FALSE(WriteDibFile(folder.File("missing/capture.bmp"), block));
+    PosixFileAccess files;
+    EXPECT_FALSE(WriteDibFile(files, folder.File("missing/capture.bmp"), block));
 }
 
 TEST(ScreenCapture, TargetWindowIsActedOnOnlyWhenItIsATopLevelWindow) {

@@ -1,16 +1,27 @@
 // The connection test against real FTP servers on loopback: what it says for a good setting,
 // a wrong password, a missing directory, a server that allows only one mode of data
-// connection, a user who may only read, and servers that keep files short or tell no sizes.
+// connection, a user who may only read, servers that keep files short, tell no sizes or stop
+// answering after opening the data connection; and where its local probe lives.
 #include "ConnectionTest.h"
 
 #include "CurlInternet.h"
 #include "FtpTestServer.h"
+#include "LocalProbe.h"
 #include "MemoryTextControl.h"
+#include "ScopedEnvironment.h"
+#include "ScriptedFtpServer.h"
 #include "StatusLog.h"
+#include "TempFolder.h"
 #include "UploadTestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <regex>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -215,6 +226,93 @@ TEST(ConnectionTest, NoRemoteLocationIsSaidWithoutConnecting) {
     EXPECT_FALSE(test.Run(statusLog, summary));
     EXPECT_EQ(summary, "No remote location is set.");
     EXPECT_EQ(control.GetText(), "");
+}
+
+// A 150 shows that the data connection was made: silence after it is no matter of modes or
+// firewalls, and the other mode is not tried.
+TEST(ConnectionTest, SilenceAfterOpeningTheDataConnectionIsSaidAsSuch) {
+    // The directory, then the store whose data the server takes without a last reply.
+    ScriptedFtpServer server(Conversation(
+        {{"250 ok\r\n"}, {"229 x\r\n", "200 binary\r\n", "150 go\r\n"}}, {"221 bye\r\n"}));
+    ASSERT_TRUE(server.Started());
+    CurlInternet internet{ShortTimeouts};
+    MemoryTextControl control;
+    StatusLog statusLog{control};
+    CConnectionTest test(internet);
+    test.remoteLocation = server.Address() + "/pub";
+    test.passiveMode = 1;
+    std::string summary;
+    EXPECT_FALSE(test.Run(statusLog, summary));
+    EXPECT_EQ(summary, "The FTP server accepts the login, but in passive mode the server accepted "
+                       "the data connection and then stopped answering.");
+    EXPECT_EQ(
+        WithoutProbeId(control.GetText()),
+        "ZIDUREZ: Connected to FTP server " + server.Address() +
+            " in passive mode.\r\nZIDUREZ: Failed to store vlprobe-ID.tmp on server. [12002]\r\n" +
+            Block("150 go\r\n"));
+}
+
+// The probe is a file only the user can reach, in a folder of its own, gone after the test;
+// and gone too when the program ends at once while the test waits for the server.
+TEST(ConnectionTest, ProbeLivesInAPrivateFolderThatNoWayOutLeavesBehind) {
+    const TempFolder temp("vellicor-probe-test-");
+    const ScopedEnvironment tmpdir("TMPDIR", temp.path.c_str());
+    {
+        const LocalProbe probe("0123456789abcdef", "Vellicor probe\r\n");
+        ASSERT_TRUE(probe.Written());
+        EXPECT_EQ(ReadWholeFile(probe.Path()), "Vellicor probe\r\n");
+        EXPECT_EQ(fs::status(probe.Path().parent_path()).permissions() & fs::perms::all,
+                  fs::perms::owner_all);
+        EXPECT_EQ(probe.Path().parent_path().parent_path(), temp.path);
+    }
+    EXPECT_TRUE(fs::is_empty(temp.path));
+
+    // A folder of that name that exists already is someone else's: neither used nor removed.
+    fs::create_directory(temp.path / "vellicor-probe-0000000000000000");
+    {
+        const LocalProbe taken("0000000000000000", "x");
+        EXPECT_FALSE(taken.Written());
+    }
+    EXPECT_TRUE(fs::exists(temp.path / "vellicor-probe-0000000000000000"));
+    fs::remove(temp.path / "vellicor-probe-0000000000000000");
+
+    // A server that accepts the connection and never greets: the test waits for it while the
+    // program ends, as Exit ends it.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string location = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::thread([&] {
+            CurlInternet internet{{std::chrono::seconds(60), std::chrono::seconds(60)}};
+            MemoryTextControl control;
+            StatusLog statusLog{control};
+            CConnectionTest test(internet);
+            test.remoteLocation = location;
+            std::string summary;
+            test.Run(statusLog, summary);
+        }).detach();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (fs::is_empty(temp.path) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const bool made = !fs::is_empty(temp.path);
+        LocalProbe::RemoveAll();
+        std::_Exit(made ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(listener);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::is_empty(temp.path));
 }
 
 } // namespace

@@ -34,26 +34,6 @@ std::string Picture() {
     return bytes + "\r\n\n\r" + std::string(1, '\0');
 }
 
-// The greeting and the login, as a scripted server answers them.
-const std::vector<std::string> LoginReplies = {"220 ready\r\n", "331 password\r\n", "230 in\r\n",
-                                               "257 \"/\"\r\n"};
-
-// A script of a server: the replies of the login, those of each later request on the open
-// connection, and the rest as they come. Where the connection begins every request after the
-// login with a NOOP, its reply goes first.
-std::vector<std::string> Conversation(const std::vector<std::vector<std::string>>& requests,
-                                      const std::vector<std::string>& rest = {}) {
-    std::vector<std::string> script = LoginReplies;
-    for (const std::vector<std::string>& request : requests) {
-        if (CurlFtpConnection::BeginsRequestsWithNoop()) {
-            script.push_back("200 noop\r\n");
-        }
-        script.insert(script.end(), request.begin(), request.end());
-    }
-    script.insert(script.end(), rest.begin(), rest.end());
-    return script;
-}
-
 class CurlUploadBase {
 protected:
     explicit CurlUploadBase(const FtpTestServer::Options& options = {})

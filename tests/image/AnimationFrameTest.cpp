@@ -3,6 +3,7 @@
 #include "FrameId.h"
 #include "GifExporter.h"
 #include "MemoryTextControl.h"
+#include "PosixFileAccess.h"
 #include "StatusLog.h"
 
 #include <algorithm>
@@ -262,7 +263,8 @@ TEST(AnimationFrame, RefusesACaptureThatDoesNotHoldItsPictureOrABadStamp) {
     const Bytes before = ReadFile(animation.Path());
     const Bytes capture = MakeBitmap(AnimationBuilder::SmallPicture(5));
     WriteFile(dir.File("capture.bmp"), Bytes(capture.begin(), capture.end() - 3));
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = dir.File("capture.bmp");
     exporter.exportName = animation.Path();
     exporter.colorDepth = 4;
@@ -323,12 +325,13 @@ TEST(AnimationFrame, TakesOverTheImageDataOfItsUpdateOnlyWhenItWouldEncodeTheSam
             exporter.captureFileSize = static_cast<std::int64_t>(MakeBitmap(picture(1)).size());
             exporter.frameId = BuildFrameId(LocalTime(Base));
         };
-        CGifExporter encoding;
+        PosixFileAccess files;
+        CGifExporter encoding(files);
         setUp(encoding, "encoded.gif", c.frameDepth);
         std::vector<std::uint32_t> encodingCounts = counts;
         ASSERT_TRUE(encoding.AddFrame(colors, encodingCounts));
 
-        CGifExporter update;
+        CGifExporter update(files);
         setUp(update, "image.gif", 8);
         std::vector<std::uint32_t> imageCounts = counts;
         ASSERT_TRUE(update.ExportImage(colors, imageCounts));

@@ -4,6 +4,7 @@
 #include "FrameId.h"
 #include "GifExporter.h"
 #include "MemoryTextControl.h"
+#include "PosixFileAccess.h"
 #include "StatusLog.h"
 
 #include <cstdio>
@@ -27,7 +28,8 @@ bool AnimationBuilder::AddFrame(std::int64_t time, const TestBitmap& bitmap, int
     if (found < 0) {
         return false;
     }
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = animation;
     exporter.colorDepth = depth;
@@ -43,7 +45,8 @@ bool AnimationBuilder::AddFrame(std::int64_t time, const TestBitmap& bitmap, int
 
 bool AnimationBuilder::Update(std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
                               std::uint16_t skipMinutes) {
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.exportName = animation;
     return exporter.UpdateAnimation(cutoff, rate, frameDelay, skipMinutes);
 }

@@ -1,6 +1,7 @@
 #include "AnimationTestSupport.h"
 #include "FrameId.h"
 #include "GifExporter.h"
+#include "PosixFileAccess.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -294,7 +295,8 @@ UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool c
     }
     std::vector<std::uint32_t> colors = {0x7FFF, 0x001F, 0x03E0, 0x7C00};
     std::vector<std::uint32_t> counts = {1, 1, 1, 1};
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = path;
     exporter.colorDepth = 3;

@@ -5,6 +5,7 @@
 #include "GifExporter.h"
 #include "ImageFixtures.h"
 #include "MemoryTextControl.h"
+#include "PosixFileAccess.h"
 #include "StatusLog.h"
 
 #include <chrono>
@@ -156,7 +157,8 @@ TEST(StopRequest, EndsEveryExportWithinItsIntervalAndKeepsTheFile) {
             const std::string gif = dir.File("out.gif");
             WriteFile(gif, previous);
             StopAt stop(question);
-            CGifExporter exporter;
+            PosixFileAccess files;
+            CGifExporter exporter(files);
             Prepare(exporter, capture, gif);
             exporter.stopRequested = stop.Request();
             const std::vector<std::uint32_t> colors = {0};
@@ -176,7 +178,8 @@ TEST(StopRequest, EndsTheAnimationUpdateWithinItsIntervalAndKeepsTheFile) {
     const std::string capture = dir.File("small.bmp");
     WriteFile(capture, MakeBitmap({.width = 2, .height = 2, .bits = 32}));
     const std::string animation = dir.File("animation.gif");
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     Prepare(exporter, capture, animation);
     std::vector<std::uint32_t> counts = {4};
     ASSERT_TRUE(exporter.AddFrame({0}, counts));
@@ -220,7 +223,8 @@ TEST(NamedPipe, FailsTheStepThatWouldReadItInsteadOfBlocking) {
     const std::vector<std::uint32_t> colors = {0};
     const auto image = [&](const std::string& from, const std::string& to) {
         return [&, from, to] {
-            CGifExporter exporter;
+            PosixFileAccess files;
+            CGifExporter exporter(files);
             Prepare(exporter, capture, to);
             exporter.captureFile = from;
             std::vector<std::uint32_t> counts = {4};
@@ -229,7 +233,8 @@ TEST(NamedPipe, FailsTheStepThatWouldReadItInsteadOfBlocking) {
     };
     const auto frame = [&](const std::string& from, const std::string& to) {
         return [&, from, to] {
-            CGifExporter exporter;
+            PosixFileAccess files;
+            CGifExporter exporter(files);
             Prepare(exporter, capture, to);
             exporter.captureFile = from;
             std::vector<std::uint32_t> counts = {4};
@@ -240,7 +245,8 @@ TEST(NamedPipe, FailsTheStepThatWouldReadItInsteadOfBlocking) {
     EXPECT_FALSE(RunBesidePipe(pipe, frame(pipe, gif))) << "the capture a pipe, frame";
     EXPECT_FALSE(RunBesidePipe(pipe, frame(capture, pipe))) << "the animation a pipe";
     EXPECT_FALSE(RunBesidePipe(pipe, [&] {
-        CGifExporter exporter;
+        PosixFileAccess files;
+        CGifExporter exporter(files);
         Prepare(exporter, capture, pipe);
         return exporter.UpdateAnimation(0, 1, 100, 0);
     })) << "the animation a pipe, update";

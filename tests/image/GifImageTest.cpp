@@ -4,6 +4,7 @@
 #include "GifExporter.h"
 #include "ImageFixtures.h"
 #include "MemoryTextControl.h"
+#include "PosixFileAccess.h"
 #include "StatusLog.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ ImageExport ExportCapture(const TempFolder& dir, const TestBitmap& bitmap, int d
     WriteFile(capture, file);
     ImageExport result;
     result.census = CensusOf(capture);
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = dir.File("image.gif");
     exporter.colorDepth = depth;
@@ -60,7 +62,8 @@ bool ExportFile(const std::string& capture, const std::string& gif, Export kind,
                 ColorCensus& census, int& depth) {
     census = CensusOf(capture);
     depth = DepthForColorCount(census.colors.size());
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = gif;
     exporter.colorDepth = depth;
@@ -421,7 +424,8 @@ TEST(GifImage, DropsTheExtraPixelOfRowsOneLongerThanTheHeaderSays) {
     const std::string capture = dir.File("capture.bmp");
     WriteFile(capture, file);
     ColorCensus census = CensusOf(capture);
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = dir.File("image.gif");
     exporter.colorDepth = 8;
@@ -474,7 +478,8 @@ TEST(GifImage, MapsColoursThatAppearedAfterTheCensusToTheNearestEntry) {
     // The census of an earlier capture: red and green.
     std::vector<std::uint32_t> colors = {0x7C00, 0x03E0};
     std::vector<std::uint32_t> counts = {1, 1};
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = dir.File("image.gif");
     exporter.colorDepth = 2;
@@ -536,7 +541,8 @@ TEST(GifImage, KeepsThePreviousImageWhenAnExportFails) {
         const Bytes previous = {'o', 'l', 'd'};
         WriteFile(dir.File("image.gif"), previous);
         ColorCensus census = CensusOf(dir.File("capture.bmp"));
-        CGifExporter exporter;
+        PosixFileAccess files;
+        CGifExporter exporter(files);
         exporter.captureFile = dir.File("capture.bmp");
         exporter.exportName = dir.File("image.gif");
         exporter.colorDepth = 4;
@@ -566,7 +572,8 @@ TEST(GifImage, AcceptsAPaddedCaptureThatLacksOnlyItsLastPadding) {
     const std::string capture = dir.File("capture.bmp");
     WriteFile(capture, file);
     ColorCensus census = CensusOf(capture);
-    CGifExporter exporter;
+    PosixFileAccess files;
+    CGifExporter exporter(files);
     exporter.captureFile = capture;
     exporter.exportName = dir.File("image.gif");
     exporter.colorDepth = 8;

@@ -49,9 +49,14 @@ TEST(RemoteLocation, SchemeChoosesTheTransportInEitherCaseAndIsTakenOff) {
         {"FTPS://[::1]:2121", Transport::Ftps, "[::1]:2121"},
         {"sFtP://host", Transport::Sftp, "host"},
         {"ftp:///pub", Transport::Ftp, "/pub"},
+        {"DAV://host:8443", Transport::Dav, "host:8443"},
+        {"dav+http://host", Transport::DavHttp, "host"},
+        {"s3://bucket.host", Transport::S3, "bucket.host"},
+        {"S3+HTTP://[::1]:7480", Transport::S3Http, "[::1]:7480"},
         // Unknown schemes are refused and leave the name as it was.
         {"http://host", std::nullopt, "http://host"},
         {"sftp2://host", std::nullopt, "sftp2://host"},
+        {"dav+https://host", std::nullopt, "dav+https://host"},
         // No scheme at all: plain FTP, the name unchanged.
         {"://host", Transport::Ftp, "://host"},
         {"/a://host", Transport::Ftp, "/a://host"},
@@ -61,6 +66,25 @@ TEST(RemoteLocation, SchemeChoosesTheTransportInEitherCaseAndIsTakenOff) {
         EXPECT_EQ(RemoteLocation::TakeScheme(server), c.transport) << c.server;
         EXPECT_EQ(server, c.host) << c.server;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RemoteLocation, KindOfTheTargetFollowsTheScheme) {
+    const std::pair<const char*, TargetKind> cases[] = {
+        {"host/pub", TargetKind::Ftp},           {"ftps://host", TargetKind::Ftp},
+        {"sftp://host", TargetKind::Ftp},        {"dav://host/www", TargetKind::WebDav},
+        {"dav+http://host", TargetKind::WebDav}, {"s3://host/bucket", TargetKind::S3},
+        {"s3+http://host", TargetKind::S3},      {"gopher://host", TargetKind::Ftp},
+    };
+    for (const auto& [location, kind] : cases) {
+        EXPECT_EQ(RemoteLocation::KindOf(location), kind) << location;
+    }
+    EXPECT_TRUE(RemoteLocation::HasModes("ftps://host"));
+    EXPECT_FALSE(RemoteLocation::HasModes("sftp://host"));
+    EXPECT_FALSE(RemoteLocation::HasModes("dav://host"));
 }
 
 } // namespace

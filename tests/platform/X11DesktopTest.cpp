@@ -6,6 +6,7 @@
 
 #include "X11Desktop.h"
 
+#include "PosixFileAccess.h"
 #include "ScreenCapture.h"
 
 #include <X11/Xatom.h>
@@ -181,7 +182,8 @@ TEST_F(X11DesktopTest, CaptureOfADrawnScreenMatchesItPixelForPixel) {
     XSync(display, False);
 
     const std::string path = CapturePath();
-    ASSERT_TRUE(CaptureScreenToFile(*desktop, path));
+    PosixFileAccess files;
+    ASSERT_TRUE(CaptureScreenToFile(*desktop, files, path));
 
     const std::string bmp = ReadFile(path);
     ASSERT_EQ(bmp.size(), 54u + 4u * width * height);
@@ -246,7 +248,8 @@ TEST_F(X11DesktopTest, PaletteScreenGivesA32BitFileWithTheColoursOfItsColourMap)
 
     EXPECT_EQ(desktop->SystemPalette().size(), 256u);
     const std::string path = CapturePath();
-    ASSERT_TRUE(CaptureScreenToFile(*desktop, path));
+    PosixFileAccess files;
+    ASSERT_TRUE(CaptureScreenToFile(*desktop, files, path));
 
     const std::string bmp = ReadFile(path);
     ASSERT_EQ(bmp.size(), 54u + 4u * width * height);

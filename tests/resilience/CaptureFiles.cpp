@@ -1,5 +1,6 @@
 #include "CaptureFiles.h"
 
+#include "PosixFileAccess.h"
 #include "ScreenCapture.h"
 
 #include <fcntl.h>
@@ -25,7 +26,8 @@ bool WriteCapture(const std::string& path, int width, int height, int variant, s
                 band << 18 | shade << 13 | static_cast<std::uint32_t>(x * 8 / width) << 5;
         }
     }
-    if (!WriteDibFile(path, BitmapToDib(screen, {}))) {
+    PosixFileAccess files;
+    if (!WriteDibFile(files, path, BitmapToDib(screen, {}))) {
         return false;
     }
     const timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};

@@ -19,3 +19,15 @@ std::FILE* FakeClock::OpenDenyingWriters(const std::string& path) {
 bool FakeClock::GetFileStatus(std::FILE* file, FileStatus& status) {
     return PosixFileAccess().GetFileStatus(file, status);
 }
+
+std::FILE* FakeClock::OpenRegularFile(const std::string& path) {
+    return PosixFileAccess().OpenRegularFile(path);
+}
+
+std::unique_ptr<FileReplacement> FakeClock::ReplaceFile(const std::string& target) {
+    return PosixFileAccess().ReplaceFile(target);
+}
+
+std::string FakeClock::UnwritableFolder(const std::string& target) {
+    return PosixFileAccess().UnwritableFolder(target);
+}

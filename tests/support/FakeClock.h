@@ -34,6 +34,9 @@ public:
     bool GetFileStatus(const std::string& path, FileStatus& status) override;
     std::FILE* OpenDenyingWriters(const std::string& path) override;
     bool GetFileStatus(std::FILE* file, FileStatus& status) override;
+    std::FILE* OpenRegularFile(const std::string& path) override;
+    std::unique_ptr<FileReplacement> ReplaceFile(const std::string& target) override;
+    std::string UnwritableFolder(const std::string& target) override;
     void SetThreadPriority(ThreadPriority priority) override { priorities.push_back(priority); }
 
     std::int64_t milliseconds; // the fake time, since the epoch

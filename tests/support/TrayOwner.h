@@ -1,16 +1,18 @@
 #pragma once
 
+#include "SystemSession.h"
 #include "TrayIcon.h"
 
 #include <QEvent>
 #include <QWidget>
 #include <vector>
 
-// An owner window for a CTrayIcon, wired as the main dialog wires its own: icon notifications
-// go back to the icon, commands are recorded.
+// An owner window for a CTrayIcon in this session, wired as the main dialog wires its own: icon
+// notifications go back to the icon, commands are recorded.
 class TrayOwner : public QWidget {
 public:
-    CTrayIcon trayIcon;
+    SystemSession session;
+    CTrayIcon trayIcon{session};
     std::vector<int> commands;
 
 protected:

@@ -2,8 +2,10 @@
 // XWayland, the screenshot portal), checked against sway's and grim's own views.
 #include "WaylandDesktop.h"
 
+#include "PosixFileAccess.h"
 #include "ScreenCapture.h"
 #include "SessionDesktop.h"
+#include "SystemSession.h"
 #include "WaylandTestSupport.h"
 #include "WindowList.h"
 #include "XBellProbe.h"
@@ -52,7 +54,7 @@ bool ShowsColor(const QString& title, QRgb rgb) {
 bool OnWorker(const std::function<void(SessionDesktop&)>& work) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop();
+        const std::unique_ptr<SessionDesktop> desktop = SystemSession().OpenSessionDesktop();
         if (desktop) {
             work(*desktop);
         }
@@ -69,8 +71,10 @@ bool OnWorker(const std::function<void(SessionDesktop&)>& work) {
 
 bool CaptureOnWorker(const std::string& path) {
     bool captured = false;
-    return OnWorker(
-               [&](SessionDesktop& desktop) { captured = CaptureScreenToFile(desktop, path); }) &&
+    PosixFileAccess files;
+    return OnWorker([&](SessionDesktop& desktop) {
+               captured = CaptureScreenToFile(desktop, files, path);
+           }) &&
            captured;
 }
 
@@ -90,7 +94,7 @@ protected:
         // As in the program, this thread has the process's bus in use (the notification-area
         // icon, the secret store) before the routine's thread asks the portal.
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-        desktop = OpenSessionDesktop();
+        desktop = SystemSession().OpenSessionDesktop();
         ASSERT_NE(dynamic_cast<WaylandDesktop*>(desktop.get()), nullptr)
             << "a Wayland session picks the Wayland desktop";
     }
@@ -155,17 +159,18 @@ TEST_F(WaylandDesktopTest, ListsNativeAndXWaylandWindowsByTitle) {
     EXPECT_TRUE(WaitUntil(
         [&] { return HandleOf(*desktop, NativeTitle) != 0 && HandleOf(*desktop, XTitle) != 0; }));
     EXPECT_TRUE(desktop->CanActivateWindows());
-    EXPECT_TRUE(SessionCanActivateWindows());
+    EXPECT_TRUE(SystemSession().SessionCanActivateWindows());
     // What Start shows in its window selection.
-    CollectWindows();
-    const auto listed = [](const QString& title) {
+    SystemSession session;
+    const WindowList windowList = CollectWindows(session);
+    const auto listed = [&](const QString& title) {
         const auto& titles = windowList.titles;
         return std::find(titles.begin(), titles.end(), title.toStdString()) != titles.end();
     };
     EXPECT_TRUE(listed(NativeTitle));
     EXPECT_TRUE(listed(XTitle));
     // Another thread's desktop names the windows alike: the routine finds the chosen one.
-    const std::unique_ptr<SessionDesktop> other = OpenSessionDesktop();
+    const std::unique_ptr<SessionDesktop> other = SystemSession().OpenSessionDesktop();
     EXPECT_EQ(HandleOf(*other, XTitle), HandleOf(*desktop, XTitle));
     const auto handles = other->TopLevelWindows();
     EXPECT_NE(std::find(handles.begin(), handles.end(), HandleOf(*desktop, NativeTitle)),
@@ -188,7 +193,8 @@ TEST_F(WaylandDesktopTest, ActivatedWindowFillsTheCaptureAndGivesTheScreenBack) 
     std::uint8_t hidden = 0;
     ASSERT_TRUE(OnWorker([&](SessionDesktop& routineDesktop) {
         shown = ShowTargetWindow(routineDesktop, chosen);
-        captured = CaptureScreenToFile(routineDesktop, CapturePath());
+        PosixFileAccess files;
+        captured = CaptureScreenToFile(routineDesktop, files, CapturePath());
         hidden = HideTargetWindow(routineDesktop, chosen);
     }));
     EXPECT_EQ(shown, 1);
@@ -213,17 +219,17 @@ TEST_F(WaylandDesktopTest, BeepRingsXWaylandsBellAndIsSilentWithoutIt) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const std::string x = std::getenv("DISPLAY");
     unsetenv("DISPLAY");
-    OpenSessionDesktop()->Beep(800, 500);
+    SystemSession().OpenSessionDesktop()->Beep(800, 500);
     setenv("DISPLAY", x.c_str(), 1);
 }
 
 // Run where $WAYLAND_DISPLAY names no compositor: the session is still a Wayland one, but no
 // window can be listed or brought to the front.
 TEST(WaylandNoCompositor, OffersNoWindowsAndNoActivation) {
-    const std::unique_ptr<SessionDesktop> desktop = OpenSessionDesktop();
+    const std::unique_ptr<SessionDesktop> desktop = SystemSession().OpenSessionDesktop();
     ASSERT_NE(dynamic_cast<WaylandDesktop*>(desktop.get()), nullptr);
     EXPECT_FALSE(desktop->CanActivateWindows());
-    EXPECT_FALSE(SessionCanActivateWindows());
+    EXPECT_FALSE(SystemSession().SessionCanActivateWindows());
     EXPECT_TRUE(desktop->TitledTopLevelWindows().empty());
     EXPECT_EQ(ShowTargetWindow(*desktop, 1), 0);
     EXPECT_EQ(HideTargetWindow(*desktop, 1), 0);

@@ -9,7 +9,7 @@
 // new file takes the permissions of the one it replaces, without its set-user-id, set-group-id
 // and sticky bits. A symbolic link at `target` is followed: the file it leads to is replaced,
 // in that file's folder, and a link that leads nowhere makes that file. Unless committed, the
-// new file is removed. The file system calls this needs are the platform's (platform/posix).
+// new file is removed. The posix file access hands it out as a FileReplacement.
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::string& target);
