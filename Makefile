@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build run package format test test-plain test-sanitize test-stress-sanitize test-tsan test-fuzz fuzz clean
+.PHONY: all setup build run package format test test-plain test-busy test-sanitize test-stress-sanitize test-tsan test-fuzz fuzz clean
 
 all: build
 
@@ -29,17 +29,22 @@ package: build
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
+# The plain suite on a busy machine: one process per core (BUSY) spins beside it meanwhile,
+# started and ended by the target itself.
+BUSY ?= $(shell nproc)
+test-busy: build
+	bash tests/support/busy-machine.sh $(BUSY) -- \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
 test-sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLICOR_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 900 \
-	  -E '$(STRESS_TEST)'
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 900
 
-# The dialog's stress test under the sanitizers: 200 rounds through the notification area. Left
-# out of test-sanitize, where it stalls now and then (the routine slow to stop after a menu that
-# did not open), until that is understood; it passes in every plain run.
+# The dialog's stress test alone under the sanitizers (test-sanitize runs it too): 200 rounds
+# through the notification area.
 STRESS_TEST = ^dialog\.MainDlgStressX$$
 test-stress-sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLICOR_SANITIZE=ON $(CMAKE_FLAGS)
@@ -53,8 +58,8 @@ test-stress-sanitize: setup
 # analysis (ignore_noninstrumented_modules), our code stays in.
 TSAN_TARGETS = vellicor_routine_tests vellicor_routine_ftp_tests vellicor_platform_qt_tests \
   vellicor_text_control_exit_probe vellicor_main_dlg_tests vellicor_routine_qt_tests \
-  vellicor_publish_indicator_tests vellicor_RunControl_tests
-TSAN_TESTS = ^(ExportRoutine|ExportRoutineFtp|QtTextControl|RoutineOnQtControls)\.|^dialog\.(MainDlg|RunControl)$$|^shell\.PublishIndicator$$
+  vellicor_publish_indicator_tests vellicor_RunControl_tests vellicor_headless_transcript_tests
+TSAN_TESTS = ^(ExportRoutine|ExportRoutineFtp|QtTextControl|QtStatusLogView|RoutineOnQtControls|HeadlessTranscript)\.|^dialog\.(MainDlg|RunControl)$$|^shell\.PublishIndicator$$
 
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLICOR_TSAN=ON $(CMAKE_FLAGS)

@@ -3,6 +3,7 @@
 #include "Icons.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -92,6 +93,15 @@ QWidget* MakeListBox(const ControlTemplate& control, QWidget* parent) {
     return list;
 }
 
+QWidget* MakeDropDownList(const ControlTemplate& control, QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    list->setEditable(false);
+    list->setProperty(SortedListProperty, Has(control.style, Sort));
+    // The opened list shows every depth at once: none of them scrolls away.
+    list->setMaxVisibleItems(16);
+    return list;
+}
+
 QWidget* MakeGroupBox(const ControlTemplate& control, QWidget* parent) {
     auto* box = new QGroupBox(LabelText(control), parent);
     // A frame drawn behind the controls: clicks go through it to the dialog.
@@ -134,6 +144,8 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
         return new QRadioButton(text, parent);
     case ControlKind::ListBox:
         return MakeListBox(control, parent);
+    case ControlKind::DropDownList:
+        return MakeDropDownList(control, parent);
     case ControlKind::GroupBox:
         return MakeGroupBox(control, parent);
     case ControlKind::LText:
@@ -154,6 +166,7 @@ bool TakesFocus(ControlKind kind) {
     case ControlKind::AutoCheckBox:
     case ControlKind::AutoRadioButton:
     case ControlKind::ListBox:
+    case ControlKind::DropDownList:
         return true;
     default:
         return false;
@@ -241,8 +254,14 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
     dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     dialog.setFont(DialogFont(dialogTemplate));
     const DialogBaseUnits units = BaseUnitsOf(dialog.font());
-    dialog.setFixedSize(
-        DialogUnitsToPixels(0, 0, dialogTemplate.width, dialogTemplate.height, units).size());
+    const QSize size =
+        DialogUnitsToPixels(0, 0, dialogTemplate.width, dialogTemplate.height, units).size();
+    if (dialogTemplate.style & ThickFrame) {
+        dialog.setMinimumSize(size);
+        dialog.resize(size);
+    } else {
+        dialog.setFixedSize(size);
+    }
 
     RadioGroups radioGroups(dialog);
     std::vector<QWidget*> groupBoxes;

@@ -21,10 +21,14 @@ QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits u
 // The font a template names, as this desktop provides it.
 QFont DialogFont(const DialogTemplate& dialogTemplate);
 
+// The property of a drop-down list that keeps its entries sorted by text.
+inline constexpr const char* SortedListProperty = "sortedList";
+
 // The object name under which a control can be found by its id.
 QString ControlName(int id);
 
-// Gives `dialog` the caption, window style, font and fixed size of `dialogTemplate` and
+// Gives `dialog` the caption, window style, font and size of `dialogTemplate` (fixed, or the
+// smallest for a template with a thick frame) and
 // creates its controls as direct children, named by id (see FindControl), in template order,
 // which is also the tab order. The radio buttons of a group form one exclusive QButtonGroup
 // named after the group's first button. The push button with id 1 is the default button.

@@ -3,6 +3,8 @@
 #include "Icons.h"
 #include "MainDlg.h"
 #include "PasswordField.h"
+#include "PosixRoutineLock.h"
+#include "ProgramLogLines.h"
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
@@ -62,14 +64,17 @@ bool CExportApp::InitInstance(bool minimized) {
         })) {
         return false;
     }
+    ProgramLogLines logLines;
     QtRegistryKeyFactory registry;
     // The window shows at once; a keyring that is locked or slow fills the password later.
     QtSecretStore secrets(QtSecretStore::DefaultTimeout, QtSecretStore::Reading::InBackground);
     SystemSession session;
+    PosixRoutineLock routineLock;
     CMainDlg dlg({.registry = registry,
                   .routine = RunExportRoutine,
                   .secrets = &secrets,
-                  .session = &session});
+                  .session = &session,
+                  .routineLock = &routineLock});
     FillPasswordFieldWhenRead(dlg, secrets);
     if (minimized) {
         new MinimizeWhenShown(dlg);
@@ -77,5 +82,7 @@ bool CExportApp::InitInstance(bool minimized) {
     shown = &dlg;
     dlg.DoModal();
     shown = nullptr;
+    // A dialog whose routine still runs ends the process as it goes.
+    logLines.Ended();
     return false;
 }

@@ -1,22 +1,28 @@
 #include "ListBoxControl.h"
 
-#include <QListWidget>
+#include "DialogBuilder.h"
+
+#include <QComboBox>
 
 int ListBoxControl::GetCurSel() const {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.front());
+    return list->currentIndex();
 }
 
 void ListBoxControl::SetCurSel(int index) {
-    if (index < 0 || index >= list->count()) {
-        list->setCurrentRow(-1);
-        list->clearSelection();
-        return;
-    }
-    list->setCurrentRow(index);
-    list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+    list->setCurrentIndex(index < 0 || index >= list->count() ? -1 : index);
 }
 
 void ListBoxControl::AddString(const std::string& text) {
-    list->addItem(QString::fromStdString(text));
+    const QString entry = QString::fromStdString(text);
+    int position = list->count();
+    if (list->property(SortedListProperty).toBool()) {
+        // Before the first entry that sorts after it, as a sorted list box inserts.
+        for (int i = 0; i < list->count(); ++i) {
+            if (QString::compare(entry, list->itemText(i), Qt::CaseInsensitive) < 0) {
+                position = i;
+                break;
+            }
+        }
+    }
+    list->insertItem(position, entry);
 }

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 #include <cstdio>
@@ -31,8 +32,6 @@ namespace {
 constexpr const char* AutostartItem = "Start Vellicor when I log in";
 constexpr const char* AutostartWriteFailed = "Unable to write the autostart entry ";
 constexpr const char* AutostartRemoveFailed = "Unable to remove the autostart entry ";
-constexpr const char* EscapeNotSavedNote = "left with Escape; the settings were not saved.";
-
 } // namespace
 
 CMainDlg::CMainDlg(MainDlgServices services)
@@ -42,11 +41,13 @@ CMainDlg::CMainDlg(MainDlgServices services)
       settingsStore(
           this->services.registry, *this, [this](const std::string& text) { MessageBox(text); },
           this->services.secrets),
-      runControl(*this, this->services.routine, session),
+      runControl(*this, this->services.routine, session, this->services.routineLock),
       trayState(
           *this, session, [this] { return autoStart == 1 && !autoStartDone; },
           [this] { return runControl.Job().routineState == RoutineIdle; }) {
     BuildDialog(*this, *FindDialogTemplate(DialogMain));
+    logLayout.emplace(*this);
+    setSizeGripEnabled(true);
     connect(FindControl<QPushButton>(*this, IdStart), &QPushButton::clicked, this,
             &CMainDlg::OnStart);
     connect(FindControl<QPushButton>(*this, IdStop), &QPushButton::clicked, this,
@@ -56,6 +57,7 @@ CMainDlg::CMainDlg(MainDlgServices services)
             &CMainDlg::OnTest);
     connect(FindControl<QCheckBox>(*this, IdCaptureEnabled), &QCheckBox::clicked, this,
             &CMainDlg::OnEnableCapture);
+    ConnectTray();
     // Sees every window's minimise, the boxes' included (see TrayState::KeepBoxInView).
     qApp->installEventFilter(this);
     // Ended from outside, the program saves as Exit does, without a question (see DoModal).
@@ -69,6 +71,18 @@ CMainDlg::CMainDlg(MainDlgServices services)
         unattended = wasUnattended;
     });
     settingsStore.LoadSettings();
+    RestoreSize();
+}
+
+void CMainDlg::RestoreSize() {
+    if (windowWidth <= 0 || windowHeight <= 0) {
+        return;
+    }
+    QSize size = QSize(windowWidth, windowHeight).expandedTo(minimumSize());
+    if (const QScreen* display = screen()) {
+        size = size.boundedTo(display->availableGeometry().size()).expandedTo(minimumSize());
+    }
+    resize(size);
 }
 
 CMainDlg::~CMainDlg() {
@@ -147,7 +161,10 @@ void CMainDlg::SaveAsExit() {
 }
 
 void CMainDlg::SaveSettings() {
+    windowWidth = width();
+    windowHeight = height();
     settingsStore.SaveSettings(controls.SettingsControls());
+    KeepFieldsAsSaved();
 }
 
 void CMainDlg::done(int result) {
@@ -185,6 +202,7 @@ void CMainDlg::OnInitDialog() {
     controls.FillDepthLists();
     settingsStore.LoadListSettings(controls.SettingsControls());
     controls.EnableCaptureControls(captureEnabled == 1);
+    KeepFieldsAsSaved();
     FindControl<QWidget>(*this, IdCaptureFile)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -192,6 +210,7 @@ void CMainDlg::FillExportJob(ExportJob& job, WindowHandle targetWindow) {
     ::FillExportJob(job, *this, controls.SettingsControls(), controls.StatusLog(), targetWindow);
     // Written before the worker starts, as every other field.
     job.updateOutcomes = &trayState.Indicator().Outcomes();
+    job.publishNow = false;
 }
 
 void CMainDlg::OnStart() {
@@ -207,7 +226,7 @@ void CMainDlg::OnStop() {
 }
 
 void CMainDlg::OnOK() {
-    if (!runControl.ConfirmExit()) {
+    if (!runControl.ConfirmExit(trayState.InTray())) {
         return;
     }
     // The fields are read twice, and both reads stay: SaveAsExit, shared with the end from
@@ -221,6 +240,12 @@ void CMainDlg::OnOK() {
 }
 
 void CMainDlg::OnClose() {
+    // Closed with changes while idle, the question is whether to keep them, not whether to
+    // leave.
+    if (runControl.Job().routineState == RoutineIdle && FieldsChanged()) {
+        LeaveWithChanges();
+        return;
+    }
     OnOK();
 }
 
@@ -252,10 +277,27 @@ void CMainDlg::OnShowWindow() {
 }
 
 void CMainDlg::OnCommand(int command) {
-    if (command == CommandTrayOpen) {
+    switch (command) {
+    case CommandTrayOpen:
         OnTrayOpen();
-    } else if (command == CommandTrayExit) {
+        break;
+    case CommandTrayStart:
+        OnTrayStart();
+        break;
+    case CommandTrayStop:
+        OnTrayStop();
+        break;
+    case CommandTrayPublishNow:
+        OnTrayPublishNow();
+        break;
+    case CommandTrayOpenLog:
+        OnTrayOpenLog();
+        break;
+    case CommandTrayExit:
         OnTrayExit();
+        break;
+    default:
+        break;
     }
 }
 
@@ -328,17 +370,6 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void CMainDlg::OnCancel() {
-    // While a routine runs, Escape is Exit: its question first, then the settings saved.
-    if (runControl.Job().routineState != RoutineIdle) {
-        OnOK();
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                 EscapeNotSavedNote);
-    QDialog::reject();
-}
-
 void CMainDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
@@ -352,6 +383,11 @@ void CMainDlg::changeEvent(QEvent* event) {
 void CMainDlg::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     trayState.Moved();
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    logLayout->Apply(size());
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 #include "RunControl.h"
 #include "RunExportRoutine.h"
 #include "SettingsStore.h"
+#include "StatusLogLayout.h"
 #include "TerminationSignals.h"
 #include "TrayState.h"
 
@@ -13,10 +14,12 @@
 #include <QIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DesktopSession;
 class QEventLoop;
 class RegistryKeyFactory;
+class RoutineLock;
 class SecretStore;
 
 // What the main dialog works with: where the settings are kept, the routine Start runs,
@@ -30,6 +33,8 @@ struct MainDlgServices {
     MessageBoxFunction messageBox = ApplicationMessageBox;
     SecretStore* secrets = nullptr;
     DesktopSession* session = nullptr;
+    // Held while the routine runs: one routine per user (none: no lock).
+    RoutineLock* routineLock = nullptr;
 };
 
 // The program's one window: every setting of an export run, the status log, and Start, Stop
@@ -61,11 +66,21 @@ public:
     void OnOK();
     void OnClose();
     void OnTrayOpen();
+    void OnTrayStart();
+    void OnTrayStop();
+    void OnTrayPublishNow();
+    void OnTrayOpenLog();
     void OnTrayExit();
     void OnEnableCapture();
     void OnSysCommand(int command);
     // "Start Vellicor when I log in" of the context menu, checked or unchecked.
     void OnAutostart(bool enable);
+
+    // The fields differ from the settings as last loaded or saved.
+    bool FieldsChanged();
+    // The field of control `id` shows what the settings hold, as the password does once the
+    // secret store has handed it out.
+    void KeepFieldAsSaved(int id);
 
     // The setting members as the last exchange left them.
     const MainDlgSettings& Settings() const { return *this; }
@@ -77,7 +92,7 @@ public:
     bool AutoStartDone() const { return autoStartDone; }
     const QIcon& AppIcon() const { return appIcon; }
     // The controls a run writes into: the upload list and the status log.
-    const TextControl& UploadList() { return controls.UploadList(); }
+    const TextControl& UploadList() override { return controls.UploadList(); }
     TextControl& StatusLog() override { return controls.StatusLog(); }
 
 protected:
@@ -89,13 +104,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void OnInitDialog();
+    // The size the dialog had when the settings were last saved, inside the screen and never
+    // below the template's.
+    void RestoreSize();
     void OnShowWindow();
-    // Escape: ends the dialog without saving; while a routine runs it is Exit.
+    // Escape: ends the dialog without saving, asking first when the fields were changed;
+    // while a routine runs it is Exit.
     void OnCancel();
+    // Asks whether to keep the changed fields when leaving without Exit: Save saves as Exit
+    // does once the fields pass Start's checks, Discard leaves without saving, Cancel stays.
+    void LeaveWithChanges();
     void OnCommand(int command);
 
     // What run control asks of the dialog.
@@ -105,7 +128,9 @@ private:
     void EnableStartAndTest(bool enable) override { controls.EnableStartAndTest(enable); }
     void FillExportJob(ExportJob& job, WindowHandle targetWindow) override;
     QWidget* SelectionOwner() override { return this; }
-    void Minimise() override { showMinimized(); }
+    // After Start: behind the icon, or, where the dialog sits there already, a notification
+    // from it.
+    void Minimise() override;
 
     void BindControls() { controls.Bind(); }
     // SIGTERM, SIGINT, SIGHUP or the application's quit: ends the dialog's run from outside.
@@ -114,6 +139,15 @@ private:
     void EndedFromOutside();
     // Exit's saving: the controls into the members, then the settings store.
     void SaveAsExit();
+    // The notice and the icon's menu follow the dialog's state.
+    void ConnectTray();
+    // The icon's menu as the buttons stand: Start or Stop, Publish now while a run goes on.
+    void UpdateTrayMenu(CTrayIcon& icon);
+    void OnHiddenInTray();
+    // Where the run goes on from, and when its next update comes.
+    void ShowPublishingNotice();
+    // What the fields show now is what the settings hold.
+    void KeepFieldsAsSaved() { savedFields = controls.States(); }
 
     QIcon appIcon;
     MainDlgServices services;
@@ -123,9 +157,12 @@ private:
     RunControl runControl;
     TrayState trayState;
     MainDlgControls controls{*this};
+    MainDlgControls::FieldStates savedFields;
+    std::optional<StatusLogLayout> logLayout;
     bool initialised = false;
     bool autoStartDone = false;
     bool escapePressed = false; // went down in this window, not yet up
+    bool noticeOnHide = false;  // Start minimised the dialog, which is not yet hidden
     bool ended = false;         // by Exit or Escape
     bool unattended = false;    // no one there to answer a box: texts go to stderr
     TerminationSignals terminationSignals;

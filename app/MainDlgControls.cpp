@@ -6,7 +6,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QListWidget>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <array>
 
@@ -41,9 +42,14 @@ void MainDlgControls::Bind() {
     uploadListCtrl = std::make_unique<QtTextControl>(uploadEdit);
     auto& statusEdit = *FindControl<QPlainTextEdit>(dialog, IdStatusLog);
     QtTextControl::SetUpStatusLog(statusEdit);
-    statusLogCtrl = std::make_unique<QtTextControl>(statusEdit);
-    animationDepthList.Attach(*FindControl<QListWidget>(dialog, IdAnimationDepth));
-    imageDepthList.Attach(*FindControl<QListWidget>(dialog, IdImageDepth));
+    // The log's lines wrap at its width, which grows with the dialog's, so that a long line
+    // is read whole without scrolling sideways.
+    statusEdit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    statusEdit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    statusEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statusLogView = std::make_unique<QtStatusLogView>(statusEdit, statusLogText);
+    animationDepthList.Attach(*FindControl<QComboBox>(dialog, IdAnimationDepth));
+    imageDepthList.Attach(*FindControl<QComboBox>(dialog, IdImageDepth));
 }
 
 void MainDlgControls::FillDepthLists() {
@@ -67,9 +73,9 @@ TextControl& MainDlgControls::UploadList() {
     return *uploadListCtrl;
 }
 
-TextControl& MainDlgControls::StatusLog() {
+StatusLogText& MainDlgControls::StatusLog() {
     Bind();
-    return *statusLogCtrl;
+    return statusLogText;
 }
 
 void MainDlgControls::EnableControl(int id, bool enable) {
@@ -102,4 +108,36 @@ void MainDlgControls::EnableRunControls(bool enable) {
 void MainDlgControls::EnableStartAndTest(bool enable) {
     EnableControl(IdStart, enable);
     EnableControl(IdTest, enable);
+}
+
+MainDlgControls::FieldStates MainDlgControls::States() {
+    const MainDlgSettingsControls controls = SettingsControls();
+    FieldStates states;
+    for (const SettingRow& row : SettingsInSaveOrder()) {
+        if (row.controlId == NoControl) {
+            continue;
+        }
+        QString& state = states[row.controlId];
+        switch (row.kind) {
+        case SettingKind::Text:
+        case SettingKind::Password:
+        case SettingKind::Number:
+            state = FindControl<QLineEdit>(dialog, row.controlId)->text();
+            break;
+        case SettingKind::CheckBox:
+            state = QString::number(
+                FindControl<QAbstractButton>(dialog, row.controlId)->isChecked() ? 1 : 0);
+            break;
+        case SettingKind::RadioGroup:
+            state = QString::number(FindRadioGroup(dialog, row.controlId)->checkedId());
+            break;
+        case SettingKind::ListBox:
+            state = QString::number((controls.*row.member.list)->GetCurSel());
+            break;
+        case SettingKind::UploadList:
+            state = QString::fromStdString((controls.*row.member.lines)->GetText());
+            break;
+        }
+    }
+    return states;
 }

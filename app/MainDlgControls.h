@@ -2,8 +2,12 @@
 
 #include "ListBoxControl.h"
 #include "MainDlgSettings.h"
+#include "QtStatusLogView.h"
 #include "QtTextControl.h"
+#include "StatusLogText.h"
 
+#include <QString>
+#include <map>
 #include <memory>
 
 class QWidget;
@@ -23,7 +27,9 @@ public:
     // What the settings store fills and reads besides the setting members.
     MainDlgSettingsControls SettingsControls();
     TextControl& UploadList();
-    TextControl& StatusLog();
+    // The status log's text, which the routine writes from its thread; the dialog's editor
+    // shows it.
+    StatusLogText& StatusLog();
 
     void EnableControl(int id, bool enable);
     // The setting controls, Start and Test to `enable`, Stop to the opposite.
@@ -32,10 +38,17 @@ public:
     void EnableCaptureControls(bool enable);
     void EnableStartAndTest(bool enable);
 
+    // What every setting control shows, by control id (a radio group's by its first button):
+    // its text, check mark or selected position, as typed, whether valid or not.
+    using FieldStates = std::map<int, QString>;
+    FieldStates States();
+
 private:
     QWidget& dialog;
     std::unique_ptr<QtTextControl> uploadListCtrl;
-    std::unique_ptr<QtTextControl> statusLogCtrl;
+    StatusLogText statusLogText;
+    // Made after the text and gone before it.
+    std::unique_ptr<QtStatusLogView> statusLogView;
     ListBoxControl animationDepthList;
     ListBoxControl imageDepthList;
 };

@@ -1,18 +1,57 @@
 #include "MessageBox.h"
 
-#include <QCoreApplication>
+#include "DialogTemplate.h"
+
 #include <QMessageBox>
+
+namespace {
+
+QMessageBox::StandardButtons StandardButtonsOf(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::SaveDiscardCancel:
+        return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    case MessageButtons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+MessageAnswer AnswerOf(int button, MessageButtons buttons) {
+    switch (button) {
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::Save:
+        return MessageAnswer::Save;
+    case QMessageBox::Discard:
+        return MessageAnswer::Discard;
+    default:
+        break;
+    }
+    switch (buttons) {
+    case MessageButtons::YesNo:
+        return MessageAnswer::No;
+    case MessageButtons::SaveDiscardCancel:
+        return MessageAnswer::Cancel;
+    case MessageButtons::Ok:
+        break;
+    }
+    return MessageAnswer::Ok;
+}
+
+} // namespace
 
 MessageAnswer ApplicationMessageBox(QWidget& owner, const std::string& text,
                                     MessageButtons buttons) {
-    QMessageBox box(
-        QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromStdString(text),
-        buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-        &owner);
+    // The main window's caption names the program whatever the executable is called.
+    QMessageBox box(QMessageBox::Warning,
+                    QString::fromUtf8(FindDialogTemplate(DialogMain)->caption),
+                    QString::fromStdString(text), StandardButtonsOf(buttons), &owner);
     box.setTextFormat(Qt::PlainText);
-    const int answer = box.exec();
-    if (buttons == MessageButtons::Ok) {
-        return MessageAnswer::Ok;
+    if (buttons == MessageButtons::SaveDiscardCancel) {
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
     }
-    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    return AnswerOf(box.exec(), buttons);
 }

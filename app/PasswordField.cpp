@@ -13,6 +13,7 @@ void FillPasswordFieldWhenRead(CMainDlg& dialog, QtSecretStore& secrets) {
         auto* field = FindControl<QLineEdit>(dialog, IdFtpPassword);
         if (field->text().isEmpty() && !dialog.Settings().ftpPassword.empty()) {
             field->setText(QString::fromStdString(dialog.Settings().ftpPassword));
+            dialog.KeepFieldAsSaved(IdFtpPassword);
         }
     });
 }

@@ -3,7 +3,9 @@
 #include "RunExportRoutine.h"
 #include "SelectWindowDlg.h"
 #include "SessionDesktop.h"
+#include "SettingsStore.h"
 #include "StartChecks.h"
+#include "StartFolderCheck.h"
 #include "WindowList.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,9 @@ constexpr const char* StoppingExitQuestion =
 constexpr const char* RunningExitQuestion =
     "The export routine is still busy. It is recommended that you stop the routine by clicking "
     "the Stop button.\nDo you still want to exit the program?";
+constexpr const char* HiddenRunningExitQuestion =
+    "The export routine is still busy. It is recommended that you stop the routine by choosing "
+    "Stop in the menu of the notification-area icon.\nDo you still want to exit the program?";
 constexpr const char* IdleExitQuestion = "Are you sure you want to exit the program?";
 
 // Runs `work` on a thread of its own, which deletes itself when `work` returns.
@@ -40,15 +45,16 @@ void StartThread(std::function<void()> work) {
 
 } // namespace
 
-RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session)
-    : dialog(dialog), routine(std::move(routine)), session(session) {}
+RunControl::RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session,
+                       RoutineLock* routineLock)
+    : dialog(dialog), routine(std::move(routine)), session(session), routineLock(routineLock) {}
 
-const char* RunControl::ExitQuestion(std::int32_t routineState) {
+const char* RunControl::ExitQuestion(std::int32_t routineState, bool dialogHidden) {
     switch (routineState) {
     case RoutineStopRequested:
         return StoppingExitQuestion;
     case RoutineRunning:
-        return RunningExitQuestion;
+        return dialogHidden ? HiddenRunningExitQuestion : RunningExitQuestion;
     case RoutineIdle:
         return IdleExitQuestion;
     default: // starting: the routine is about to take over, nothing to warn about
@@ -66,6 +72,14 @@ void RunControl::Start() {
         dialog.MessageBox(message);
         return;
     }
+    if (const std::string message = StartFolderCheck(fields); !message.empty()) {
+        dialog.MessageBox(message);
+        return;
+    }
+    if (const char* message = SettingsStore::UploadListRefusal(dialog.UploadList())) {
+        dialog.MessageBox(message);
+        return;
+    }
     WindowHandle targetWindow = 0;
     const bool wantsActivation = fields.captureEnabled == 1 && fields.activateBeforeCapture == 1;
     const bool cannotActivate = wantsActivation && !session.SessionCanActivateWindows();
@@ -78,6 +92,10 @@ void RunControl::Start() {
     }
     if (job.routineState != RoutineIdle) {
         dialog.MessageBox(AlreadyRunningMessage);
+        return;
+    }
+    if (std::int64_t holder = 0; routineLock && !routineLock->Acquire(holder)) {
+        dialog.MessageBox(RoutineLock::AlreadyRunningMessage(holder));
         return;
     }
     // A run's settings are kept from its start: what is typed for it is not lost with the
@@ -118,8 +136,11 @@ bool RunControl::ChooseTargetWindow(WindowHandle& chosen) {
 
 void RunControl::StartWorker() {
     auto record = std::make_shared<WorkerThread>();
-    StartThread([routine = routine, job = &job, record] {
+    StartThread([routine = routine, job = &job, record, lock = routineLock] {
         routine(job);
+        if (lock) {
+            lock->Release();
+        }
         record->running = false;
     });
     worker = std::move(record);
@@ -181,8 +202,8 @@ void RunControl::ConnectionTestDone(const std::string& summary) {
     dialog.MessageBox(summary);
 }
 
-bool RunControl::ConfirmExit() {
-    const char* question = ExitQuestion(job.routineState);
+bool RunControl::ConfirmExit(bool dialogHidden) {
+    const char* question = ExitQuestion(job.routineState, dialogHidden);
     return question == nullptr ||
            dialog.MessageBox(question, MessageButtons::YesNo) == MessageAnswer::Yes;
 }

@@ -3,6 +3,7 @@
 #include "ExportJob.h"
 #include "MainDlgSettings.h"
 #include "MessageBox.h"
+#include "RoutineLock.h"
 
 #include <QObject>
 #include <atomic>
@@ -29,6 +30,8 @@ public:
     virtual bool UpdateData(bool saveAndValidate = true) = 0;
     // The setting members that UpdateData fills.
     virtual MainDlgSettings& Fields() = 0;
+    // The files a run uploads, one a line.
+    virtual const TextControl& UploadList() = 0;
     // The settings saved as the store keeps them.
     virtual void SaveSettings() = 0;
     // The setting controls and Start and Test enabled, Stop the other way round.
@@ -57,8 +60,9 @@ public:
     static constexpr std::chrono::seconds RoutineStopWait{10};
 
     // `session` lists the windows to choose from and tells whether the desktop lets a chosen
-    // window come to the front.
-    RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session);
+    // window come to the front; `routineLock`, where given, is held while the routine runs.
+    RunControl(RunControlDialog& dialog, RoutineFunction routine, DesktopSession& session,
+               RoutineLock* routineLock = nullptr);
 
     // Start's checks in order, each refusal with its message; then the settings saved, the
     // controls off, the job filled, the routine started and the dialog minimised.
@@ -67,8 +71,10 @@ public:
     void Stop();
     // Tries the FTP fields as typed on a thread of its own; the members stay as they were.
     void Test();
-    // Exit's question for the routine's state, asked where there is one; true to go on.
-    bool ConfirmExit();
+    // Exit's question for the routine's state, asked where there is one; true to go on. With
+    // the dialog hidden in the notification area, the busy routine's question points to the
+    // icon's menu.
+    bool ConfirmExit(bool dialogHidden = false);
     // Tells a running routine to stop and waits up to `limit` for it, handling this thread's
     // events meanwhile (the routine's log lines need them).
     void StopAndWait(std::chrono::milliseconds limit = RoutineStopWait);
@@ -85,7 +91,7 @@ public:
     const ExportJob& Job() const { return job; }
 
     // The question Exit asks in `routineState`; none while the run is starting.
-    static const char* ExitQuestion(std::int32_t routineState);
+    static const char* ExitQuestion(std::int32_t routineState, bool dialogHidden = false);
 
 private:
     // Its thread deletes itself when its work returns; this record of it stays.
@@ -102,6 +108,7 @@ private:
     RunControlDialog& dialog;
     RoutineFunction routine;
     DesktopSession& session;
+    RoutineLock* routineLock;
     ExportJob job;
     std::shared_ptr<WorkerThread> worker; // the run started last
     std::shared_ptr<WorkerThread> tester; // the connection test under way

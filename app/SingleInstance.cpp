@@ -1,10 +1,11 @@
 #include "SingleInstance.h"
 
+#include "RuntimeFolder.h"
+
 #include <QGuiApplication>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace {
 
@@ -24,14 +25,16 @@ QString DisplayName() {
 } // namespace
 
 QString SingleInstance::SocketPath() {
-    // Qt's runtime location is $XDG_RUNTIME_DIR, or a private folder of the user's own.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/vellicor-") + DisplayName();
+    const QString folder = QString::fromStdString(UserRuntimeFolder());
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/vellicor-") + DisplayName();
 }
 
 SingleInstance::SingleInstance(QString socketPath) : socketPath(std::move(socketPath)) {}
 
 bool SingleInstance::Claim(std::function<void()> onLaterCopy) {
+    if (socketPath.isEmpty()) {
+        return true;
+    }
     // Two copies started together must not both find the socket free.
     QLockFile lock(socketPath + QStringLiteral(".lock"));
     lock.tryLock(AnswerTimeout);

@@ -8,15 +8,16 @@
 // the user's runtime folder; a later copy finds it there, asks it to come forward and ends.
 class SingleInstance {
 public:
-    // The socket of the current user and display: "$XDG_RUNTIME_DIR/vellicor-<display>".
+    // The socket of the current user and display: "<runtime folder>/vellicor-<display>" (see
+    // UserRuntimeFolder); empty when the user has no private folder for it.
     static QString SocketPath();
 
     explicit SingleInstance(QString socketPath = SocketPath());
 
     // True when this is the first copy, which from now on calls `comeForward` whenever a
     // later copy starts; also true when no socket can be had, so that the program still
-    // runs. False when a running copy was asked to come forward. A socket whose copy ended
-    // without removing it is taken over.
+    // runs (an empty path is no socket). False when a running copy was asked to come forward. A
+    // socket whose copy ended without removing it is taken over.
     bool Claim(std::function<void()> comeForward);
 
 private:

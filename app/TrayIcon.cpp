@@ -15,11 +15,11 @@
 
 namespace {
 
-// The tip, cut to the characters the icon keeps (whole characters, not UTF-16 halves).
-QString CutTip(const QString& tip) {
+// The tip, cut to `limit` characters (whole characters, not UTF-16 halves).
+QString CutTip(const QString& tip, int limit = MaxTrayTipLength) {
     QString cut;
     int characters = 0;
-    for (qsizetype i = 0; i < tip.size() && characters < MaxTrayTipLength; ++characters) {
+    for (qsizetype i = 0; i < tip.size() && characters < limit; ++characters) {
         const qsizetype length = tip.at(i).isHighSurrogate() && i + 1 < tip.size() ? 2 : 1;
         cut += tip.mid(i, length);
         i += length;
@@ -99,6 +99,11 @@ bool CTrayIcon::AttachMenu(int menuResourceId) {
         QObject::connect(action, &QAction::triggered,
                          [this, command] { PostToOwner(new CommandEvent(command)); });
     }
+    QObject::connect(popup, &QMenu::aboutToShow, [this] {
+        if (menuShowing) {
+            menuShowing();
+        }
+    });
     // A StatusNotifierItem host shows the menu itself, "Open" first as the default item.
     if (shellIcon && session.NotificationAreaIsStatusNotifierHost()) {
         popup->setDefaultAction(popup->actions().value(0));
@@ -130,6 +135,10 @@ void CTrayIcon::HandleNotify(unsigned identifier, unsigned mouseMessage) {
             return;
         }
         popup->setDefaultAction(popup->actions().value(0));
+        // Its items as they will show: they decide its size, and with it where it opens.
+        if (menuShowing) {
+            menuShowing();
+        }
         BringOwnerToForeground();
         const QPoint cursor = QCursor::pos();
         const QScreen* screen = QGuiApplication::screenAt(cursor);
@@ -149,8 +158,28 @@ void CTrayIcon::HandleNotify(unsigned identifier, unsigned mouseMessage) {
     }
 }
 
+void CTrayIcon::SetMenuItem(int command, bool visible, bool enabled) {
+    QMenu* popup = FirstSubMenu();
+    if (popup == nullptr) {
+        return;
+    }
+    for (QAction* action : popup->actions()) {
+        if (action->data().toInt() == command) {
+            action->setVisible(visible);
+            action->setEnabled(enabled);
+        }
+    }
+}
+
+void CTrayIcon::SetPicture(int iconResourceId) {
+    notifyData.icon = LoadIconResource(iconResourceId);
+    if (iconAdded != 0) {
+        shellIcon->setIcon(notifyData.icon);
+    }
+}
+
 void CTrayIcon::SetTip(const QString& tip) {
-    notifyData.tip = CutTip(tip);
+    notifyData.tip = CutTip(tip, MaxPublishTipLength);
     if (iconAdded != 0) {
         shellIcon->setToolTip(notifyData.tip);
     }

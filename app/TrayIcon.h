@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -25,8 +26,11 @@ inline constexpr unsigned MouseRightButtonDown = 0x204;
 // What the main dialog puts up.
 inline constexpr unsigned TrayIconId = 69;
 inline constexpr const char* TrayTip = "Vellicor for Korvane";
-// The longest tip the icon keeps, in characters.
+// The longest tip the icon is added with, in characters.
 inline constexpr int MaxTrayTipLength = 63;
+// The longest tip of the publishing state: the freshness with the next capture time runs
+// past the tip the icon is added with.
+inline constexpr int MaxPublishTipLength = 127;
 
 // A mouse message on an icon, with the identifier the icon was added with. The owner passes
 // both to CTrayIcon::HandleNotify.
@@ -68,9 +72,15 @@ public:
     bool RemoveIcon();
     // A right button press shows the menu at the cursor; a left double-click chooses "Open".
     void HandleNotify(unsigned identifier, unsigned mouseMessage);
+    // Called each time before the menu shows, so that its items follow the owner's state.
+    void OnMenuShowing(std::function<void()> update) { menuShowing = std::move(update); }
+    // The item of `command` shown or hidden, enabled or not.
+    void SetMenuItem(int command, bool visible, bool enabled);
+    // The icon's own picture from now on.
+    void SetPicture(int iconResourceId);
 
-    // While the icon is up: how the publishing goes. The warning picture stands in for the
-    // picture the icon was added with.
+    // While the icon is up: how the publishing goes (the tip cut to 127 characters). The
+    // warning picture stands in for the picture the icon was added with.
     void SetTip(const QString& tip) override;
     void SetWarningPicture(bool warning) override;
     void ShowMessage(const QString& title, const QString& text) override;
@@ -94,4 +104,5 @@ private:
     NotifyIconData notifyData;
     unsigned iconId = 0;
     std::unique_ptr<QSystemTrayIcon> shellIcon;
+    std::function<void()> menuShowing;
 };

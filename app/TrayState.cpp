@@ -5,19 +5,7 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QScreen>
-#include <QTimer>
 #include <QWidget>
-#include <algorithm>
-#include <chrono>
-
-namespace {
-
-// How often, and how many times, placement looks again for the window manager's frame.
-constexpr std::chrono::milliseconds PlacementRetryInterval{50};
-constexpr int PlacementRetries = 40;
-
-} // namespace
 
 TrayState::TrayState(QWidget& window, DesktopSession& session, std::function<bool()> holdMinimise,
                      std::function<bool()> routineIdle)
@@ -29,8 +17,7 @@ void TrayState::Shown() {
     // window manager is still putting it up comes back restored and is then minimised anew,
     // which would look like a second minimise.
     showNotificationPending = true;
-    placementPending = true;
-    placementRetries = PlacementRetries;
+    placement.Shown();
 }
 
 bool TrayState::ExposedAfterShow() {
@@ -38,7 +25,7 @@ bool TrayState::ExposedAfterShow() {
         return false;
     }
     showNotificationPending = false;
-    QMetaObject::invokeMethod(this, &TrayState::KeepOnScreen, Qt::QueuedConnection);
+    placement.Exposed();
     return true;
 }
 
@@ -79,9 +66,17 @@ void TrayState::Minimised() {
         return;
     }
     trayIcon.AttachMenu(MenuTray);
+    trayIcon.OnMenuShowing([this] {
+        if (menuShowing) {
+            menuShowing(trayIcon);
+        }
+    });
     publishIndicator.Attach(trayIcon);
     lastMinimise = Minimise::InTray;
     HideInTray();
+    if (hiddenInTray) {
+        hiddenInTray();
+    }
 }
 
 void TrayState::HideInTray() {
@@ -106,37 +101,12 @@ void TrayState::Open() {
     trayIcon.RemoveIcon();
 }
 
-void TrayState::Notify(const TrayNotifyEvent& notify) {
-    trayIcon.HandleNotify(notify.identifier, notify.mouseMessage);
+void TrayState::RunStateChanged(bool running) {
+    trayIcon.SetPicture(running ? IconApplication : IconIdle);
 }
 
-void TrayState::KeepOnScreen() {
-    // Centred before the window manager framed it, the window does not know its title bar
-    // yet: on a small screen, or a large scale factor, that bar can end up above the screen.
-    // The frame is known once the window manager has put it around the window, which may be
-    // after the window is first on screen: until then every move looks again, and so does a
-    // short retry (a frame that never comes, as without a window manager, ends it).
-    const QScreen* display = window.screen();
-    const QRect frame = window.frameGeometry();
-    if (!placementPending || display == nullptr || !window.isVisible() || window.isMinimized()) {
-        return;
-    }
-    if (frame == window.geometry()) {
-        if (placementRetries > 0) {
-            --placementRetries;
-            QTimer::singleShot(PlacementRetryInterval, this, &TrayState::KeepOnScreen);
-        }
-        return;
-    }
-    placementPending = false;
-    const QRect area = display->availableGeometry();
-    // Where the whole frame cannot fit, its top-left corner stays on the screen.
-    const QPoint inside(
-        std::max(area.left(), std::min(frame.left(), area.left() + area.width() - frame.width())),
-        std::max(area.top(), std::min(frame.top(), area.top() + area.height() - frame.height())));
-    if (inside != frame.topLeft()) {
-        window.move(inside);
-    }
+void TrayState::Notify(const TrayNotifyEvent& notify) {
+    trayIcon.HandleNotify(notify.identifier, notify.mouseMessage);
 }
 
 void TrayState::KeepBoxInView(QWidget& box) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogPlacement.h"
 #include "PublishIndicator.h"
 #include "TrayIcon.h"
 
@@ -10,8 +11,8 @@ class QWidget;
 
 // Where a minimised main window goes: behind an icon in the notification area, or onto the
 // taskbar where there is none, while a box waits for an answer, or while the automatic start
-// is still under way. Also keeps the framed window inside the screen once it is shown. The
-// window forwards its show, expose, state change and move to it.
+// is still under way. Also keeps the framed window inside the screen once it is shown (see
+// DialogPlacement). The window forwards its show, expose, state change and move to it.
 class TrayState : public QObject {
 public:
     // What the last minimise of the window led to.
@@ -43,9 +44,19 @@ public:
     // Open from the icon: the window back, the icon taken down.
     void Open();
     // The window moved, as the window manager framing it does.
-    void Moved() { KeepOnScreen(); }
+    void Moved() { placement.Moved(); }
     // A mouse message of the icon.
     void Notify(const TrayNotifyEvent& notify);
+    // Called each time before the icon's menu shows, to set its items.
+    void OnMenuShowing(std::function<void(CTrayIcon&)> update) { menuShowing = std::move(update); }
+    // The icon's picture after a run was started, or told to stop (`running` false).
+    void RunStateChanged(bool running);
+    // Called each time a minimise hides the window behind the icon.
+    void OnHiddenInTray(std::function<void()> hidden) { hiddenInTray = std::move(hidden); }
+    // A desktop notification from the icon, while it is up.
+    void ShowMessage(const QString& title, const QString& text) {
+        trayIcon.ShowMessage(title, text);
+    }
 
     bool InTray() const { return inTray; }
     Minimise LastMinimise() const { return lastMinimise; }
@@ -56,18 +67,17 @@ private:
     // A fresh minimise by the user or the program.
     void Minimised();
     void HideInTray();
-    // Moves the framed window into the screen's available area.
-    void KeepOnScreen();
 
     QWidget& window;
     std::function<bool()> holdMinimise;
     std::function<bool()> routineIdle;
+    std::function<void()> hiddenInTray;
+    std::function<void(CTrayIcon&)> menuShowing;
     CTrayIcon trayIcon;
     CPublishIndicator publishIndicator{[this] { return inTray; }};
+    DialogPlacement placement{window};
     Minimise lastMinimise = Minimise::None;
     bool minimised = false;
     bool inTray = false;                  // hidden behind the notification-area icon until Open
     bool showNotificationPending = false; // shown, not yet on screen
-    bool placementPending = false;        // shown, not yet moved inside the screen
-    int placementRetries = 0;             // looks left for the frame
 };

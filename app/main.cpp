@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "ExportApp.h"
 #include "HeadlessRun.h"
+#include "ProgramLogLines.h"
 #include "SessionPlatform.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         if (Answered(line, exitCode)) {
             return exitCode;
         }
+        const ProgramLogLines logLines;
         return RunHeadless();
     }
     PrepareSessionPlatform();

@@ -4,7 +4,8 @@
 #include <charconv>
 
 bool BenchArguments::Parse(const std::vector<std::string>& words,
-                           const std::vector<std::string>& optionNames) {
+                           const std::vector<std::string>& optionNames,
+                           const std::vector<std::string>& flagNames) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word.rfind("--", 0) != 0) {
@@ -12,6 +13,10 @@ bool BenchArguments::Parse(const std::vector<std::string>& words,
             continue;
         }
         const std::string name = word.substr(2);
+        if (std::find(flagNames.begin(), flagNames.end(), name) != flagNames.end()) {
+            flags.push_back(name);
+            continue;
+        }
         if (std::find(optionNames.begin(), optionNames.end(), name) == optionNames.end() ||
             i + 1 == words.size()) {
             return false;
@@ -28,6 +33,10 @@ std::optional<std::string> BenchArguments::Option(std::string_view name) const {
         }
     }
     return std::nullopt;
+}
+
+bool BenchArguments::Flag(std::string_view name) const {
+    return std::find(flags.begin(), flags.end(), name) != flags.end();
 }
 
 std::optional<long long> BenchArguments::Number(std::string_view name, long long fallback) const {

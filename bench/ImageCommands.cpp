@@ -15,8 +15,11 @@ enum class Export { Image, Frame };
 // Census, then one export of the capture as the export routine sets the exporter up.
 int CensusThenExport(const std::vector<std::string>& words, Export kind) {
     BenchArguments arguments;
-    if (!arguments.Parse(words, {"depth", "comment"}) || arguments.Positional().size() != 2 ||
-        !arguments.Option("depth")) {
+    const std::vector<std::string> flags = kind == Export::Frame
+                                               ? std::vector<std::string>{ChangedOnlyFlag}
+                                               : std::vector<std::string>{};
+    if (!arguments.Parse(words, {"depth", "comment"}, flags) ||
+        arguments.Positional().size() != 2 || !arguments.Option("depth")) {
         return BenchUsage;
     }
     const std::string& capture = arguments.Positional()[0];
@@ -44,6 +47,7 @@ int CensusThenExport(const std::vector<std::string>& words, Export kind) {
     exporter.comment = arguments.Option("comment").value_or("");
     exporter.captureFileSize = state->size;
     exporter.frameId = FrameIdOf(state->modified);
+    exporter.changedOnly = arguments.Flag(ChangedOnlyFlag);
     const bool ok = kind == Export::Image ? exporter.ExportImage(census.colors, census.counts)
                                           : exporter.AddFrame(census.colors, census.counts);
     return ok ? BenchSuccess : BenchFailure;
@@ -85,7 +89,8 @@ int RunFrame(const std::vector<std::string>& words) {
 
 int RunUpdate(const std::vector<std::string>& words) {
     BenchArguments arguments;
-    const bool parsed = arguments.Parse(words, {"cutoff", "rate", "pause", "skip"});
+    const bool parsed =
+        arguments.Parse(words, {"cutoff", "rate", "pause", "skip"}, {ChangedOnlyFlag});
     const auto cutoff = arguments.Number("cutoff", std::numeric_limits<long long>::min());
     const auto rate = arguments.Number("rate", 0);
     const auto pause = arguments.Number("pause", -1);
@@ -100,6 +105,7 @@ int RunUpdate(const std::vector<std::string>& words) {
     PosixFileAccess files;
     CGifExporter exporter(files);
     exporter.exportName = arguments.Positional()[0];
+    exporter.changedOnly = arguments.Flag(ChangedOnlyFlag);
     const bool ok = exporter.UpdateAnimation(*cutoff, static_cast<std::int32_t>(*rate),
                                              static_cast<std::uint16_t>(*pause),
                                              static_cast<std::uint16_t>(*skip));

@@ -24,6 +24,7 @@ struct PipelineSettings {
     long long pause = 100;
     long long skip = 0;
     long long repeat = 10;
+    bool changedOnly = false;
 };
 
 // Milliseconds of each run of one step.
@@ -52,8 +53,10 @@ private:
 
 bool ParseSettings(const std::vector<std::string>& words, PipelineSettings& settings) {
     BenchArguments arguments;
-    if (!arguments.Parse(words, {"image", "animation", "image-depth", "animation-depth", "span",
-                                 "rate", "pause", "skip", "repeat"}) ||
+    if (!arguments.Parse(words,
+                         {"image", "animation", "image-depth", "animation-depth", "span", "rate",
+                          "pause", "skip", "repeat"},
+                         {ChangedOnlyFlag}) ||
         arguments.Positional().size() != 1 || !arguments.Option("image") ||
         !arguments.Option("animation")) {
         return false;
@@ -61,6 +64,7 @@ bool ParseSettings(const std::vector<std::string>& words, PipelineSettings& sett
     settings.capture = arguments.Positional()[0];
     settings.image = *arguments.Option("image");
     settings.animation = *arguments.Option("animation");
+    settings.changedOnly = arguments.Flag(ChangedOnlyFlag);
     const auto imageDepth = arguments.Number("image-depth", settings.imageDepth);
     const auto animationDepth = arguments.Number("animation-depth", settings.animationDepth);
     const auto span = arguments.Number("span", settings.span);
@@ -124,6 +128,7 @@ int RunPipeline(const std::vector<std::string>& words) {
         allOk &= image.Time([&] { return exporter.ExportImage(colors.colors, colors.counts); });
         exporter.exportName = settings.animation;
         exporter.colorDepth = ColorDepth(settings.animationDepth, colors.colors.size());
+        exporter.changedOnly = settings.changedOnly;
         allOk &= frame.Time([&] { return exporter.AddFrame(colors.colors, frameCounts); });
         const std::int64_t cutoff = state->modified - settings.span * 60;
         allOk &= update.Time([&] {

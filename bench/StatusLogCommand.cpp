@@ -1,26 +1,34 @@
 // vellicor-bench log: the cost of an update as the status log grows. The export routine runs
-// on a worker thread against the dialog's Qt text controls (offscreen unless a platform is
-// set), with a clock whose pauses take no time and rewrite the capture file, so that every
-// poll is an update, and an FTP server in memory that every listed file fails to reach,
-// since none exists. Prints the median milliseconds of the first and of the last updates and
-// their ratio. `--log-lines N` starts with a log of N lines of that kind, as long as the one
-// that N / 1200 updates with 300 such files leave, to measure the end of a long run at once.
-// The log kept on disk goes to the run's temporary folder. `--whole-text` edits the log as
-// before it changed in place, reading and setting the whole text at every line, to compare.
+// on a worker thread against the dialog's status log (its text, shown in a Qt editor,
+// offscreen unless a platform is set), with a clock whose pauses take no time and rewrite the
+// capture file, so that every poll is an update, and an FTP server in memory that every listed
+// file fails to reach, since none exists. Prints the median milliseconds of the first and of
+// the last updates and their ratio, the worker's milliseconds inside the log's calls per
+// update, the longest it waited for the editor's thread, and what the editor holds at the
+// end. `--log-lines N` starts with N lines of that kind appended, as many as N / 1200 updates
+// with 300 such files write, to measure the end of a long run at once. The
+// log kept on disk goes to the run's temporary folder. `--whole-text` edits the log by reading
+// and setting the whole text at every line, to compare. `--block-ui MS` keeps the editor's
+// thread busy for MS milliseconds at the start of every update, as a slow desktop would.
 #include "BenchCommand.h"
 #include "ExportJob.h"
 #include "ExportRoutine.h"
 #include "Internet.h"
 #include "PosixClock.h"
 #include "PosixFileAccess.h"
+#include "QtStatusLogView.h"
 #include "QtTextControl.h"
 #include "ScreenCapture.h"
+#include "StatusLog.h"
+#include "StatusLogText.h"
 #include "ThreadPriorityControl.h"
 
 #include <QApplication>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +39,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -41,17 +50,85 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The log's control as the routine reaches it, with the time spent in its calls.
+class TimedTextControl : public TextControl {
+    // Defined before its uses, which deduce its type.
+    template <typename Call> auto Timed(Call call) const {
+        const auto start = std::chrono::steady_clock::now();
+        struct Add {
+            std::chrono::steady_clock::time_point start;
+            double& total;
+            ~Add() {
+                total += std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+            }
+        } add{start, milliseconds};
+        return call();
+    }
+
+public:
+    explicit TimedTextControl(TextControl& control) : control(control) {}
+
+    double TakeMilliseconds() { return std::exchange(milliseconds, 0.0); }
+
+    std::string GetText() const override {
+        return Timed([&] { return control.GetText(); });
+    }
+    void SetText(const std::string& text) override {
+        Timed([&] { control.SetText(text); });
+    }
+    int GetLineCount() const override {
+        return Timed([&] { return control.GetLineCount(); });
+    }
+    std::string GetLine(int index, int maxLength) const override {
+        return Timed([&] { return control.GetLine(index, maxLength); });
+    }
+    void SetSelection(int start, int end) override {
+        Timed([&] { control.SetSelection(start, end); });
+    }
+    void ScrollCaretIntoView() override {
+        Timed([&] { control.ScrollCaretIntoView(); });
+    }
+    void AppendText(const std::string& text) override {
+        Timed([&] { control.AppendText(text); });
+    }
+    void RemoveFirstLine() override {
+        Timed([&] { control.RemoveFirstLine(); });
+    }
+    void RemoveLastLine() override {
+        Timed([&] { control.RemoveLastLine(); });
+    }
+
+private:
+    TextControl& control;
+    mutable double milliseconds = 0;
+};
+
 // The posix clock's local time; every pause instead rewrites the capture's time one second on
 // and measures the update that preceded it.
 class UpdateClock : public Clock {
 public:
-    UpdateClock(std::string capture, int updates, ExportJob& job)
-        : capture(std::move(capture)), updates(updates), job(job) {}
+    UpdateClock(std::string capture, int updates, ExportJob& job, TimedTextControl& log,
+                std::chrono::milliseconds uiBlock)
+        : capture(std::move(capture)), updates(updates), job(job), log(log), uiBlock(uiBlock) {}
 
     void Sleep(int) override {
         const auto now = std::chrono::steady_clock::now();
         if (polls++ > 0) {
             costs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            logCosts.push_back(log.TakeMilliseconds());
+        }
+        // One block at a time: the editor's thread is busy from each update's start for at
+        // least that long.
+        if (uiBlock.count() > 0 && !uiBlocked.exchange(true)) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [this] {
+                    std::this_thread::sleep_for(uiBlock);
+                    uiBlocked = false;
+                },
+                Qt::QueuedConnection);
         }
         if (!costs.empty() && (costs.size() == Sample || costs.size() % 100 == 0)) {
             PrintProgress();
@@ -68,7 +145,8 @@ public:
     std::int64_t SteadyMilliseconds() override { return posix.SteadyMilliseconds(); }
     std::tm LocalTime(std::int64_t time) override { return posix.LocalTime(time); }
 
-    std::vector<double> costs; // ms of every update
+    std::vector<double> costs;    // ms of every update
+    std::vector<double> logCosts; // ms of every update inside the log's calls
 
 private:
     void PrintProgress() const;
@@ -77,6 +155,9 @@ private:
     std::string capture;
     int updates;
     ExportJob& job;
+    TimedTextControl& log;
+    std::chrono::milliseconds uiBlock;
+    std::atomic<bool> uiBlocked{false};
     std::int64_t seconds = std::time(nullptr) + 1; // after the capture was written
     int polls = 0;
     std::chrono::steady_clock::time_point last;
@@ -191,15 +272,16 @@ int RunLog(const std::vector<std::string>& words) {
         rest.erase(flag);
     }
     BenchArguments arguments;
-    if (!arguments.Parse(rest, {"updates", "missing", "log-lines"}) ||
+    if (!arguments.Parse(rest, {"updates", "missing", "log-lines", "block-ui"}) ||
         !arguments.Positional().empty()) {
         return BenchUsage;
     }
     const auto updates = arguments.Number("updates", 2000);
     const auto missing = arguments.Number("missing", 300);
     const auto logLines = arguments.Number("log-lines", 0);
-    if (!updates || !missing || !logLines || *updates < 2 * Sample || *missing < 0 ||
-        *logLines < 0) {
+    const auto blockUi = arguments.Number("block-ui", 0);
+    if (!updates || !missing || !logLines || !blockUi || *updates < 2 * Sample || *missing < 0 ||
+        *logLines < 0 || *blockUi < 0) {
         return BenchUsage;
     }
 
@@ -230,19 +312,23 @@ int RunLog(const std::vector<std::string>& words) {
     logEdit.resize(500, 200);
     logEdit.show();
     listEdit.show();
-    QtTextControl statusLog(logEdit);
+    StatusLogText statusLog;
+    QtStatusLogView statusView(logEdit, statusLog);
     QtTextControl uploadList(listEdit);
     uploadList.SetText(list);
-    statusLog.SetText(EarlierLog(*logLines));
+    // As long as the log lets that many lines make it.
+    StatusLog(statusLog).AppendPlain(EarlierLog(*logLines));
 
     ExportJob job;
     job.captureFile = capture;
     job.remoteLocation = "ftp.example.org/www";
     WholeTextControl wholeTextLog(statusLog);
-    job.statusLog = wholeText ? static_cast<TextControl*>(&wholeTextLog) : &statusLog;
-    job.uploadList = &uploadList;
+    TimedTextControl timedLog(wholeText ? static_cast<TextControl&>(wholeTextLog) : statusLog);
+    job.statusLog = &timedLog;
+    job.uploadList = UploadListLines(uploadList);
     job.routineState = RoutineStarting;
-    UpdateClock clock(capture, static_cast<int>(*updates), job);
+    UpdateClock clock(capture, static_cast<int>(*updates), job, timedLog,
+                      std::chrono::milliseconds(*blockUi));
     PosixFileAccess files;
     KeptPriority priorityKept;
     MemoryInternet internet;
@@ -252,6 +338,7 @@ int RunLog(const std::vector<std::string>& words) {
     });
     application.exec();
     worker.join();
+    statusView.Refresh();
     std::filesystem::remove_all(folder);
 
     const std::vector<double>& costs = clock.costs;
@@ -263,6 +350,13 @@ int RunLog(const std::vector<std::string>& words) {
     std::printf("first %d updates: median %.2f ms\n", Sample, first);
     std::printf("last %d updates: median %.2f ms\n", Sample, lastCosts);
     std::printf("ratio last/first %.2f\n", first > 0 ? lastCosts / first : 0.0);
+    std::printf("worker in the log per update: median %.3f ms, last %d updates %.3f ms\n",
+                Median(clock.logCosts), Sample,
+                Median({clock.logCosts.end() - Sample, clock.logCosts.end()}));
+    std::printf("longest wait for the editor's thread %.3f ms\n",
+                std::chrono::duration<double, std::milli>(statusLog.LongestWait()).count());
+    std::printf("editor: %d lines, %lld bytes of text\n", logEdit.document()->blockCount(),
+                static_cast<long long>(logEdit.toPlainText().toUtf8().size()));
     std::printf("peak resident memory %ld MiB\n", usage.ru_maxrss / 1024);
     return BenchSuccess;
 }

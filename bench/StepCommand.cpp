@@ -23,6 +23,7 @@ struct StepSettings {
     std::int32_t rate = 1;
     std::uint16_t pause = 0;
     std::uint16_t skip = 0;
+    bool changedOnly = false;
 };
 
 bool InRange(const std::optional<long long>& value, long long low, long long high) {
@@ -33,7 +34,8 @@ bool ParseSettings(const std::vector<std::string>& words, StepSettings& settings
     BenchArguments arguments;
     if (!arguments.Parse(words,
                          {"image", "animation", "image-depth", "animation-depth", "image-comment",
-                          "animation-comment", "cutoff", "rate", "pause", "skip"}) ||
+                          "animation-comment", "cutoff", "rate", "pause", "skip"},
+                         {ChangedOnlyFlag}) ||
         arguments.Positional().size() != 1 || !arguments.Option("animation")) {
         return false;
     }
@@ -61,6 +63,7 @@ bool ParseSettings(const std::vector<std::string>& words, StepSettings& settings
     settings.rate = static_cast<std::int32_t>(*rate);
     settings.pause = static_cast<std::uint16_t>(*pause);
     settings.skip = static_cast<std::uint16_t>(*skip);
+    settings.changedOnly = arguments.Flag(ChangedOnlyFlag);
     return true;
 }
 
@@ -99,6 +102,7 @@ int RunStep(const std::vector<std::string>& words) {
     exporter.exportName = settings.animation;
     exporter.comment = settings.animationComment;
     exporter.colorDepth = ColorDepth(settings.animationDepth, census.colors.size());
+    exporter.changedOnly = settings.changedOnly;
     const CGifExporter::FrameAndUpdate animation = exporter.AddFrameAndUpdate(
         census.colors, frameCounts, settings.cutoff, settings.rate, settings.pause, settings.skip);
     return ok && animation.frameAdded && animation.updated ? BenchSuccess : BenchFailure;

@@ -119,5 +119,6 @@ int RunUpload(const std::vector<std::string>& words) {
     StatusLog statusLog(text);
     const bool reachedEnd = uploader.Upload(settings.temp ? 1 : 0, statusLog);
     Print(text);
-    return reachedEnd ? BenchSuccess : BenchFailure;
+    // A file that was not stored fails the command as a connection that failed does.
+    return reachedEnd && uploader.failedFiles == 0 ? BenchSuccess : BenchFailure;
 }

@@ -2,6 +2,7 @@
 
 #include "BenchCommand.h"
 #include "ExportJob.h"
+#include "PosixRoutineLock.h"
 #include "RunPlatform.h"
 #include "SessionPlatform.h"
 #include "SystemSession.h"
@@ -71,7 +72,7 @@ private:
     std::string text;
 };
 
-// The upload list as a file of one path a line, read afresh at every question.
+// The upload list as a file of one path a line.
 class FileListControl : public TextControl {
 public:
     explicit FileListControl(std::string path) : path(std::move(path)) {}
@@ -139,6 +140,7 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
     job.passiveMode = Has(flags, "passive");
     job.uploadViaTempFile = Has(flags, "temp");
     job.beepBeforeCapture = Has(flags, "beep");
+    job.changedPartOnly = Has(flags, "changed-only");
     const struct {
         const char* name;
         long long fallback;
@@ -167,7 +169,7 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
 
 int RunWatch(const std::vector<std::string>& words) {
     std::vector<std::string> rest = words;
-    const auto flags = TakeFlags(rest, {"passive", "temp", "beep"});
+    const auto flags = TakeFlags(rest, {"passive", "temp", "beep", "changed-only"});
     BenchArguments arguments;
     if (!arguments.Parse(rest, {"capture", "image", "animation", "image-depth", "animation-depth",
                                 "image-comment", "animation-comment", "rate", "span", "pause",
@@ -189,8 +191,13 @@ int RunWatch(const std::vector<std::string>& words) {
         return BenchUsage;
     }
     job.statusLog = &statusLog;
-    job.uploadList = &uploadList;
+    job.uploadList = UploadListLines(uploadList);
     job.routineState = RoutineStarting;
+    PosixRoutineLock routineLock;
+    if (std::int64_t holder = 0; !routineLock.Acquire(holder)) {
+        std::fprintf(stderr, "%s\n", RoutineLock::AlreadyRunningMessage(holder).c_str());
+        return BenchFailure;
+    }
 
     const SessionEventSupport desktopEvents;
     std::thread worker([&job] {

@@ -26,16 +26,17 @@ int RunLogModule(const std::vector<std::string>& words) {
 const BenchCommand Commands[] = {
     {"census", "CAPTURE", RunCensus},
     {"image", "CAPTURE OUT --depth BITS|auto [--comment TEXT]", RunImage},
-    {"frame", "CAPTURE ANIM --depth BITS|auto [--comment TEXT]", RunFrame},
-    {"update", "ANIM --cutoff EPOCH_SECONDS --rate R --pause P --skip S", RunUpdate},
+    {"frame", "CAPTURE ANIM --depth BITS|auto [--comment TEXT] [--changed-only]", RunFrame},
+    {"update", "ANIM --cutoff EPOCH_SECONDS --rate R --pause P --skip S [--changed-only]",
+     RunUpdate},
     {"step",
      "CAPTURE [--image OUT] --animation ANIM [--image-depth INDEX] [--animation-depth INDEX] "
      "[--image-comment T] [--animation-comment T] --cutoff EPOCH_SECONDS --rate R --pause P "
-     "--skip S",
+     "--skip S [--changed-only]",
      RunStep},
     {"pipeline",
      "CAPTURE --image OUT --animation ANIM [--image-depth INDEX] [--animation-depth INDEX] "
-     "[--span M] [--rate R] [--pause P] [--skip S] [--repeat N]",
+     "[--span M] [--rate R] [--pause P] [--skip S] [--repeat N] [--changed-only]",
      RunPipeline},
     {"upload",
      "--remote LOCATION [--login L] [--password-file F] [--passive] [--temp] [--disconnect] "
@@ -45,9 +46,10 @@ const BenchCommand Commands[] = {
      "--capture FILE [--image F] [--animation F] [--image-depth I] [--animation-depth I] "
      "[--image-comment T] [--animation-comment T] [--rate R] [--span M] [--pause P] [--skip S] "
      "[--remote LOCATION] [--login L] [--password-file F] [--passive] [--temp] "
-     "[--upload-list FILE] [--capture-interval N] [--beep] --seconds S",
+     "[--upload-list FILE] [--capture-interval N] [--beep] [--changed-only] --seconds S",
      RunWatchModule},
-    {"log", "[--updates N] [--missing FILES] [--log-lines N] [--whole-text]", RunLogModule},
+    {"log", "[--updates N] [--missing FILES] [--log-lines N] [--whole-text] [--block-ui MS]",
+     RunLogModule},
 };
 
 void PrintUsage(const BenchCommand& command) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TextControl;
 class UpdateOutcomeSink;
@@ -38,8 +39,10 @@ struct ExportJob {
     std::int32_t imageDepth = AutoDetectDepthIndex;
     std::int32_t animationDepth = AutoDetectDepthIndex;
     std::uint8_t disconnectAfterTransfer = 0;
-    TextControl* uploadList = nullptr; // owned by the main dialog
-    TextControl* statusLog = nullptr;  // owned by the main dialog
+    // The upload list's lines as Start read them (UploadListLines); the list is not read again
+    // during the run.
+    std::vector<std::string> uploadList;
+    TextControl* statusLog = nullptr; // owned by the main dialog
     std::atomic<std::int32_t> routineState{RoutineIdle};
     std::int32_t frameDelay = 0;
     std::int32_t skipMinutes = 0;
@@ -50,9 +53,20 @@ struct ExportJob {
     WindowHandle targetWindow = 0;
     std::uint8_t passiveMode = 0;
     std::uint8_t uploadViaTempFile = 0;
+    std::uint8_t changedPartOnly = 0; // animation frames store only what changed
     // Told how every update ended; may be null. Must outlive the run.
     UpdateOutcomeSink* updateOutcomes = nullptr;
+    // Why the desktop last gave no screen copy, as it told the run (DesktopRunOf); the
+    // worker's own, written and read on its thread while the run lasts.
+    std::string screenCopyFailure;
+    // Set by the user interface while the run goes on: an update at once, from a fresh own
+    // capture or from the capture file as it is; the routine's poll cycle takes it back.
+    std::atomic<bool> publishNow{false};
 };
+
+// The lines of the upload list as a run takes them: each cut to the longest path an upload
+// takes, empty ones included.
+std::vector<std::string> UploadListLines(const TextControl& uploadList);
 
 // The smallest depth from 2 to 8 bits whose table holds `colorCount` colours; 8 above 256.
 int DepthForColorCount(std::size_t colorCount);

@@ -8,6 +8,7 @@
 #include "FrameId.h"
 #include "FtpUploader.h"
 #include "GifExporter.h"
+#include "OutputFolders.h"
 #include "OwnCapture.h"
 #include "StatusLog.h"
 #include "StatusLogFile.h"
@@ -30,7 +31,6 @@ constexpr int OpenRetries = 100;    // 10 s
 // A capture still being written is tried again at every poll for this long; then its update
 // goes on with the file as it is.
 constexpr std::int64_t SettleLimit = 10000; // ms
-constexpr int UploadLineLength = 1023;
 
 constexpr const char* AbortedLine = "Export routine aborted by user.\r\n";
 constexpr const char* DetectingColorsLine =
@@ -42,6 +42,8 @@ constexpr const char* UpdatingAnimationLine = "Updating animation...\r\n";
 constexpr const char* AnimationUpdatedLine = "Animation updated successfully.\r\n";
 constexpr const char* AnimationFailedLine =
     "Updating animation failed. If the problem persists, try to delete the animation file.\r\n";
+// Without an animation file there is none to delete.
+constexpr const char* NoAnimationFailedLine = "Updating animation failed.\r\n";
 constexpr const char* ExportFailedStart = "Creating GIF failed: An error occured while exporting ";
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -58,9 +60,16 @@ bool WrittenSince(const FileStatus& status, const FileStatus& last) {
     return status.size != last.size;
 }
 
-// The failure line of an export, with the reason where it is a folder that takes no new file:
-// the GIF files are written beside their targets.
+// The failure line of an export, with the reason where it is a link that is not followed, or
+// a folder that is missing or takes no new file: the GIF files are written beside their
+// targets.
 std::string ExportFailedLine(FileAccess& files, const std::string& file, const char* end) {
+    if (const std::string link = files.ForeignLink(file); !link.empty()) {
+        return ExportFailedStart + file + ": " + link + FileAccess::ForeignLinkEnd;
+    }
+    if (const std::string folder = FolderOf(file); !folder.empty() && !files.FolderExists(folder)) {
+        return ExportFailedStart + file + ": the folder " + folder + " does not exist.\r\n";
+    }
     const std::string folder = files.UnwritableFolder(file);
     if (folder.empty()) {
         return ExportFailedStart + file + end;
@@ -80,8 +89,8 @@ public:
         : job(job), clock(platform.clock), files(platform.files), threads(platform.threads),
           logFile(StatusLogFile::DefaultPath(), [this] { return clock.LocalTime(clock.Now()); }),
           statusLog(*job.statusLog, &logFile), uploader(platform.internet) {
-        if (job.captureEnabled == 1 && platform.desktop) {
-            ownCapture.emplace(job, clock, files, *platform.desktop, statusLog);
+        if (job.captureEnabled == 1) {
+            ownCapture.emplace(job, clock, files, platform.desktop, statusLog);
         }
     }
 
@@ -135,10 +144,11 @@ int ExportRun::Run() {
             return 0;
         }
         clock.Sleep(PollPause);
+        const bool publishNow = job.publishNow.exchange(false);
         if (ownCapture) {
-            ownCapture->Step();
+            ownCapture->Step(publishNow);
         }
-        if (!ChangeDetected() && !settlingSince) {
+        if (!ChangeDetected() && !settlingSince && !publishNow) {
             continue;
         }
         if (!HandleUpdate()) {
@@ -157,6 +167,8 @@ void ExportRun::Start() {
     // as an update.
     files.GetFileStatus(job.captureFile, captureStatus);
     lastUpdate = captureStatus;
+    CreateMissingFolders(OutputFoldersOf(job.captureFile, job.imageFile, job.animationFile), files,
+                         statusLog);
     if (ownCapture) {
         ownCapture->Start();
     }
@@ -239,6 +251,7 @@ bool ExportRun::HandleUpdate() {
     exporter->exportName = job.animationFile;
     exporter->comment = job.animationComment;
     exporter->colorDepth = ColorDepth(job.animationDepth, colorCount);
+    exporter->changedOnly = job.changedPartOnly != 0;
     if (!job.animationFile.empty()) {
         ExportAnimation(*exporter, census, countsCopy, readStatus.modificationTime);
         updateLines += 2;
@@ -326,7 +339,11 @@ void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& censu
         updateFailed = true;
     }
     statusLog.Append(UpdatingAnimationLine);
-    statusLog.ReplaceLastLine(result.updated ? AnimationUpdatedLine : AnimationFailedLine);
+    FileStatus animation;
+    statusLog.ReplaceLastLine(result.updated ? AnimationUpdatedLine
+                              : files.GetFileStatus(job.animationFile, animation)
+                                  ? AnimationFailedLine
+                                  : NoAnimationFailedLine);
     updateFailed = updateFailed || !result.updated;
 }
 
@@ -335,14 +352,9 @@ bool ExportRun::StopRequested() const {
 }
 
 void ExportRun::CollectUploadList() {
-    if (!job.uploadList) {
-        return;
-    }
-    // The count is asked afresh for every line: the list is the dialog's control.
-    for (int i = 0; i < job.uploadList->GetLineCount(); ++i) {
-        std::string line = job.uploadList->GetLine(i, UploadLineLength);
+    for (const std::string& line : job.uploadList) {
         if (!line.empty()) {
-            uploader.uploadFiles.push_back(std::move(line));
+            uploader.uploadFiles.push_back(line);
         }
     }
 }
@@ -354,6 +366,7 @@ void ExportRun::Upload() {
     uploader.disconnectAfterTransfer = job.disconnectAfterTransfer;
     uploader.passiveMode = job.passiveMode;
     uploader.stopRequested = [this] { return StopRequested(); };
+    uploader.files = &files;
     // With nothing to store, a connection would only log in and leave again.
     if (uploader.remotePath.empty() || uploader.uploadFiles.empty()) {
         return;

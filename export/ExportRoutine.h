@@ -13,7 +13,8 @@ struct ExportPlatform {
     FileAccess& files;
     ThreadPriorityControl& threads;
     Internet& internet;
-    // The screen and windows of the own capture; when null, the own capture does nothing.
+    // The screen and windows of the own capture; when null, every due capture fails for want
+    // of a display.
     Desktop* desktop = nullptr;
 };
 

@@ -4,6 +4,10 @@
 #include "ExportJob.h"
 #include "ScreenCapture.h"
 #include "StatusLog.h"
+#include "UpdateOutcomeSink.h"
+
+#include <cctype>
+#include <utility>
 
 namespace {
 
@@ -12,53 +16,91 @@ std::int64_t MinuteStamp(std::int64_t time) {
     return time / 60;
 }
 
+// A line of the desktop's, "The desktop refused ...\r\n", as the reason of a failure line.
+std::string ReasonOf(std::string_view line) {
+    std::string reason(line);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == '.' || reason.back() == ' ')) {
+        reason.pop_back();
+    }
+    // A sentence's capital goes, an abbreviation's stays.
+    if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+        std::islower(static_cast<unsigned char>(reason[1]))) {
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    }
+    return reason;
+}
+
 } // namespace
 
-DesktopRun DesktopRunOf(const ExportJob& job) {
+std::string ScreenCaptureFailedLine(std::string_view reason) {
+    return "Screen capture failed: " + std::string(reason) + ".\r\n";
+}
+
+DesktopRun DesktopRunOf(ExportJob& job) {
     return {[&job] { return job.routineState.load() == RoutineStopRequested; },
-            [&job](std::string_view line) {
-                if (job.statusLog == nullptr) {
-                    return;
-                }
-                StatusLog log(*job.statusLog);
-                log.ReplaceLastLine(std::string(line));
-                log.Append(std::string(WaitingLine));
-            }};
+            [&job](std::string_view line) { job.screenCopyFailure = ReasonOf(line); }};
 }
 
 void OwnCapture::Start() {
     lastCaptureMinute = MinuteStamp(clock.Now());
 }
 
-void OwnCapture::Step() {
+void OwnCapture::Step(bool captureNow) {
     // The time is read once, before the beep and the capture take their seconds.
     const std::int64_t now = clock.Now();
     const int minuteOfHour = clock.LocalTime(now).tm_min;
-    if (job.captureInterval < 1 || minuteOfHour % job.captureInterval != 0 ||
-        MinuteStamp(now) == lastCaptureMinute) {
+    if (!captureNow && (job.captureInterval < 1 || minuteOfHour % job.captureInterval != 0 ||
+                        MinuteStamp(now) == lastCaptureMinute)) {
+        return;
+    }
+    lastCaptureMinute = MinuteStamp(now);
+    if (!desktop) {
+        ReportFailure(NoDisplayReason);
         return;
     }
     if (job.beepBeforeCapture == 1) {
-        desktop.Beep(BeepFrequency, BeepDuration);
+        desktop->Beep(BeepFrequency, BeepDuration);
         clock.Sleep(BeepDuration);
         clock.Sleep(PauseAfterBeep);
     }
     if (job.activateBeforeCapture == 1) {
         CaptureWithWindowShown();
     } else {
-        CaptureScreenToFile(desktop, files, job.captureFile);
+        Capture();
     }
-    lastCaptureMinute = MinuteStamp(now);
 }
 
 void OwnCapture::CaptureWithWindowShown() {
     // Minimising first doubles as the check that the window still exists.
-    if (!HideTargetWindow(desktop, job.targetWindow)) {
+    if (!HideTargetWindow(*desktop, job.targetWindow)) {
         statusLog.ReplaceLastLine(std::string(WindowNotFoundLine));
         statusLog.Append(std::string(WaitingLine));
         return;
     }
-    ShowTargetWindow(desktop, job.targetWindow);
-    CaptureScreenToFile(desktop, files, job.captureFile);
-    HideTargetWindow(desktop, job.targetWindow);
+    ShowTargetWindow(*desktop, job.targetWindow);
+    Capture();
+    HideTargetWindow(*desktop, job.targetWindow);
+}
+
+void OwnCapture::Capture() {
+    job.screenCopyFailure.clear();
+    std::string failure;
+    CaptureScreenToFile(*desktop, files, job.captureFile, &failure);
+    // A screen copy cut short by a stop is no failure: the abort line follows.
+    if (failure.empty() || job.routineState.load() == RoutineStopRequested) {
+        return;
+    }
+    // The desktop's own reason says more than that the screen was not read.
+    ReportFailure(failure == ScreenNotReadReason && !job.screenCopyFailure.empty()
+                      ? job.screenCopyFailure
+                      : failure);
+}
+
+void OwnCapture::ReportFailure(std::string_view reason) {
+    statusLog.ReplaceLastLine(ScreenCaptureFailedLine(reason));
+    statusLog.Append(std::string(WaitingLine));
+    if (job.updateOutcomes) {
+        job.updateOutcomes->UpdateFailed(clock.Now());
+    }
 }

@@ -1,5 +1,6 @@
 #include "FtpSteps.h"
 
+#include "FileAccess.h"
 #include "RemoteLocation.h"
 #include "StatusLog.h"
 #include "SystemErrorTexts.h"
@@ -39,9 +40,9 @@ std::string ResponseBlock(const FtpConnection& connection) {
 } // namespace
 
 FtpSteps::FtpSteps(const SystemErrorTexts& errorTexts, StatusLog& statusLog, std::string& message,
-                   const AbortCheck& stopRequested)
-    : errorTexts(errorTexts), statusLog(statusLog), message(message), stopRequested(stopRequested) {
-}
+                   const AbortCheck& stopRequested, FileAccess* files)
+    : errorTexts(errorTexts), statusLog(statusLog), message(message), stopRequested(stopRequested),
+      files(files) {}
 
 std::string FtpSteps::ModeText(std::uint8_t passiveMode) {
     return passiveMode == 1 ? " in passive mode." : " in active mode.";
@@ -97,6 +98,10 @@ bool FtpSteps::EnterDirectory(FtpConnection& connection, const std::string& dire
 StoreOutcome FtpSteps::Store(FtpConnection& connection, const std::string& localPath,
                              const std::string& storedName) {
     const auto failed = [&] {
+        if (const std::string link = files ? files->ForeignLink(localPath) : std::string();
+            !link.empty()) {
+            return ReportForeignLink(storedName, link);
+        }
         ReportFailure(connection, "Failed to store " + storedName);
         return StopRequested() ? StoreOutcome::Stopped : StoreOutcome::Failed;
     };
@@ -118,6 +123,12 @@ StoreOutcome FtpSteps::Store(FtpConnection& connection, const std::string& local
               " of " + std::to_string(connection.GetSentSize()) + " bytes.\r\n";
     statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
     return StoreOutcome::Short;
+}
+
+StoreOutcome FtpSteps::ReportForeignLink(const std::string& storedName, const std::string& link) {
+    message = "Failed to store " + storedName + ": " + link + FileAccess::ForeignLinkEnd;
+    statusLog.ReplaceLastLinePlain("ZIDUREZ: " + message);
+    return StoreOutcome::Failed;
 }
 
 bool FtpSteps::Rename(FtpConnection& connection, const std::string& existingName,

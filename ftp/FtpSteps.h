@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class FileAccess;
 class StatusLog;
 class SystemErrorTexts;
 
@@ -23,9 +24,10 @@ enum class StoreOutcome {
 // because of a stop writes nothing, so that its "..." line stays as the last word.
 class FtpSteps {
 public:
-    // `message` receives every failure message composed; `stopRequested` may be empty.
+    // `message` receives every failure message composed; `stopRequested` may be empty. `files`,
+    // where given, names a link a failed store did not follow.
     FtpSteps(const SystemErrorTexts& errorTexts, StatusLog& statusLog, std::string& message,
-             const AbortCheck& stopRequested);
+             const AbortCheck& stopRequested, FileAccess* files = nullptr);
 
     static std::string ModeText(std::uint8_t passiveMode);
     // "FTP server <server> in passive mode." or "WebDAV server <server>.", as the connection
@@ -61,6 +63,8 @@ private:
     // Replaces the last line by the failed step with the last error, followed by the server's
     // reply; false in any case.
     bool ReportFailure(const FtpConnection& connection, const std::string& failedStep);
+    // A local file that is not read because it is reached through a foreign link.
+    StoreOutcome ReportForeignLink(const std::string& storedName, const std::string& link);
     // "code: text", or the bare code when the table has no text for it.
     std::string CodeAndText(std::uint16_t code) const;
 
@@ -68,6 +72,7 @@ private:
     StatusLog& statusLog;
     std::string& message;
     const AbortCheck& stopRequested;
+    FileAccess* files;
     std::uint64_t held = 0;
     // The kind of the target connected to.
     TargetKind kind = TargetKind::Ftp;

@@ -1,6 +1,7 @@
 #include "FtpUploader.h"
 
 #include "FtpSteps.h"
+#include "InternetErrorCodes.h"
 #include "RemoteLocation.h"
 #include "StatusLog.h"
 
@@ -51,7 +52,7 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
         return false;
     }
 
-    FtpSteps steps(errorTexts, statusLog, message, stopRequested);
+    FtpSteps steps(errorTexts, statusLog, message, stopRequested, files);
     std::unique_ptr<FtpConnection> connection =
         steps.Connect(*session, server, login, password, passiveMode);
     if (!connection || (!remotePath.empty() && !steps.EnterDirectory(*connection, remotePath))) {
@@ -98,6 +99,11 @@ bool CFtpUploader::UploadFile(FtpSteps& steps, FtpConnection& connection, const 
         steps.Store(connection, entry, useTempFile == 1 ? TempFileName : remoteName);
     if (stored == StoreOutcome::Failed || stored == StoreOutcome::Short) {
         ++failedFiles;
+        // The error's code and text speak of the server; the file was never sent.
+        if (stored == StoreOutcome::Failed &&
+            (connection.GetLastError() & 0xFFFF) == InternetError::FileNotFound) {
+            statusLog.AppendPlain("ZIDUREZ: " + entry + " does not exist on this computer.\r\n");
+        }
         return true;
     }
     if (stored == StoreOutcome::Stopped) {

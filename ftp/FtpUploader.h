@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class FileAccess;
 class FtpSteps;
 class StatusLog;
 
@@ -46,6 +47,9 @@ public:
     AbortCheck stopRequested;
     // The files of the last Upload that the server does not hold whole under their names.
     std::size_t failedFiles = 0;
+    // The file system the files are read from, where given: a store that fails because a file
+    // is reached through a link another user may have put there says so.
+    FileAccess* files = nullptr;
 
 private:
     // False when the file was abandoned for a stop.

@@ -1,6 +1,8 @@
 // The frame export and the animation update of one update written as one rewrite of the
 // animation, on arbitrary animation bytes and arguments: the results, the animation and the
-// folder afterwards are those of the frame export and the update one after the other.
+// folder afterwards are those of the frame export and the update one after the other. With
+// frames that store only their changed part, the results and the folder are the same and the
+// animation shows the same pictures.
 //
 // Input: as for fuzz_update_animation, bytes 0-3 the cutoff in seconds from 2026-01-01
 // 00:00:00 UTC (signed, little-endian), byte 4 the rate (signed), bytes 5-6 the pause, bytes
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -26,10 +29,20 @@ struct Outcome {
     bool exists = false;
     Bytes animation;
     std::vector<std::string> entries;
+    std::optional<std::vector<std::vector<std::uint32_t>>> shown; // when giflib reads it
 };
 
+// The pictures giflib shows of the animation at `path`, for a screen of a size worth drawing.
+std::optional<std::vector<std::vector<std::uint32_t>>> Shown(const std::string& path) {
+    const DecodedGif gif = DecodeGif(path);
+    if (!gif.ok || std::int64_t{gif.screenWidth} * gif.screenHeight > 1 << 20) {
+        return std::nullopt;
+    }
+    return ShownPictures(gif);
+}
+
 Outcome Run(const std::string& folder, const Bytes* animation, const std::uint8_t* arguments,
-            bool combined) {
+            bool combined, bool changedOnly = false) {
     namespace fs = std::filesystem;
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -62,6 +75,7 @@ Outcome Run(const std::string& folder, const Bytes* animation, const std::uint8_
     std::tm local{};
     localtime_r(&time, &local);
     exporter.frameId = BuildFrameId(local);
+    exporter.changedOnly = changedOnly;
     Outcome outcome;
     if (combined) {
         outcome.result =
@@ -78,6 +92,9 @@ Outcome Run(const std::string& folder, const Bytes* animation, const std::uint8_
         outcome.entries.push_back(entry.path().filename().string());
     }
     std::sort(outcome.entries.begin(), outcome.entries.end());
+    if (changedOnly && outcome.exists) {
+        outcome.shown = Shown(path);
+    }
     return outcome;
 }
 
@@ -96,5 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(once.exists == inARow.exists && once.animation == inARow.animation,
           "the animation of the two steps in a row");
     Check(once.entries == inARow.entries, "the folder of the two steps in a row");
+
+    const Outcome changedInARow = Run(Folder().File("in-a-row"), existing, arguments, false, true);
+    const Outcome changedOnce = Run(Folder().File("once"), existing, arguments, true, true);
+    Check(changedOnce.result.frameAdded == changedInARow.result.frameAdded,
+          "the frame export's result with changed parts");
+    Check(changedOnce.result.updated == changedInARow.result.updated,
+          "the update's result with changed parts");
+    Check(changedOnce.exists == changedInARow.exists && changedOnce.shown == changedInARow.shown,
+          "the pictures of the two steps in a row with changed parts");
+    Check(changedOnce.entries == changedInARow.entries,
+          "the folder of the two steps in a row with changed parts");
     return 0;
 }

@@ -18,9 +18,9 @@
 
 namespace {
 
-const char* const ValueNames[] = {"SC",  "ISC", "SW", "BP",  "SCI", "IF", "AF", "IC",
-                                  "AC",  "RM",  "LG", "DC",  "RT",  "SP", "PA", "SF",
-                                  "ICD", "ACD", "EG", "AUS", "UST", "FM", "FL", "XX"};
+const char* const ValueNames[] = {"SC", "ISC", "SW",  "BP", "SCI", "IF",  "AF", "IC",  "AC",
+                                  "RM", "LG",  "DC",  "RT", "SP",  "PA",  "SF", "ICD", "ACD",
+                                  "EG", "AUS", "UST", "FM", "FL",  "CPO", "XX"};
 
 class DepthList : public ListSelection {
 public:
@@ -108,8 +108,9 @@ void CheckLoaded(const Dialog& d, bool loaded) {
                                     &s.animationComment, &s.remoteLocation, &s.ftpLogin}) {
         CheckText(*text);
     }
-    for (std::int32_t flag : {s.captureEnabled, s.activateBeforeCapture, s.beepBeforeCapture,
-                              s.disconnectAfterTransfer, s.autoStart, s.uploadViaTempFile}) {
+    for (std::int32_t flag :
+         {s.captureEnabled, s.activateBeforeCapture, s.beepBeforeCapture, s.disconnectAfterTransfer,
+          s.autoStart, s.uploadViaTempFile, s.changedPartOnly}) {
         Check(flag == 0 || flag == 1, "a flag is 0 or 1");
     }
     Check(loaded ? s.ftpMode == 0 || s.ftpMode == 1 : s.ftpMode == -1, "ftpMode after a load");
@@ -138,7 +139,7 @@ void CheckSaved(const MemoryRegistry& registry) {
                 lineStart = end + 1;
             }
         }
-        for (const char* flag : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM"}) {
+        for (const char* flag : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM", "CPO"}) {
             if (name == flag) {
                 const std::string text = registry.Text(name);
                 Check(text == "TRUE" || text == "FALSE", "a flag is saved as TRUE or FALSE");

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -175,11 +176,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = Folder().File("anim.gif");
     WriteFile(path, animation);
 
+    // With frames that store only their changed part, the update decodes every frame: it
+    // rewrites no file that the plain update would not, keeps the same frames with the same
+    // delays, or leaves the file as it was.
     PosixFileAccess files;
+    std::optional<DecodedGif> changedRewrite;
+    {
+        CGifExporter changed(files);
+        changed.exportName = path;
+        changed.changedOnly = true;
+        const bool changedRewritten = changed.UpdateAnimation(
+            arguments.cutoff, arguments.rate, arguments.frameDelay, arguments.skipMinutes);
+        Check(SortedEntries() == std::vector<std::string>{"anim.gif"},
+              "no other file is left with changed parts");
+        if (!changedRewritten) {
+            Check(ReadFile(path) == animation, "a failure with changed parts leaves the file");
+        } else {
+            changedRewrite = DecodeGif(path);
+        }
+        WriteFile(path, animation);
+    }
     CGifExporter exporter(files);
     exporter.exportName = path;
     const bool rewritten = exporter.UpdateAnimation(arguments.cutoff, arguments.rate,
                                                     arguments.frameDelay, arguments.skipMinutes);
+    if (changedRewrite) {
+        Check(rewritten, "changed parts rewrite only what the plain update rewrites");
+        const DecodedGif plain = DecodeGif(path);
+        if (plain.ok && changedRewrite->ok) {
+            const auto stampsAndDelays = [](const DecodedGif& gif) {
+                std::vector<std::pair<std::vector<std::string>, int>> frames;
+                for (const DecodedFrame& frame : gif.frames) {
+                    frames.emplace_back(frame.comments, frame.delay);
+                }
+                return frames;
+            };
+            Check(stampsAndDelays(*changedRewrite) == stampsAndDelays(plain),
+                  "changed parts keep the frames and delays of the plain update");
+        }
+    }
 
     Check(SortedEntries() == std::vector<std::string>{"anim.gif"}, "no other file is left");
     OwnLayout layout(animation);

@@ -23,17 +23,20 @@ bool BlockReader::Refill() {
             continue;
         }
         if (!stop.MayRead(wanted)) {
+            cutShort = true;
             return false;
         }
         filled = std::fread(block.data(), 1, wanted, current.file);
         if (filled > 0) {
+            delivered += static_cast<std::int64_t>(filled);
             if (current.size >= 0) {
                 current.size -= static_cast<std::int64_t>(filled);
             }
             return true;
         }
-        if (current.size > 0) {
+        if (current.size > 0 || std::ferror(current.file)) {
             part = parts.size(); // shorter than it was: nothing after it belongs to the stream
+            cutShort = true;
             return false;
         }
     }

@@ -35,6 +35,11 @@ public:
     bool Read(void* data, std::size_t size);
     bool Skip(std::size_t size);
     bool CopyTo(GifOutput& output, std::size_t size);
+    // Whether every byte of every part has been read: the reads ended at the end of the
+    // stream, not at a stop request or a part shorter than its size.
+    // Bytes of the stream read so far.
+    std::int64_t Position() const { return delivered - static_cast<std::int64_t>(filled - next); }
+    bool Complete() const { return next == filled && part == parts.size() && !cutShort; }
 
     static constexpr std::size_t DefaultCapacity = std::size_t{1} << 18;
 
@@ -43,6 +48,9 @@ private:
 
     std::vector<Part> parts;
     std::size_t part = 0; // the part being read
+    bool cutShort = false;
+    std::int64_t delivered =
+        0; // bytes the parts gave // a stop request or a short part ended the stream
     ReadStop& stop;
     AlignedBuffer block;
     std::size_t next = 0;

@@ -20,6 +20,7 @@ inline constexpr std::string_view ProgramComment = "Created with Vellicor for Ko
 
 class CaptureRows;
 class FileAccess;
+class FrameCompositor;
 class ReadStop;
 struct FrameSource;
 
@@ -67,6 +68,10 @@ public:
     std::string comment;              // at most 255 characters; may be empty
     std::int64_t captureFileSize = 0; // in bytes, taken by the caller after the census
     std::string frameId;              // FrameIdLength bytes; used only by AddFrame
+    // Frames after the first store only the rectangle that changes the picture shown, the
+    // pixels in it that stay as they were transparent where the colour table has an entry to
+    // spare. The animation shows the same pictures as one of whole frames.
+    bool changedOnly = false;
     // Asked between large reads, at least every 64 MB; when it answers true, the operation
     // ends there and returns false. May be left empty.
     std::function<bool()> stopRequested;
@@ -120,16 +125,37 @@ private:
     // be read.
     bool WriteImageData(CaptureRows& rows);
     void WriteAnimationHead(const CaptureHeader& header);
-    // The frame stamp, graphic control, image descriptor and colour table of a frame.
-    void WriteFrameHead(const CaptureHeader& header);
+    void WriteFrameStamp();
     // Chooses the frame's colour table and finds what its image data come from.
     bool OpenFrameSource(const std::vector<std::uint32_t>& colors,
                          std::vector<std::uint32_t>& counts, FrameSource& source);
-    // The head of a new animation when `withHead`, then the frame.
-    bool WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop);
+    // The head of a new animation when `withHead`, then the frame, drawn over `shown` when
+    // given.
+    bool WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop,
+                       FrameCompositor* shown = nullptr);
+    // The graphic control, image descriptor, colour table and image data of the new frame:
+    // whole, or the part that differs from `shown` when it is given.
+    bool WriteFrameImage(FrameSource& source, ReadStop& stop, FrameCompositor* shown);
+    // The part of the capture that differs from `shown`, which has the capture's size.
+    bool WriteChangedImage(CaptureRows& rows, FrameCompositor& shown);
+    // The picture of `shown` whole, in its last frame's depth and colour table.
+    bool WriteWholeImage(FrameCompositor& shown);
+    // The picture the animation at `path` shows after its last frame; false, and no picture,
+    // when the file is not an animation the frame export writes.
+    bool DecodeLastPicture(const std::string& path, FrameCompositor& shown, ReadStop& stop);
     bool AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
                           std::vector<std::uint32_t>& counts, std::int64_t cutoff,
                           std::int32_t rate, std::uint16_t frameDelay, std::uint16_t skipMinutes);
+    // The pass of AddFrameInUpdate for changed parts: the animation's frames (`length` bytes
+    // of it, without its trailer) are walked and decoded, and the new frame is drawn over the
+    // picture after the last one.
+    bool AddChangedFrameInUpdate(FrameSource& source, std::FILE* animation, std::int64_t length,
+                                 std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
+                                 std::uint16_t skipMinutes, ReadStop& stop);
+    // Rewrites the frames of a changed-part animation whole where needed.
+    std::function<bool(FrameCompositor&)> WholeImageWriter() {
+        return [this](FrameCompositor& shown) { return WriteWholeImage(shown); };
+    }
 
     // The image data of the last image written, which a frame of the same capture, depth and
     // colour table takes over instead of encoding the picture again.

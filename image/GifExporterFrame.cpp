@@ -4,6 +4,7 @@
 #include "BlockReader.h"
 #include "CaptureRows.h"
 #include "FileAccess.h"
+#include "FrameCompositor.h"
 #include "FrameId.h"
 #include "FrameSource.h"
 #include "GifExporter.h"
@@ -40,6 +41,10 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
     if (!OpenFrameSource(colors, counts, source)) {
         return false;
     }
+    // A changed part is drawn over the picture after the last frame; where that picture
+    // cannot be decoded, the frame is whole.
+    FrameCompositor shown;
+    const bool drawnOver = changedOnly && DecodeLastPicture(exportName, shown, stop);
     const std::unique_ptr<FileReplacement> rewritten = files.ReplaceFile(exportName);
     std::int64_t length = 0;
     if (!rewritten->Create() || !CopyAnimationBody(files, exportName, *rewritten, stop, length)) {
@@ -47,7 +52,7 @@ bool CGifExporter::AddFrame(const std::vector<std::uint32_t>& colors,
     }
     // The new frame takes the place of the trailer.
     output.Attach(rewritten->File(), length > 0 ? length - 1 : 0);
-    const bool encoded = WriteNewFrame(source, length == 0, stop);
+    const bool encoded = WriteNewFrame(source, length == 0, stop, drawnOver ? &shown : nullptr);
     output.Put(0x3B);
     return output.Detach() && encoded && rewritten->Commit();
 }
@@ -62,18 +67,35 @@ bool CGifExporter::OpenFrameSource(const std::vector<std::uint32_t>& colors,
     // Where the image of this update has the frame's depth and colour table, its data are the
     // frame's: they are copied, not encoded again.
     source.imageData.reset(OpenSameImageData());
-    if (!source.imageData && !source.rows.Open(files, captureFile, captureFileSize)) {
+    // A changed part is made from the capture's pixels.
+    if ((!source.imageData || changedOnly) &&
+        !source.rows.Open(files, captureFile, captureFileSize)) {
         return false;
     }
     source.header = source.imageData ? &lastImage->header : &source.rows.Header();
     return true;
 }
 
-bool CGifExporter::WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop) {
+bool CGifExporter::WriteNewFrame(FrameSource& source, bool withHead, ReadStop& stop,
+                                 FrameCompositor* shown) {
     if (withHead) {
         WriteAnimationHead(*source.header);
     }
-    WriteFrameHead(*source.header);
+    WriteFrameStamp();
+    return WriteFrameImage(source, stop, shown);
+}
+
+bool CGifExporter::WriteFrameImage(FrameSource& source, ReadStop& stop, FrameCompositor* shown) {
+    const CaptureHeader& header = *source.header;
+    ResetEncoder();
+    // A capture of another size than the picture shown is a whole frame.
+    if (shown && shown->Width() == header.width && shown->Height() == header.height) {
+        return WriteChangedImage(source.rows, *shown);
+    }
+    // Graphic control: no disposal, no transparency, delay 0 until the animation update.
+    output.Write("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
+    WriteImageDescriptor(header, static_cast<std::uint8_t>(0x80 + colorDepth - 1));
+    WritePalette();
     if (!source.imageData) {
         return WriteImageData(source.rows);
     }
@@ -92,15 +114,10 @@ void CGifExporter::WriteAnimationHead(const CaptureHeader& header) {
     output.Write("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
 }
 
-void CGifExporter::WriteFrameHead(const CaptureHeader& header) {
-    ResetEncoder();
+void CGifExporter::WriteFrameStamp() {
     output.Put(0x21);
     output.Put(0xFE);
     output.Put(static_cast<std::uint8_t>(FrameIdLength));
     output.Write(frameId.data(), FrameIdLength);
     output.Put(0x00);
-    // Graphic control: no disposal, no transparency, delay 0 until the animation update.
-    output.Write("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
-    WriteImageDescriptor(header, static_cast<std::uint8_t>(0x80 + colorDepth - 1));
-    WritePalette();
 }

@@ -18,7 +18,8 @@ struct FileStatus {
 };
 
 // The file system as the export routine and the image writers reach it: the capture file
-// watched and opened, files read, and files replaced whole.
+// watched and opened, files read, files replaced whole, and the folders of the files it
+// writes found and made.
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
@@ -31,15 +32,31 @@ public:
     // The status of an open file.
     virtual bool GetFileStatus(std::FILE* file, FileStatus& status) = 0;
 
+    // The user's home folder, absolute; empty when there is none.
+    virtual std::string HomeFolder() = 0;
+    // Whether `path` is a folder, or a link to one.
+    virtual bool FolderExists(const std::string& path) = 0;
+    // Makes the folder `path` with every missing parent, each with mode 0755 under the umask.
+    // False when it cannot, with the system's reason in `reason`.
+    virtual bool CreateFolders(const std::string& path, std::string& reason) = 0;
     // Opens `path` for reading in binary mode, unbuffered (the readers read in large blocks of
     // their own), without blocking: a named pipe or a device put in place of a file cannot
-    // hold the caller, and only a regular file is opened. Null otherwise, with errno set:
-    // ENOENT for a missing file, EINVAL for one that is not regular. The caller closes it with
-    // std::fclose.
+    // hold the caller, and only a regular file is opened; links are followed as a replacement
+    // follows them (see ForeignLink). Null otherwise, with errno set: ENOENT for a missing
+    // file, EINVAL for one that is not regular, ELOOP for a foreign link. The caller closes it
+    // with std::fclose.
     virtual std::FILE* OpenRegularFile(const std::string& path) = 0;
     // The replacement of `target`, its new file not yet created.
     virtual std::unique_ptr<FileReplacement> ReplaceFile(const std::string& target) = 0;
     // The folder a replacement of `target` is made in, when this process may not create files
     // there; empty when it may, or when that cannot be told (the folder is missing).
     virtual std::string UnwritableFolder(const std::string& target) = 0;
+    // The symbolic link at `path`, or further along its links, that neither a replacement nor
+    // a read follows because another user may have put it there (it belongs to another user
+    // than this one and root, or lies in a folder that others can write); empty when there is
+    // none.
+    virtual std::string ForeignLink(const std::string& path) = 0;
+
+    // What a failure line says after the foreign link's path.
+    static constexpr const char* ForeignLinkEnd = " is a link that belongs to another user.\r\n";
 };

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// The most a settings key holds: a larger store is refused whole, for reading and writing
+// alike, and left as it is. Room for an upload list of 1 MiB beside every other value.
+constexpr std::uint32_t RegistryKeySizeLimit = 1536 * 1024;
+
 // A handle onto the program's settings key of the current user. A value holds bytes: a text
 // is its characters followed by one zero byte, a number is 4 bytes, least significant first.
 class RegistryKey {
@@ -25,7 +29,12 @@ public:
     // Stores `text` (which may hold zero bytes) and a terminating zero.
     virtual bool SetText(std::string_view name, std::string_view text) = 0;
     virtual bool SetNumber(std::string_view name, std::int32_t value) = 0;
-    virtual void Close() = 0;
+    // Ends the handle. What was set through it is stored all at once or, when a value could
+    // not be set or the store cannot be written, not at all: false then.
+    virtual bool Close() = 0;
+    // Where the last Create, set or Close that failed went wrong and why, as "<where>: <reason>";
+    // empty when the key cannot tell.
+    virtual std::string Failure() const { return {}; }
 };
 
 // Makes a new, not yet opened handle onto the settings key.

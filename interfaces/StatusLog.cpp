@@ -11,13 +11,22 @@ void StatusLog::Append(std::string text) {
     if (full) {
         control.RemoveFirstLine();
     }
+    DropBeyondHeldLines();
     ShowEnd();
 }
 
 void StatusLog::AppendPlain(std::string text) {
     Record(text);
     control.AppendText(text);
+    DropBeyondHeldLines();
     ShowEnd();
+}
+
+void StatusLog::DropBeyondHeldLines() {
+    // The count includes the line after the last "\r\n".
+    for (int excess = control.GetLineCount() - 1 - HeldLines; excess > 0; --excess) {
+        control.RemoveFirstLine();
+    }
 }
 
 void StatusLog::RemoveLastLine() {

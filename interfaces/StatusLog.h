@@ -5,13 +5,15 @@
 class StatusLogFile;
 class TextControl;
 
-// The status log: the narrating multi-line control of the main dialog, which holds the log's
-// only state, its text. Every call changes the text at its end or drops its first line, so
-// that a control which edits in place keeps the cost of a line independent of the log's
-// length.
+// The status log: the narrating text of the export routine, which holds the log's only state.
+// Every call changes the text at its end or drops its first lines, so that a control which
+// edits in place keeps the cost of a line independent of the log's length.
 class StatusLog {
 public:
     static constexpr int LineLimit = 250;
+    // However much is appended without the line limit, the log keeps no more complete lines
+    // than this: a run of months must not fill the memory. The file keeps every line.
+    static constexpr int HeldLines = 1000;
 
     // Every text appended also goes to `file`, when there is one.
     explicit StatusLog(TextControl& control, StatusLogFile* file = nullptr)
@@ -19,7 +21,7 @@ public:
 
     // Appends `text` and drops the oldest line when the log held more than LineLimit lines.
     void Append(std::string text);
-    // Appends `text` without the line limit.
+    // Appends `text` without the line limit (but within HeldLines).
     void AppendPlain(std::string text);
     // Removes the last line together with its "\r\n".
     void RemoveLastLine();
@@ -29,6 +31,7 @@ public:
 
 private:
     void Record(const std::string& text);
+    void DropBeyondHeldLines();
     void ShowEnd();
 
     TextControl& control;

@@ -55,13 +55,20 @@ void StatusLogFile::Write(const std::string& text) {
 }
 
 std::FILE* StatusLogFile::Open() {
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    const fs::path folder = fs::path(path).parent_path();
+    // The log tells the user's server, login and files: a folder the log makes is the user's
+    // alone, and so is the file.
+    if (!folder.empty() && fs::create_directories(folder, ignored)) {
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+    }
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (!file) {
         failed = true;
         return nullptr;
     }
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ignored);
     std::fseek(file, 0, SEEK_END);
     size = std::ftell(file);
     return file;

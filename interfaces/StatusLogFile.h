@@ -10,8 +10,9 @@
 // before it, appended to a file that is written through a buffer and flushed at every line.
 // The file is open only while a text is written, as every file of the program is, so that
 // nothing is held between two updates. At 1 MiB the file moves to `<name>.1`, the older ones
-// to `.2` and `.3`, and the oldest goes. A file that cannot be written is given up quietly:
-// the log on screen goes on.
+// to `.2` and `.3`, and the oldest goes. The file is readable by the user alone (0600), and a
+// folder made for it is 0700. A file that cannot be written is given up quietly: the log on
+// screen goes on.
 class StatusLogFile {
 public:
     static constexpr std::int64_t RotationSize = std::int64_t{1} << 20;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 // A multi-line text control as the export routine sees it: the status log and the upload
 // list. Lines are separated by "\r\n". The line count follows the edit control's rule for a
@@ -23,6 +24,8 @@ public:
     // Line `index` (from 0) without its "\r\n", cut to at most `maxLength` characters;
     // empty when there is no such line.
     virtual std::string GetLine(int index, int maxLength) const;
+    // Every line, each as GetLine gives it: the text read once.
+    virtual std::vector<std::string> GetLines(int maxLength) const;
     // Selects [start, end); positions beyond the text are clamped to its end.
     virtual void SetSelection(int start, int end) = 0;
     virtual void ScrollCaretIntoView() = 0;

@@ -23,6 +23,8 @@ packages=(
   libssl-dev
   # requests signed by the command-line tool in the object storage tests, and its benchmark
   curl
+  # the first run's end-to-end test sets the program's clock to shortly before a due capture
+  faketime
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
   # the published web page in a real browser

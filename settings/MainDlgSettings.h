@@ -31,6 +31,12 @@ struct MainDlgSettings {
     // Index of the checked radio button: 0 "Active mode", 1 "Passive mode", -1 none.
     std::int32_t ftpMode = -1;
     std::int32_t uploadViaTempFile = 0;
+    std::int32_t changedPartOnly = 0; // animation frames store only what changed
+    // Kept by the dialog, with no control of their own: the notice of the first hide into the
+    // notification area has been shown; the dialog's last size in pixels (0: the template's).
+    std::int32_t trayNoticeShown = 0;
+    std::int32_t windowWidth = 0;
+    std::int32_t windowHeight = 0;
 
     bool operator==(const MainDlgSettings&) const = default;
 };

@@ -21,17 +21,18 @@ constexpr std::string_view FalseText = "FALSE";
 constexpr char UploadLineEnd = '?';
 
 // The raw bytes of a text value without its terminating zero, read through a cleared buffer
-// of the store's fixed size; false when the value is missing or too long for the buffer.
-// A key may hand out a text without its zero: one that fills the buffer is too long.
-bool QueryBytes(RegistryKey& key, std::string_view name, std::string& bytes) {
-    std::vector<char> buffer(SettingsStore::TextBufferSize, '\0');
-    std::uint32_t size = SettingsStore::TextBufferSize;
+// of `bufferSize` bytes; false when the value is missing or too long for the buffer. A key
+// may hand out a text without its zero: one that fills the buffer is too long.
+bool QueryBytes(RegistryKey& key, std::string_view name, std::string& bytes,
+                std::uint32_t bufferSize = SettingsStore::TextBufferSize) {
+    std::vector<char> buffer(bufferSize, '\0');
+    std::uint32_t size = bufferSize;
     if (!key.QueryText(name, buffer.data(), size)) {
         return false;
     }
     if (size > 0 && buffer[size - 1] == '\0') {
         --size;
-    } else if (size == SettingsStore::TextBufferSize) {
+    } else if (size == bufferSize) {
         return false;
     }
     bytes.assign(buffer.data(), size);
@@ -39,9 +40,10 @@ bool QueryBytes(RegistryKey& key, std::string_view name, std::string& bytes) {
 }
 
 // A text value ends at its first zero byte.
-bool QueryString(RegistryKey& key, std::string_view name, std::string& text) {
+bool QueryString(RegistryKey& key, std::string_view name, std::string& text,
+                 std::uint32_t bufferSize = SettingsStore::TextBufferSize) {
     std::string bytes;
-    if (!QueryBytes(key, name, bytes)) {
+    if (!QueryBytes(key, name, bytes, bufferSize)) {
         return false;
     }
     text = bytes.substr(0, std::strlen(bytes.c_str()));
@@ -70,30 +72,30 @@ void ReadNumber(RegistryKey& key, std::string_view name, std::int32_t& member) {
     }
 }
 
-// Each text goes through a handle of its own with full access; a value that cannot be
-// written is skipped.
-void WriteText(RegistryKeyFactory& registry, std::string_view name, std::string_view text) {
-    std::unique_ptr<RegistryKey> key = registry.NewKey();
-    if (!key->Create(RegistryKey::Access::All)) {
-        return;
-    }
-    key->SetText(name, text);
-    key->Close();
+bool WriteFlag(RegistryKey& key, std::string_view name, std::int32_t member) {
+    return key.SetText(name, member != 0 ? TrueText : FalseText);
 }
 
-void WriteFlag(RegistryKeyFactory& registry, std::string_view name, std::int32_t member) {
-    WriteText(registry, name, member != 0 ? TrueText : FalseText);
+// What the user is told when the key cannot be opened: why, where the key can tell.
+std::string OpenFailureMessage(const RegistryKey& key, std::string_view saying) {
+    const std::string failure = key.Failure();
+    if (failure.empty()) {
+        return SettingsStore::RegistryErrorMessage;
+    }
+    return std::string(saying) + failure + '.';
 }
 
 // The list is read in one request: line by line, a control on another thread would be asked
 // twice per line, and each answer costs a pass over its whole text.
-std::string UploadListText(const TextControl& uploadList) {
+} // namespace
+
+std::string SettingsStore::UploadListText(const TextControl& uploadList) {
     const std::string text = uploadList.GetText();
     std::string stored;
     for (std::size_t begin = 0; begin <= text.size();) {
         const std::size_t end = std::min(text.find("\r\n", begin), text.size());
-        const std::string_view line = CutUtf8Line(std::string_view(text).substr(begin, end - begin),
-                                                  SettingsStore::UploadLineLimit);
+        const std::string_view line =
+            CutUtf8Line(std::string_view(text).substr(begin, end - begin), UploadLineLimit);
         if (!line.empty()) {
             stored += line;
             stored += UploadLineEnd;
@@ -102,6 +104,8 @@ std::string UploadListText(const TextControl& uploadList) {
     }
     return stored;
 }
+
+namespace {
 
 // Every "?" ends a line; whatever follows the last one is dropped.
 std::string UploadListLines(const std::string& stored) {
@@ -150,9 +154,11 @@ MainDlgSettings SettingsStore::FirstRunSettings() {
     s.span = 120;
     s.frameDelay = 300;
     s.skipMinutes = 5;
+    s.captureEnabled = 1;
     s.captureInterval = 5;
     s.ftpMode = 1;
     s.uploadViaTempFile = 1;
+    s.changedPartOnly = 1;
     return s;
 }
 
@@ -164,7 +170,7 @@ void SettingsStore::LoadSettings() {
     }
     std::unique_ptr<RegistryKey> key = registry.NewKey();
     if (!key->Create(RegistryKey::Access::Read)) {
-        showMessage(RegistryErrorMessage);
+        showMessage(OpenFailureMessage(*key, ReadFailurePrefix));
         return;
     }
     for (const SettingRow* row : SettingsInLoadOrder()) {
@@ -283,50 +289,60 @@ void SettingsStore::LoadListSetting(RegistryKey& key, const SettingRow& row,
         return;
     }
     TextControl& uploadList = *(controls.*row.member.lines);
+    // The list is read whole, however long it is: a list lost at loading would be saved
+    // empty at the next Exit.
     std::string stored;
-    ReadText(key, row.name, stored);
+    QueryString(key, row.name, stored, RegistryKeySizeLimit + 1);
     const std::string lines = UploadListLines(stored);
     if (!lines.empty()) {
         uploadList.SetText(uploadList.GetText() + lines);
     }
 }
 
-void SettingsStore::SaveSettings(MainDlgSettingsControls controls) {
+bool SettingsStore::SaveSettings(MainDlgSettingsControls controls) {
     std::unique_ptr<RegistryKey> key = registry.NewKey();
     if (!key->Create(RegistryKey::Access::Write)) {
-        showMessage(RegistryErrorMessage);
-        return;
+        showMessage(OpenFailureMessage(*key, SaveFailurePrefix));
+        return false;
     }
+    bool set = true;
     for (const SettingRow& row : SettingsInSaveOrder()) {
-        SaveSetting(*key, row, controls);
+        set = SaveSetting(*key, row, controls) && set;
     }
-    key->Close();
+    // The key stores nothing of a save in which a value failed.
+    const bool stored = key->Close() && set;
+    if (!stored) {
+        const std::string failure = key->Failure();
+        showMessage(failure.empty() ? std::string(SaveFailedMessage)
+                                    : SaveFailurePrefix + failure + '.');
+    }
+    return stored;
 }
 
-void SettingsStore::SaveSetting(RegistryKey& key, const SettingRow& row,
+bool SettingsStore::SaveSetting(RegistryKey& key, const SettingRow& row,
                                 const MainDlgSettingsControls& controls) {
     const SettingMember& member = row.member;
     switch (row.kind) {
     case SettingKind::Text:
-        WriteText(registry, row.name, settings.*member.text);
-        break;
+        return key.SetText(row.name, settings.*member.text);
     case SettingKind::Password:
-        WriteText(registry, row.name, StoredPassword());
-        break;
+        return key.SetText(row.name, StoredPassword());
     case SettingKind::Number:
-        key.SetNumber(row.name, settings.*member.number);
-        break;
+        return key.SetNumber(row.name, settings.*member.number);
     case SettingKind::CheckBox:
     case SettingKind::RadioGroup:
-        WriteFlag(registry, row.name, settings.*member.number);
-        break;
+        return WriteFlag(key, row.name, settings.*member.number);
     case SettingKind::ListBox:
-        key.SetNumber(row.name, (controls.*member.list)->GetCurSel());
-        break;
+        return key.SetNumber(row.name, (controls.*member.list)->GetCurSel());
     case SettingKind::UploadList:
-        WriteText(registry, row.name, UploadListText(*(controls.*member.lines)));
-        break;
+        return key.SetText(row.name, UploadListText(*(controls.*member.lines)));
     }
+    return false;
+}
+
+const char* SettingsStore::UploadListRefusal(const TextControl& uploadList) {
+    return UploadListText(uploadList).size() > UploadListSizeLimit ? UploadListTooLargeMessage
+                                                                   : nullptr;
 }
 
 // The secret store takes the password first, so that "EG" only loses it once it is kept there.

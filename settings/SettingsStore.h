@@ -10,6 +10,7 @@
 
 class RegistryKey;
 class RegistryKeyFactory;
+class TextControl;
 struct SettingRow;
 
 // Keeps the main dialog's settings from one run of the program to the next, as named values
@@ -19,8 +20,17 @@ class SettingsStore {
 public:
     static constexpr const char* RegistryErrorMessage =
         "An error occurred while accessing registry.";
+    // A save that failed, where the key tells where and why: the prefix of that.
+    static constexpr const char* SaveFailurePrefix = "The settings could not be saved to ";
+    static constexpr const char* SaveFailedMessage = "The settings could not be saved.";
+    // A key that cannot be read, where it tells where and why.
+    static constexpr const char* ReadFailurePrefix = "The settings could not be read from ";
+    static constexpr const char* UploadListTooLargeMessage =
+        "The list of files to upload is longer than 1 MiB. Please shorten it.";
     static constexpr std::uint32_t TextBufferSize = 20000;
     static constexpr int UploadLineLimit = 1023;
+    // The most the upload list holds as stored; Start refuses a longer one.
+    static constexpr std::size_t UploadListSizeLimit = 1024 * 1024;
 
     // Without a secret store the password is always stored scrambled.
     SettingsStore(RegistryKeyFactory& registry, MainDlgSettings& settings,
@@ -38,8 +48,15 @@ public:
     // Selects the saved colour depths and fills the upload list; run when the dialog's window
     // is set up, after both lists were filled and set to "auto-detect".
     void LoadListSettings(MainDlgSettingsControls controls);
-    // Writes every setting back; run on the way out of the program.
-    void SaveSettings(MainDlgSettingsControls controls);
+    // Writes every setting back, in one write of the key; run on the way out of the program.
+    // A save that fails says so, with where and why where the key tells, and stores nothing.
+    bool SaveSettings(MainDlgSettingsControls controls);
+
+    // The upload list's lines as stored: each followed by "?", empty lines left out, each cut
+    // to UploadLineLimit bytes.
+    static std::string UploadListText(const TextControl& uploadList);
+    // Start's refusal of an upload list longer than UploadListSizeLimit; null for one it takes.
+    static const char* UploadListRefusal(const TextControl& uploadList);
 
     // Values that Start accepts, the files in "Vellicor" of the user's pictures folder
     // ("$XDG_PICTURES_DIR", else "~/Pictures"), passive mode and the temporary upload name.
@@ -60,7 +77,7 @@ private:
     void LoadPassword(RegistryKey& key, std::string_view name);
     void LoadListSetting(RegistryKey& key, const SettingRow& row,
                          const MainDlgSettingsControls& controls);
-    void SaveSetting(RegistryKey& key, const SettingRow& row,
+    bool SaveSetting(RegistryKey& key, const SettingRow& row,
                      const MainDlgSettingsControls& controls);
     void ReadKeptPassword();
     void TakeKeptPassword(SecretStore::Result result, const std::string& password);

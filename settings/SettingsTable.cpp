@@ -57,6 +57,12 @@ constexpr std::array Table{
     SettingRow{"FM", 19, 19, 21, IdActiveMode, RadioGroup, 0, Mode, &S::ftpMode, &J::passiveMode},
     SettingRow{"FL", 23, 0, 17, IdUploadList, UploadList, 0, Settings, &C::uploadListCtrl,
                &J::uploadList},
+    SettingRow{"CPO", 24, 21, 24, IdChangedPartOnly, CheckBox, 0, Settings, &S::changedPartOnly,
+               &J::changedPartOnly},
+    // Kept by the dialog without a control: neither exchanged nor switched by Start.
+    SettingRow{"TN", 25, 0, 0, NoControl, CheckBox, 0, Settings, &S::trayNoticeShown, {}},
+    SettingRow{"WW", 26, 0, 0, NoControl, Number, 0, Settings, &S::windowWidth, {}},
+    SettingRow{"WH", 27, 0, 0, NoControl, Number, 0, Settings, &S::windowHeight, {}},
 };
 
 using StepColumn = int SettingRow::*;
@@ -93,7 +99,17 @@ constexpr Order ExchangeOrder = OrderBy(&SettingRow::exchangeStep);
 constexpr Order EnableOrder = OrderBy(&SettingRow::enableStep);
 
 static_assert(StepsAreCounted(&SettingRow::loadStep) && LoadOrder.count == Table.size());
-static_assert(StepsAreCounted(&SettingRow::enableStep) && EnableOrder.count == Table.size());
+// Start switches every setting that has a control.
+constexpr bool EveryControlIsSwitched() {
+    for (const SettingRow& row : Table) {
+        if ((row.controlId != NoControl) != (row.enableStep != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(StepsAreCounted(&SettingRow::enableStep) && EveryControlIsSwitched());
 static_assert(StepsAreCounted(&SettingRow::exchangeStep));
 
 SettingRows Rows(const Order& order) {

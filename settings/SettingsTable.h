@@ -20,6 +20,9 @@ enum class SettingKind {
     UploadList, // the lines of a multi-line edit; stored as one text, each line ended by '?'
 };
 
+// The control id of a setting that the dialog keeps without a control of its own.
+inline constexpr int NoControl = 0;
+
 // The controls that Start disables and Stop enables again: the settings before the three
 // buttons, those of them that the capture check box also switches, and the mode controls
 // after the buttons.
@@ -45,12 +48,12 @@ struct JobField {
     constexpr JobField(std::string ExportJob::*text) : text(text) {}
     constexpr JobField(std::int32_t ExportJob::*number) : number(number) {}
     constexpr JobField(std::uint8_t ExportJob::*flag) : flag(flag) {}
-    constexpr JobField(TextControl* ExportJob::*control) : control(control) {}
+    constexpr JobField(std::vector<std::string> ExportJob::*lines) : lines(lines) {}
 
     std::string ExportJob::*text = nullptr;
     std::int32_t ExportJob::*number = nullptr;
     std::uint8_t ExportJob::*flag = nullptr;
-    TextControl* ExportJob::*control = nullptr;
+    std::vector<std::string> ExportJob::*lines = nullptr; // read from the control once
 };
 
 // One setting of the main dialog. The steps place it in the orders the settings are handled

@@ -1,5 +1,7 @@
 #include "StartChecks.h"
 
+#include "FileAccess.h"
+#include "OutputFolders.h"
 #include "SettingsTable.h"
 
 #include <algorithm>
@@ -19,6 +21,12 @@ constexpr const char* SkipMessage =
 constexpr const char* IntervalMessage = "Please enter a screen capture interval of\n1, 2, 3, 4, "
                                         "5, 6, 10, 12, 15, 20, 30, 60.";
 
+// Completed with the folder and what it holds: "The folder /srv/www of the image does not
+// exist."
+constexpr const char* MissingFolderStart = "The folder ";
+constexpr const char* MissingFolderEnd =
+    " does not exist.\nPlease create it, or choose a folder inside your home folder.";
+
 std::uint8_t Flag(std::int32_t member) {
     return member != 0 ? 1 : 0;
 }
@@ -33,8 +41,8 @@ void FillJobField(ExportJob& job, const SettingRow& row, const MainDlgSettings& 
         job.*to.flag = Flag(s.*from.number);
     } else if (to.number != nullptr) {
         job.*to.number = from.list != nullptr ? (controls.*from.list)->GetCurSel() : s.*from.number;
-    } else if (to.control != nullptr) {
-        job.*to.control = controls.*from.lines;
+    } else if (to.lines != nullptr) {
+        job.*to.lines = UploadListLines(*(controls.*from.lines));
     }
 }
 
@@ -63,6 +71,18 @@ const char* SettingsCheckMessage(const MainDlgSettings& s) {
         return IntervalMessage;
     }
     return nullptr;
+}
+
+std::string FolderCheckMessage(const MainDlgSettings& s, FileAccess& files) {
+    const std::string home = files.HomeFolder();
+    for (const OutputFolder& output :
+         OutputFoldersOf(s.captureFile, s.imageFile, s.animationFile)) {
+        // A missing folder in the home is made when the run starts.
+        if (!InsideHome(output.folder, home) && !files.FolderExists(output.folder)) {
+            return MissingFolderStart + output.folder + " of the " + output.of + MissingFolderEnd;
+        }
+    }
+    return {};
 }
 
 void FillExportJob(ExportJob& job, const MainDlgSettings& s, MainDlgSettingsControls controls,

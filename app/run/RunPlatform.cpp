@@ -24,7 +24,7 @@ std::unique_ptr<SessionDesktop> CaptureDesktopOf(const ExportJob& job, DesktopSe
 
 } // namespace
 
-RunPlatform::RunPlatform(const ExportJob& job, DesktopSession& session)
+RunPlatform::RunPlatform(ExportJob& job, DesktopSession& session)
     : run(DesktopRunOf(job)), parts(std::make_unique<Parts>()),
       desktop(CaptureDesktopOf(job, session, run)),
       platform{parts->clock, parts->files, parts->threads, parts->internet, desktop.get()} {}

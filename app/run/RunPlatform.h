@@ -13,7 +13,7 @@ struct ExportJob;
 // desktop on the run's behalf. Made on the worker thread that uses it.
 class RunPlatform {
 public:
-    RunPlatform(const ExportJob& job, DesktopSession& session);
+    RunPlatform(ExportJob& job, DesktopSession& session);
     ~RunPlatform();
     RunPlatform(const RunPlatform&) = delete;
     RunPlatform& operator=(const RunPlatform&) = delete;

@@ -54,6 +54,22 @@ std::string CurlConnection::Escaped(const std::string& text) {
     return escaped;
 }
 
+std::string CurlConnection::EscapedFolder(const std::string& path) {
+    std::string escaped = "/";
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        std::size_t end = path.find('/', begin);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end > begin) {
+            escaped += Escaped(path.substr(begin, end - begin)) + "/";
+        }
+        begin = end + 1;
+    }
+    return escaped;
+}
+
 CurlConnection::CurlConnection(CURL* handle, std::string serverUrl)
     : handle(handle), serverUrl(std::move(serverUrl)) {}
 
@@ -80,7 +96,7 @@ bool CurlConnection::ConfigureShared(const std::string& login, const std::string
     set(CURLOPT_HEADERFUNCTION, TakeReply);
     set(CURLOPT_HEADERDATA, &replies);
     set(CURLOPT_WRITEFUNCTION, DropData);
-    set(CURLOPT_READFUNCTION, ReadUpload);
+    set(CURLOPT_READFUNCTION, CurlUploadSource::Read);
     set(CURLOPT_READDATA, &upload);
     set(CURLOPT_ERRORBUFFER, failure);
     if (options.abortCheck) {
@@ -90,23 +106,6 @@ bool CurlConnection::ConfigureShared(const std::string& login, const std::string
         set(CURLOPT_XFERINFODATA, this);
     }
     return ok;
-}
-
-std::size_t CurlConnection::ReadUpload(char* buffer, std::size_t size, std::size_t count,
-                                       void* userData) {
-    auto& source = *static_cast<UploadSource*>(userData);
-    const std::size_t wanted =
-        std::min<curl_off_t>(static_cast<curl_off_t>(size * count), source.remaining);
-    if (wanted == 0) {
-        return 0;
-    }
-    const std::size_t got = std::fread(buffer, 1, wanted, source.file);
-    if (got < wanted) {
-        source.readFailed = true;
-        return CURL_READFUNC_ABORT;
-    }
-    source.remaining -= static_cast<curl_off_t>(got);
-    return got;
 }
 
 // libcurl asks this about once a second while it waits, and at every piece of data it moves.
@@ -167,21 +166,28 @@ RemoteSize CurlConnection::GetFileSize(const std::string& remoteName, std::uint6
     return answer;
 }
 
-bool CurlConnection::Ask(const std::string& path, const std::vector<std::string>& commandsAfter) {
-    CurlList list;
-    for (const std::string& command : commandsAfter) {
-        curl_slist* longer = curl_slist_append(list.get(), command.c_str());
+bool AppendAll(CurlList& list, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        curl_slist* longer = curl_slist_append(list.get(), line.c_str());
         if (!longer) {
-            return Fail(InternalError);
+            return false;
         }
         list.release();
         list.reset(longer);
+    }
+    return true;
+}
+
+bool CurlConnection::Ask(const std::string& path, const std::vector<std::string>& commandsAfter) {
+    CurlList list;
+    if (!AppendAll(list, commandsAfter)) {
+        return Fail(InternalError);
     }
     return Request(path, false, list.get());
 }
 
 bool CurlConnection::Upload(std::FILE* file, curl_off_t size, const std::string& path) {
-    upload = {file, size};
+    upload = {file, size, size};
     curl_easy_setopt(handle.get(), CURLOPT_INFILESIZE_LARGE, size);
     const bool stored = Request(path, true, nullptr);
     const bool readFailed = upload.readFailed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurlInternet.h"
+#include "CurlUploadSource.h"
 #include "InternetErrorCodes.h"
 #include "RemoteLocation.h"
 #include "ServerReplies.h"
@@ -27,6 +28,8 @@ struct CurlListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+// Appends every line of `lines` to `list`; false when libcurl could not take one.
+bool AppendAll(CurlList& list, const std::vector<std::string>& lines);
 
 // One control connection on one libcurl handle, which keeps the connection open between its
 // requests: the login, the directory change, every store and every rename travel on it. Once
@@ -60,6 +63,10 @@ public:
     // Every byte but the unreserved ones is escaped, so that no text can change the shape of
     // the URL.
     static std::string Escaped(const std::string& text);
+    // "/" and every segment of `path` escaped on its own, each followed by "/": no name can
+    // add a segment, a query or a fragment, and a request signed over it is signed as the
+    // server reads it.
+    static std::string EscapedFolder(const std::string& path);
     // The code of a TLS certificate that `handle` could not verify.
     static std::uint32_t CertificateError(CURL* handle);
 
@@ -94,14 +101,6 @@ protected:
     const std::string& FailureText() const { return failureText; }
 
 private:
-    // The local file of a store, read no further than the size it had when the store began,
-    // so that the server is told the size and a shortened file fails instead of being cut
-    // short.
-    struct UploadSource {
-        std::FILE* file = nullptr;
-        curl_off_t remaining = 0;
-        bool readFailed = false;
-    };
     struct HandleDeleter {
         void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
     };
@@ -112,7 +111,6 @@ private:
     bool Perform(const std::string& path);
     std::uint32_t ErrorOf(CURLcode result) const;
 
-    static std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* source);
     static int CheckAbort(void* connection, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     std::unique_ptr<CURL, HandleDeleter> handle;
@@ -122,7 +120,7 @@ private:
     ServerReplies replies;
     char failure[CURL_ERROR_SIZE] = {};
     std::string failureText;
-    UploadSource upload;
+    CurlUploadSource upload;
     std::uint32_t lastError = 0;
     std::uint64_t sentSize = 0;
     bool lost = false;

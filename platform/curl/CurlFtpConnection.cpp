@@ -1,6 +1,9 @@
 #include "CurlFtpConnection.h"
 
+#include <arpa/inet.h>
 #include <charconv>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -32,7 +35,40 @@ bool Tls13UploadsLoseData() {
     return curl_version_info(CURLVERSION_NOW)->version_num < 0x080900;
 }
 
+// The address of a connected socket's peer in the form libcurl gives the server's
+// (CURLINFO_PRIMARY_IP); an IPv4 peer of an IPv6 socket as IPv4. Empty when it has none.
+std::string PeerAddress(curl_socket_t socket) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+        return {};
+    }
+    char text[INET6_ADDRSTRLEN] = "";
+    if (peer.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+    } else if (peer.ss_family == AF_INET6) {
+        const in6_addr& address = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&address)) {
+            inet_ntop(AF_INET, address.s6_addr + 12, text, sizeof text);
+        } else {
+            inet_ntop(AF_INET6, &address, text, sizeof text);
+        }
+    }
+    return text;
+}
+
 } // namespace
+
+int CurlFtpConnection::AcceptOnlyFromServer(void* connection, curl_socket_t socket,
+                                            curlsocktype purpose) {
+    if (purpose != CURLSOCKTYPE_ACCEPT) {
+        return CURL_SOCKOPT_OK;
+    }
+    auto& self = *static_cast<CurlFtpConnection*>(connection);
+    self.refusedDataConnection =
+        self.serverAddress.empty() || PeerAddress(socket) != self.serverAddress;
+    return self.refusedDataConnection ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
+}
 
 CurlFtpConnection::CurlFtpConnection(CURL* handle, std::string serverUrl)
     : CurlConnection(handle, std::move(serverUrl)), noop(curl_slist_append(nullptr, "*NOOP")) {}
@@ -52,6 +88,8 @@ bool CurlFtpConnection::Configure(const CurlConnectionOptions& options) {
     // Active mode: the server connects back to the address of the control connection.
     if (!options.passive && !(tls && ActiveTlsBroken())) {
         set(CURLOPT_FTPPORT, "-");
+        set(CURLOPT_SOCKOPTFUNCTION, AcceptOnlyFromServer);
+        set(CURLOPT_SOCKOPTDATA, static_cast<void*>(this));
     }
     set(CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(options.timeouts.stall.count()) * 1000);
     if (!tls) {
@@ -81,6 +119,10 @@ bool CurlFtpConnection::LogIn() {
     if (!Ask(PathIn("", ""))) {
         return false;
     }
+    const char* server = nullptr;
+    if (curl_easy_getinfo(Handle(), CURLINFO_PRIMARY_IP, &server) == CURLE_OK && server) {
+        serverAddress = server;
+    }
     // Every later request on the open connection begins by sending a command, so that
     // libcurl never reads what a server sent beyond its last reply out of a buffer it has
     // freed.
@@ -100,7 +142,13 @@ bool CurlFtpConnection::Store(std::FILE* file, curl_off_t size, const std::strin
     if (remoteName.empty()) {
         return Command("STOR ", CompletionReply);
     }
-    return Upload(file, size, PathIn(Directory(), remoteName));
+    refusedDataConnection = false;
+    if (Upload(file, size, PathIn(Directory(), remoteName))) {
+        return true;
+    }
+    // Not a cancel: the data connection that came was not the server's, as one that never
+    // comes is not.
+    return refusedDataConnection ? Fail(CannotConnect) : false;
 }
 
 // "213 <size>"; any other reply, a refusal of the command among them, tells no size.

@@ -35,6 +35,13 @@ private:
     // the request itself failed.
     bool Send(const std::string& command);
 
+    // Active mode: libcurl's socket-options callback, told of the data connection it accepted;
+    // refuses one that does not come from the server's address, so that a local user who
+    // reaches the data port first gets nothing.
+    static int AcceptOnlyFromServer(void* connection, curl_socket_t socket, curlsocktype purpose);
+
     // A command that does nothing, sent first where a request must begin with a command.
     CurlList noop;
+    std::string serverAddress;          // of the control connection, as libcurl writes it
+    bool refusedDataConnection = false; // by the last store
 };

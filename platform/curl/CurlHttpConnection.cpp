@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <sys/stat.h>
 
 namespace {
@@ -95,11 +96,11 @@ bool CurlHttpConnection::Configure(const std::string& login, const std::string& 
     set(CURLOPT_HEADERDATA, this);
     set(CURLOPT_WRITEFUNCTION, TakeBody);
     set(CURLOPT_WRITEDATA, this);
-    set(CURLOPT_READFUNCTION, ReadUpload);
-    set(CURLOPT_READDATA, this);
+    set(CURLOPT_READFUNCTION, CurlUploadSource::Read);
+    set(CURLOPT_READDATA, &upload);
     // An authentication that is settled by a first answer sends the body again.
-    set(CURLOPT_SEEKFUNCTION, SeekUpload);
-    set(CURLOPT_SEEKDATA, this);
+    set(CURLOPT_SEEKFUNCTION, CurlUploadSource::Seek);
+    set(CURLOPT_SEEKDATA, &upload);
     if (options.abortCheck) {
         abortCheck = options.abortCheck;
         set(CURLOPT_NOPROGRESS, 0L);
@@ -142,18 +143,24 @@ bool CurlHttpConnection::GetLastResponseInfo(std::string& response, std::size_t 
     return true;
 }
 
+RemoteSize CurlHttpConnection::ContentLength(const Response& answer, std::uint64_t& size) {
+    const auto length = answer.headers.find("content-length");
+    if (answer.status < 200 || answer.status >= 300 || length == answer.headers.end()) {
+        return RemoteSize::NotOffered;
+    }
+    const std::string& text = length->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    return error == std::errc() && end == text.data() + text.size() ? RemoteSize::Known
+                                                                    : RemoteSize::NotOffered;
+}
+
 bool CurlHttpConnection::Request(const std::string& method, const std::string& path,
                                  const std::vector<std::string>& headers, std::FILE* file,
                                  curl_off_t size) {
     CURL* h = handle.get();
     CurlList list;
-    for (const std::string& header : headers) {
-        curl_slist* longer = curl_slist_append(list.get(), header.c_str());
-        if (!longer) {
-            return Fail(InternalError);
-        }
-        list.release();
-        list.reset(longer);
+    if (!AppendAll(list, headers)) {
+        return Fail(InternalError);
     }
     const bool head = method == "HEAD";
     curl_easy_setopt(h, CURLOPT_URL, (baseUrl + path).c_str());
@@ -286,33 +293,6 @@ std::size_t CurlHttpConnection::TakeBody(char* data, std::size_t size, std::size
     std::string& body = static_cast<CurlHttpConnection*>(self)->last.body;
     body.append(data, std::min(size * count, BodyKept - std::min(BodyKept, body.size())));
     return size * count;
-}
-
-std::size_t CurlHttpConnection::ReadUpload(char* buffer, std::size_t size, std::size_t count,
-                                           void* self) {
-    UploadSource& source = static_cast<CurlHttpConnection*>(self)->upload;
-    const std::size_t wanted =
-        std::min<curl_off_t>(static_cast<curl_off_t>(size * count), source.remaining);
-    if (wanted == 0) {
-        return 0;
-    }
-    const std::size_t got = std::fread(buffer, 1, wanted, source.file);
-    if (got < wanted) {
-        source.readFailed = true;
-        return CURL_READFUNC_ABORT;
-    }
-    source.remaining -= static_cast<curl_off_t>(got);
-    return got;
-}
-
-int CurlHttpConnection::SeekUpload(void* self, curl_off_t offset, int origin) {
-    UploadSource& source = static_cast<CurlHttpConnection*>(self)->upload;
-    if (origin != SEEK_SET || offset < 0 || offset > source.size ||
-        std::fseek(source.file, static_cast<long>(offset), SEEK_SET) != 0) {
-        return CURL_SEEKFUNC_CANTSEEK;
-    }
-    source.remaining = source.size - offset;
-    return CURL_SEEKFUNC_OK;
 }
 
 int CurlHttpConnection::CheckAbort(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

@@ -75,16 +75,13 @@ protected:
     void StoreSucceeded(curl_off_t size) { sentSize = static_cast<std::uint64_t>(size); }
 
     const Response& LastResponse() const { return last; }
+    // The size a successful answer gives in its Content-Length: Known, or NotOffered where it
+    // gives none that can be read.
+    static RemoteSize ContentLength(const Response& answer, std::uint64_t& size);
     const std::string& BaseUrl() const { return baseUrl; }
     CURL* Handle() const { return handle.get(); }
 
 private:
-    struct UploadSource {
-        std::FILE* file = nullptr;
-        curl_off_t size = 0;
-        curl_off_t remaining = 0;
-        bool readFailed = false;
-    };
     struct HandleDeleter {
         void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
     };
@@ -93,15 +90,13 @@ private:
 
     static std::size_t TakeHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* self);
-    static int SeekUpload(void* self, curl_off_t offset, int origin);
     static int CheckAbort(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     std::unique_ptr<CURL, HandleDeleter> handle;
     std::string baseUrl;
     AbortCheck abortCheck;
     Response last;
-    UploadSource upload;
+    CurlUploadSource upload;
     std::uint32_t lastError = 0;
     std::uint64_t sentSize = 0;
 };

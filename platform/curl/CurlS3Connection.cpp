@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 namespace {
 
@@ -25,24 +24,6 @@ std::string HostOf(const std::string& baseUrl) {
     const std::size_t begin = baseUrl.find("://") + 3;
     const std::size_t end = baseUrl.find_first_of(":/", begin);
     return baseUrl.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-}
-
-// Each folder escaped on its own, and so signed as the server reads it: libcurl signs the path
-// as it is given.
-std::string EscapedSegments(const std::string& path) {
-    std::string escaped = "/";
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        std::size_t end = path.find('/', begin);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end > begin) {
-            escaped += CurlConnection::Escaped(path.substr(begin, end - begin)) + "/";
-        }
-        begin = end + 1;
-    }
-    return escaped;
 }
 
 // An ETag of one whole PUT is the MD5 of the body in quotes; one with a dash is of a
@@ -129,7 +110,7 @@ bool CurlS3Connection::SetCurrentDirectory(const std::string& directory) {
     if (!region.empty() && !SignFor(region)) {
         return false;
     }
-    const std::string escaped = EscapedSegments(path);
+    const std::string escaped = CurlConnection::EscapedFolder(path);
     // The bucket is the first folder in path style. A wrong key, a missing bucket or a key
     // without rights fails its HEAD; its listing, kept empty, then tells why, as the answer
     // to a HEAD has no body (and a listing's body comes a moment after its head).
@@ -201,14 +182,7 @@ RemoteSize CurlS3Connection::GetFileSize(const std::string& remoteName, std::uin
     if (answer.status == NotFound) {
         return failed(FileNotFound);
     }
-    const auto length = answer.headers.find("content-length");
-    if (answer.status < 200 || answer.status >= 300 || length == answer.headers.end()) {
-        Restore(store);
-        return RemoteSize::NotOffered;
-    }
-    const std::string& text = length->second;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    if (ContentLength(answer, size) == RemoteSize::NotOffered) {
         Restore(store);
         return RemoteSize::NotOffered;
     }

@@ -1,29 +1,10 @@
 #include "CurlWebDavConnection.h"
 
-#include <charconv>
-
 namespace {
 
 using namespace InternetError;
 
 constexpr long NotFound = 404;
-
-// Every segment escaped on its own, so that no name can add a segment, a query or a fragment.
-std::string EscapedFolder(const std::string& directory) {
-    std::string escaped = "/";
-    std::size_t begin = 0;
-    while (begin <= directory.size()) {
-        std::size_t end = directory.find('/', begin);
-        if (end == std::string::npos) {
-            end = directory.size();
-        }
-        if (end > begin) {
-            escaped += CurlConnection::Escaped(directory.substr(begin, end - begin)) + "/";
-        }
-        begin = end + 1;
-    }
-    return escaped;
-}
 
 } // namespace
 
@@ -56,7 +37,7 @@ bool CurlWebDavConnection::SetCurrentDirectory(const std::string& directory) {
     if (!CurlConnection::IsPlainName(directory)) {
         return Refuse(InvalidParameter);
     }
-    const std::string escaped = EscapedFolder(directory);
+    const std::string escaped = CurlConnection::EscapedFolder(directory);
     if (!Succeeds("PROPFIND", escaped, {"Depth: 0"})) {
         return false;
     }
@@ -109,14 +90,7 @@ RemoteSize CurlWebDavConnection::GetFileSize(const std::string& remoteName, std:
     if (answer.status == NotFound) {
         return failed(FileNotFound);
     }
-    const auto length = answer.headers.find("content-length");
-    RemoteSize told = RemoteSize::NotOffered;
-    if (answer.status >= 200 && answer.status < 300 && length != answer.headers.end()) {
-        const std::string& text = length->second;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-        told = error == std::errc() && end == text.data() + text.size() ? RemoteSize::Known
-                                                                        : RemoteSize::NotOffered;
-    }
+    const RemoteSize told = ContentLength(answer, size);
     Restore(store);
     return told;
 }

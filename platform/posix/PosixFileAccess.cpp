@@ -3,8 +3,14 @@
 #include "RegularFile.h"
 #include "ReplacementFile.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -74,4 +80,46 @@ std::unique_ptr<FileReplacement> PosixFileAccess::ReplaceFile(const std::string&
 
 std::string PosixFileAccess::UnwritableFolder(const std::string& target) {
     return ReplacementFile::UnwritableFolder(target);
+}
+
+std::string PosixFileAccess::ForeignLink(const std::string& path) {
+    return ReplacementFile::ForeignLink(path);
+}
+
+std::string PosixFileAccess::HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir[0] == '/') {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+bool PosixFileAccess::FolderExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PosixFileAccess::CreateFolders(const std::string& path, std::string& reason) {
+    // Each parent in turn, from the top, so that every folder made gets the same mode.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (!folder.empty() && folder.back() != '/' && mkdir(folder.c_str(), 0755) != 0) {
+            const int error = errno;
+            if (error != EEXIST || !FolderExists(folder)) {
+                // A file in the way says "File exists" of itself, which misleads.
+                reason = folder + ": " +
+                         std::generic_category().message(error == EEXIST ? ENOTDIR : error);
+                return false;
+            }
+        }
+        if (end == std::string::npos) {
+            return true;
+        }
+    }
 }

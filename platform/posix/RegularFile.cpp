@@ -1,12 +1,34 @@
 #include "RegularFile.h"
 
+#include "OwnLinks.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The file at `path`, or where the user's own links at it lead, opened without following a
+// link; a foreign link fails with ELOOP.
+int OpenFollowingOwnLinks(std::string path) {
+    for (int link = 0; link <= MaxLinksFollowed; ++link) {
+        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (descriptor >= 0 || errno != ELOOP) {
+            return descriptor;
+        }
+        if (FollowOwnLink(path) != LinkStep::Followed) {
+            break;
+        }
+    }
+    errno = ELOOP;
+    return -1;
+}
+
+} // namespace
+
 std::FILE* OpenRegularFile(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = OpenFollowingOwnLinks(path);
     if (descriptor < 0) {
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "ReplacementFile.h"
 
+#include "OwnLinks.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr int CreateAttempts = 16;
-constexpr int MaxLinksFollowed = 40; // as the kernel follows them
 constexpr std::size_t CopyBlockSize = std::size_t{1} << 18;
 
 std::uint32_t Seed() {
@@ -70,20 +71,23 @@ bool LinkUnnamedFile(std::FILE* file, const std::string& name) {
 }
 
 // The file that a write of `path` replaces: where the symbolic links at `path` lead, the last
-// one possibly to nothing yet; `path` itself when it is no link, or a link in a loop.
-std::string FollowLinks(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path followed(path);
+// one possibly to nothing yet; `path` itself when it is no link, or a link in a loop. Empty
+// when one of the links is foreign: `foreignLink` then names it.
+std::string FollowLinks(const std::string& path, std::string* foreignLink = nullptr) {
+    std::string followed = path;
     for (int link = 0; link < MaxLinksFollowed; ++link) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(followed, error))) {
-            return followed.string();
+        const std::string at = followed;
+        switch (FollowOwnLink(followed)) {
+        case LinkStep::NotALink:
+            return followed;
+        case LinkStep::Foreign:
+            if (foreignLink) {
+                *foreignLink = at;
+            }
+            return {};
+        case LinkStep::Followed:
+            break;
         }
-        const fs::path next = fs::read_symlink(followed, error);
-        if (error) {
-            return followed.string();
-        }
-        followed = next.is_absolute() ? next : followed.parent_path() / next;
     }
     return path;
 }
@@ -93,8 +97,9 @@ std::string FollowLinks(const std::string& path) {
 std::optional<std::filesystem::perms> PermissionsToKeep(const std::string& target) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::file_status previous = fs::status(target, error);
-    if (error || !fs::exists(previous)) {
+    // Not through a link: one put there since the target was found must lend it nothing.
+    const fs::file_status previous = fs::symlink_status(target, error);
+    if (error || !fs::is_regular_file(previous)) {
         return std::nullopt;
     }
     return previous.permissions() & fs::perms::all;
@@ -137,11 +142,21 @@ void RemoveLeftovers(const std::string& target) {
 ReplacementFile::ReplacementFile(const std::string& target) : target(FollowLinks(target)) {}
 
 std::string ReplacementFile::UnwritableFolder(const std::string& target) {
-    const std::string folder = FolderOf(FollowLinks(target));
+    const std::string followed = FollowLinks(target);
+    if (followed.empty()) {
+        return {};
+    }
+    const std::string folder = FolderOf(followed);
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
         return {};
     }
     return errno == EACCES || errno == EROFS || errno == EPERM ? folder : std::string();
+}
+
+std::string ReplacementFile::ForeignLink(const std::string& target) {
+    std::string foreignLink;
+    FollowLinks(target, &foreignLink);
+    return foreignLink;
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -149,6 +164,10 @@ ReplacementFile::~ReplacementFile() {
 }
 
 bool ReplacementFile::Create() {
+    if (target.empty()) { // a foreign link
+        errno = ELOOP;
+        return false;
+    }
     file = CreateUnnamedFile(target);
     unnamed = file != nullptr;
     if (unnamed) {

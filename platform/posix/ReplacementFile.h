@@ -29,6 +29,10 @@ public:
     // The folder a replacement of `target` is made in, when this process may not create files
     // there; empty when it may, or when that cannot be told (the folder is missing).
     static std::string UnwritableFolder(const std::string& target);
+    // The symbolic link at `target`, or further along its links, that is not followed because
+    // it belongs to another user than this one and root or lies in a folder that others can
+    // write; empty when there is none. Reading a file goes by the same rule.
+    static std::string ForeignLink(const std::string& target);
 
 private:
     bool CommitUnnamed();

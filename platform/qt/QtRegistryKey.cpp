@@ -1,5 +1,7 @@
 #include "QtRegistryKey.h"
 
+#include "IniText.h"
+#include "SettingsFileReplacement.h"
 #include "Utf8.h"
 
 #include <QByteArray>
@@ -70,6 +72,9 @@ std::optional<QByteArray> ValueBytes(const QVariant& value) {
     }
 }
 
+constexpr const char* TooLargeReason =
+    "it is larger than 1.5 MiB, more than any settings this program writes, and is left as it is";
+
 } // namespace
 
 QtRegistryKey::QtRegistryKey(QString filePath) : filePath(std::move(filePath)) {}
@@ -80,7 +85,13 @@ QtRegistryKey::~QtRegistryKey() {
 
 bool QtRegistryKey::Create(Access requested) {
     Close();
+    failure.clear();
     if (!CreateKeyFile(filePath)) {
+        return false;
+    }
+    // Read whole by the settings, a file of any size would be held in memory several times.
+    if (QFileInfo(filePath).size() > RegistryKeySizeLimit) {
+        failure = filePath.toStdString() + ": " + TooLargeReason;
         return false;
     }
     if (requested == Access::Read ? !QFileInfo(filePath).isReadable() : !MayWrite(filePath)) {
@@ -93,6 +104,11 @@ bool QtRegistryKey::Create(Access requested) {
     // A file that does not parse is refused rather than overwritten.
     if (opened->status() != QSettings::NoError) {
         return false;
+    }
+    if (requested != Access::Read) {
+        for (const QString& name : opened->allKeys()) {
+            values.insert(name, opened->value(name));
+        }
     }
     settings = std::move(opened);
     access = requested;
@@ -134,31 +150,43 @@ bool QtRegistryKey::QueryNumber(std::string_view name, std::int32_t& value) {
 }
 
 bool QtRegistryKey::SetText(std::string_view name, std::string_view text) {
-    if (!Writable()) {
-        return false;
-    }
     const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
     if (IsUtf8(text) && !bytes.contains('\0')) {
-        settings->setValue(Key(name), QString::fromUtf8(bytes));
-    } else {
-        settings->setValue(Key(name), bytes);
+        return SetValue(name, QString::fromUtf8(bytes));
     }
-    return true;
+    return SetValue(name, bytes);
 }
 
 bool QtRegistryKey::SetNumber(std::string_view name, std::int32_t value) {
+    return SetValue(name, static_cast<int>(value));
+}
+
+bool QtRegistryKey::SetValue(std::string_view name, QVariant value) {
     if (!Writable()) {
+        failure = filePath.toStdString() + ": the file is not open for writing";
         return false;
     }
-    settings->setValue(Key(name), static_cast<int>(value));
+    values.insert(Key(name), std::move(value));
+    changed = true;
     return true;
 }
 
-void QtRegistryKey::Close() {
-    if (Writable()) {
-        settings->sync();
-    }
+bool QtRegistryKey::Close() {
+    const bool written = !Writable() || !changed || WriteFile();
     settings.reset();
+    values.clear();
+    changed = false;
+    return written;
+}
+
+bool QtRegistryKey::WriteFile() {
+    const QByteArray text = IniText(values);
+    if (text.size() > RegistryKeySizeLimit) {
+        failure = filePath.toStdString() +
+                  ": the settings would take more than 1.5 MiB; the file is left as it was";
+        return false;
+    }
+    return ReplaceSettingsFile(filePath, text, failure);
 }
 
 std::unique_ptr<RegistryKey> QtRegistryKeyFactory::NewKey() {

@@ -1,63 +1,16 @@
 #include "QtTextControl.h"
 
-#include "ThreadHandOver.h"
 #include "Utf8.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThread>
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 namespace {
-
-// Released when its request has run, or when the request was dropped unrun because the
-// editor went away.
-class Completion {
-public:
-    void Finish() {
-        const std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [this] { return finished; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-};
-
-const QEvent::Type RequestEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class RequestEvent : public QEvent {
-public:
-    RequestEvent(std::function<void(QPlainTextEdit&)> work, std::shared_ptr<Completion> completion)
-        : QEvent(RequestEventType), work(std::move(work)), completion(std::move(completion)) {}
-    // Qt deletes a posted event after delivery and drops the undelivered events of a
-    // destroyed receiver; either way the caller goes on.
-    ~RequestEvent() override {
-        AnnounceTakeOver(this);
-        completion->Finish();
-    }
-
-    void Run(QPlainTextEdit& edit) const { work(edit); }
-
-private:
-    std::function<void(QPlainTextEdit&)> work;
-    std::shared_ptr<Completion> completion;
-};
 
 QString FromCore(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -104,55 +57,7 @@ int EditorPosition(const std::string& text, int offset) {
 
 } // namespace
 
-// The editor's side of the control: a receiver object on the editor's thread, owned by the
-// editor, and cleared under the mutex when the editor goes so that no request is posted to
-// it afterwards.
-struct QtTextControl::Channel {
-    std::mutex mutex;
-    QPlainTextEdit* edit = nullptr;
-    QObject* receiver = nullptr;
-};
-
-namespace {
-
-class RequestReceiver : public QObject {
-public:
-    RequestReceiver(QPlainTextEdit& edit, std::shared_ptr<QtTextControl::Channel> channel)
-        : QObject(&edit), edit(edit), channel(std::move(channel)) {}
-    ~RequestReceiver() override {
-        const std::lock_guard lock(channel->mutex);
-        channel->edit = nullptr;
-        channel->receiver = nullptr;
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        AnnounceTakeOver(event);
-        if (event->type() != RequestEventType) {
-            return QObject::event(event);
-        }
-        static_cast<RequestEvent*>(event)->Run(edit);
-        return true;
-    }
-
-private:
-    QPlainTextEdit& edit;
-    std::shared_ptr<QtTextControl::Channel> channel;
-};
-
-} // namespace
-
-QtTextControl::QtTextControl(QPlainTextEdit& edit) : channel(std::make_shared<Channel>()) {
-    channel->edit = &edit;
-    channel->receiver = new RequestReceiver(edit, channel);
-}
-
-QtTextControl::~QtTextControl() {
-    std::unique_lock lock(channel->mutex);
-    QObject* receiver = channel->receiver;
-    lock.unlock();
-    delete receiver;
-}
+QtTextControl::QtTextControl(QPlainTextEdit& edit) : edit(edit) {}
 
 void QtTextControl::SetUpStatusLog(QPlainTextEdit& edit) {
     edit.setReadOnly(true);
@@ -172,114 +77,82 @@ void QtTextControl::SetUpUploadList(QPlainTextEdit& edit) {
     edit.setTabChangesFocus(true);
 }
 
-void QtTextControl::OnEditorThread(const std::function<void(QPlainTextEdit&)>& work) const {
-    std::unique_lock lock(channel->mutex);
-    if (!channel->receiver) {
-        return;
-    }
-    if (QThread::currentThread() == channel->receiver->thread()) {
-        QPlainTextEdit& edit = *channel->edit;
-        lock.unlock();
-        work(edit);
-        return;
-    }
-    auto completion = std::make_shared<Completion>();
-    auto* request = new RequestEvent(work, completion);
-    AnnounceHandOver(request);
-    QCoreApplication::postEvent(channel->receiver, request);
-    lock.unlock();
-    completion->Wait();
-}
-
 std::string QtTextControl::GetText() const {
-    std::string text;
-    OnEditorThread(
-        [&](QPlainTextEdit& edit) { text = ToCore(Lines(edit).join(QStringLiteral("\r\n"))); });
-    return text;
+    return ToCore(Lines(edit).join(QStringLiteral("\r\n")));
 }
 
 void QtTextControl::SetText(const std::string& text) {
-    OnEditorThread([&](QPlainTextEdit& edit) { edit.setPlainText(EditorText(text)); });
+    edit.setPlainText(EditorText(text));
 }
 
 int QtTextControl::GetLineCount() const {
-    int count = 0;
     // A read-only editor holds only what this control wrote, a paragraph a line; one the user
     // types in may also break a line inside a paragraph (Shift+Enter).
-    OnEditorThread([&](QPlainTextEdit& edit) {
-        count = edit.isReadOnly() ? edit.document()->blockCount()
-                                  : static_cast<int>(Lines(edit).size());
-    });
-    return count;
+    return edit.isReadOnly() ? edit.document()->blockCount() : static_cast<int>(Lines(edit).size());
 }
 
 std::string QtTextControl::GetLine(int index, int maxLength) const {
-    std::string line;
-    OnEditorThread([&](QPlainTextEdit& edit) {
-        const QStringList lines = Lines(edit);
-        if (index >= 0 && index < lines.size()) {
-            line = CutLine(ToCore(lines[index]), maxLength);
-        }
-    });
-    return line;
+    const QStringList lines = Lines(edit);
+    return index >= 0 && index < lines.size() ? CutLine(ToCore(lines[index]), maxLength)
+                                              : std::string();
+}
+
+std::vector<std::string> QtTextControl::GetLines(int maxLength) const {
+    std::vector<std::string> lines;
+    for (const QString& line : Lines(edit)) {
+        lines.push_back(CutLine(ToCore(line), maxLength));
+    }
+    return lines;
 }
 
 void QtTextControl::SetSelection(int start, int end) {
-    OnEditorThread([&](QPlainTextEdit& edit) {
-        // The text is read only for a position inside it.
-        std::optional<std::string> text;
-        const auto position = [&](int offset) {
-            if (offset == EndOfText) {
-                return edit.document()->characterCount() - 1;
-            }
-            if (!text) {
-                text = ToCore(Lines(edit).join(QStringLiteral("\r\n")));
-            }
-            return EditorPosition(*text, offset);
-        };
-        QTextCursor cursor(edit.document());
-        cursor.setPosition(position(start));
-        cursor.setPosition(position(end), QTextCursor::KeepAnchor);
-        edit.setTextCursor(cursor);
-    });
+    // The text is read only for a position inside it.
+    std::optional<std::string> text;
+    const auto position = [&](int offset) {
+        if (offset == EndOfText) {
+            return edit.document()->characterCount() - 1;
+        }
+        if (!text) {
+            text = GetText();
+        }
+        return EditorPosition(*text, offset);
+    };
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(position(start));
+    cursor.setPosition(position(end), QTextCursor::KeepAnchor);
+    edit.setTextCursor(cursor);
 }
 
 void QtTextControl::ScrollCaretIntoView() {
-    OnEditorThread([](QPlainTextEdit& edit) { edit.ensureCursorVisible(); });
+    edit.ensureCursorVisible();
 }
 
 // The edits below touch only the paragraphs at the ends of the document, whatever its length.
 
 void QtTextControl::AppendText(const std::string& text) {
-    OnEditorThread([&](QPlainTextEdit& edit) {
-        QTextCursor end(edit.document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(EditorText(text));
-    });
+    QTextCursor end(edit.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(EditorText(text));
 }
 
 void QtTextControl::RemoveFirstLine() {
-    OnEditorThread([](QPlainTextEdit& edit) {
-        if (edit.document()->blockCount() < 2) {
-            return;
-        }
-        QTextCursor first(edit.document());
-        first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        first.removeSelectedText();
-    });
+    if (edit.document()->blockCount() < 2) {
+        return;
+    }
+    QTextCursor first(edit.document());
+    first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    first.removeSelectedText();
 }
 
 void QtTextControl::RemoveLastLine() {
-    OnEditorThread([](QPlainTextEdit& edit) {
-        // A text that ends with a line break ends with an empty paragraph: the line before it
-        // goes, and the one it leaves empty ends the text.
-        QTextBlock last = edit.document()->lastBlock();
-        if (last.text().isEmpty() && last.previous().isValid()) {
-            last = last.previous();
-        }
-        QTextCursor cursor(edit.document());
-        cursor.setPosition(last.position());
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    });
+    // A text that ends with a line break ends with an empty paragraph: the line before it
+    // goes, and the one it leaves empty ends the text.
+    QTextBlock last = edit.document()->lastBlock();
+    if (last.text().isEmpty() && last.previous().isValid()) {
+        last = last.previous();
+    }
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(last.position());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }

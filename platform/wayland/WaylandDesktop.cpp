@@ -73,6 +73,9 @@ bool WaylandDesktop::CopyScreen(ScreenBitmap& copy) {
     case PortalScreenshot::Outcome::Unavailable:
         Report(CaptureUnavailableLine);
         return false;
+    case PortalScreenshot::Outcome::Untrusted:
+        Report(result.reason + ".\r\n");
+        return false;
     case PortalScreenshot::Outcome::Stopped:
         return false;
     }

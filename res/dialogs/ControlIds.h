@@ -38,6 +38,7 @@ inline constexpr int IdPassiveMode = 1040;
 inline constexpr int IdAutoStart = 1041;
 inline constexpr int IdViaTempFile = 1042;
 inline constexpr int IdTest = 1043;
+inline constexpr int IdChangedPartOnly = 1044;
 
 // Window selection.
 inline constexpr int IdWindowList = 1037;

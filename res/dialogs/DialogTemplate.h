@@ -16,6 +16,7 @@ enum class ControlKind {
     AutoCheckBox,
     AutoRadioButton,
     ListBox,
+    DropDownList, // a list that shows its chosen entry and opens below it
     GroupBox,
     LText,    // a left-aligned label
     Icon,     // an icon resource, shown at its own size
@@ -37,7 +38,7 @@ enum ControlStyle : unsigned {
     VScroll = 1u << 8,     // vertical scroll bar
     HScroll = 1u << 9,     // horizontal scroll bar
     NoHideSel = 1u << 10,  // selection shown while another control has the focus
-    Sort = 1u << 11,       // list box keeps its entries sorted by text
+    Sort = 1u << 11,       // list keeps its entries sorted by text
     Notify = 1u << 12,     // list box reports clicks and double-clicks
     Border = 1u << 13,     // thin frame
     NoPrefix = 1u << 14,   // label shows ampersands as typed
@@ -62,8 +63,9 @@ enum DialogStyle : unsigned {
     SysMenu = 1u << 1,
     MinimizeBox = 1u << 2,
     ModalFrame = 1u << 3,
-    Center = 1u << 4,    // centred on the screen rather than on its owner
-    AppWindow = 1u << 5, // a top-level window with its own taskbar button
+    Center = 1u << 4,     // centred on the screen rather than on its owner
+    AppWindow = 1u << 5,  // a top-level window with its own taskbar button
+    ThickFrame = 1u << 6, // can be made larger than the template, never smaller
 };
 
 constexpr DialogStyle operator|(DialogStyle a, DialogStyle b) {

@@ -6,6 +6,11 @@ namespace {
 
 constexpr std::array trayItems{
     MenuItemResource{CommandTrayOpen, "Open"},
+    // One of the two, as the dialog's buttons are enabled.
+    MenuItemResource{CommandTrayStart, "Start"},
+    MenuItemResource{CommandTrayStop, "Stop"},
+    MenuItemResource{CommandTrayPublishNow, "Publish now"},
+    MenuItemResource{CommandTrayOpenLog, "Open status log"},
     MenuItemResource{CommandTrayExit, "Exit"},
 };
 

@@ -18,6 +18,10 @@ struct MenuResource {
 inline constexpr int MenuTray = 132;
 inline constexpr int CommandTrayOpen = 32773;
 inline constexpr int CommandTrayExit = 32774;
+inline constexpr int CommandTrayStart = 32775;
+inline constexpr int CommandTrayStop = 32776;
+inline constexpr int CommandTrayPublishNow = 32777;
+inline constexpr int CommandTrayOpenLog = 32778;
 
 // The menu `menuId`, or null when there is no such menu.
 const MenuResource* FindMenuResource(int menuId);

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 namespace {
@@ -35,25 +37,27 @@ const ExpectedControl mainControls[] = {
     {IdActivateWindow, "QCheckBox", "Activate window before capture", 204, 38, 116, 10},
     {IdBeep, "QCheckBox", "Beep 3 seconds before capture", 204, 50, 115, 10},
     {IdImageFile, "QLineEdit", "", 10, 83, 100, 12},
-    {IdImageDepth, "QListWidget", "", 54, 98, 56, 11},
+    {IdImageDepth, "QComboBox", "", 54, 97, 60, 12},
     {IdImageComment, "QLineEdit", "", 10, 119, 100, 12},
     {IdAnimationFile, "QLineEdit", "", 128, 83, 98, 12},
-    {IdAnimationDepth, "QListWidget", "", 170, 98, 56, 11},
+    {IdAnimationDepth, "QComboBox", "", 170, 97, 60, 12},
     {IdAnimationComment, "QLineEdit", "", 128, 119, 98, 12},
     {IdRate, "QLineEdit", "", 296, 76, 24, 12},
     {IdSpan, "QLineEdit", "", 296, 89, 24, 12},
     {IdFrameDelay, "QLineEdit", "", 296, 102, 24, 12},
     {IdSkipMinutes, "QLineEdit", "", 296, 115, 24, 12},
-    {IdRemoteLocation, "QLineEdit", "", 64, 144, 170, 12},
-    {IdFtpLogin, "QLineEdit", "", 64, 157, 44, 12},
-    {IdFtpPassword, "QLineEdit", "", 64, 171, 44, 12},
-    {IdUploadList, "QPlainTextEdit", "", 64, 184, 170, 21},
-    {IdViaTempFile, "QCheckBox", "Upload files using a temporary file (vltemp.tmp)", 64, 208, 163,
+    {IdChangedPartOnly, "QCheckBox", "Store only the changed part of each frame", 128, 134, 150,
      10},
-    {IdDisconnect, "QCheckBox", "Disconnect after transmission", 122, 165, 108, 10},
-    {IdActiveMode, "QRadioButton", "Active mode", 251, 153, 55, 10},
-    {IdPassiveMode, "QRadioButton", "Passive mode", 251, 164, 60, 10},
-    {IdStatusLog, "QPlainTextEdit", "", 8, 235, 314, 46},
+    {IdRemoteLocation, "QLineEdit", "", 64, 156, 170, 12},
+    {IdFtpLogin, "QLineEdit", "", 64, 169, 44, 12},
+    {IdFtpPassword, "QLineEdit", "", 64, 183, 44, 12},
+    {IdUploadList, "QPlainTextEdit", "", 64, 196, 170, 21},
+    {IdViaTempFile, "QCheckBox", "Upload files using a temporary file (vltemp.tmp)", 64, 220, 163,
+     10},
+    {IdDisconnect, "QCheckBox", "Disconnect after transmission", 122, 177, 108, 10},
+    {IdActiveMode, "QRadioButton", "Active mode", 251, 165, 55, 10},
+    {IdPassiveMode, "QRadioButton", "Passive mode", 251, 176, 60, 10},
+    {IdStatusLog, "QPlainTextEdit", "", 8, 247, 314, 46},
     {4, "QPushButton", "Start", 344, 10, 50, 14},
     {3, "QPushButton", "Stop", 345, 40, 50, 14},
     {1, "QPushButton", "Exit", 345, 70, 50, 14},
@@ -71,17 +75,17 @@ const ExpectedLabel mainLabels[] = {
     {"Export name:", 10, 74},         {"Export name:", 128, 74},     {"Color depth:", 10, 99},
     {"Color depth:", 128, 99},        {"Comment:", 10, 110},         {"Comment:", 128, 110},
     {"Rate (min/s):", 254, 77},       {"Span (min):", 259, 90},      {"Pause (1/100 s):", 242, 104},
-    {"Skip frames (min):", 238, 117}, {"Remote location:", 10, 147}, {"Login:", 10, 159},
-    {"Password:", 10, 172},           {"Upload files:", 10, 185},
+    {"Skip frames (min):", 238, 117}, {"Remote location:", 10, 159}, {"Login:", 10, 171},
+    {"Password:", 10, 184},           {"Upload files:", 10, 197},
 };
 
 const ExpectedControl mainGroupBoxes[] = {
     {0, "QGroupBox", "Screen capture", 198, 1, 127, 61},
-    {0, "QGroupBox", "Image", 4, 63, 114, 72},
-    {0, "QGroupBox", "Animation", 122, 63, 204, 72},
-    {0, "QGroupBox", "FTP options", 4, 138, 322, 85},
-    {0, "QGroupBox", "FTP mode", 248, 144, 69, 33},
-    {0, "QGroupBox", "Status", 4, 225, 322, 62},
+    {0, "QGroupBox", "Image", 4, 63, 114, 84},
+    {0, "QGroupBox", "Animation", 122, 63, 204, 84},
+    {0, "QGroupBox", "FTP options", 4, 150, 322, 85},
+    {0, "QGroupBox", "FTP mode", 248, 156, 69, 33},
+    {0, "QGroupBox", "Status", 4, 237, 322, 62},
 };
 
 // Pixels of a dialog-unit rectangle: a horizontal unit is a quarter of the average width of
@@ -137,10 +141,12 @@ private slots:
         QDialog dialog;
         BuildDialog(dialog, *FindDialogTemplate(DialogMain));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vellicor for Korvane"));
-        QCOMPARE(dialog.size(), Pixels(dialog, 0, 0, 402, 290).size());
+        QCOMPARE(dialog.size(), Pixels(dialog, 0, 0, 402, 302).size());
         QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        // It can be made larger, never smaller.
+        QCOMPARE(dialog.minimumSize(), dialog.size());
+        QVERIFY(dialog.maximumWidth() > dialog.width() && dialog.maximumHeight() > dialog.height());
 
         QWidget* previous = nullptr;
         for (const ExpectedControl& expected : mainControls) {
@@ -161,10 +167,11 @@ private slots:
         }
         QVERIFY(FindControl<QPushButton>(dialog, IdExit)->isDefault());
         QCOMPARE(FindControl<QLineEdit>(dialog, IdFtpPassword)->echoMode(), QLineEdit::Password);
-        QVERIFY(FindControl<QListWidget>(dialog, IdImageDepth)->isSortingEnabled());
+        QVERIFY(
+            FindControl<QComboBox>(dialog, IdImageDepth)->property(SortedListProperty).toBool());
         const auto* statusLog = FindControl<QPlainTextEdit>(dialog, IdStatusLog);
         QVERIFY(statusLog->isReadOnly());
-        QCOMPARE(statusLog->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(statusLog->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(FindControl<QPlainTextEdit>(dialog, IdUploadList)->lineWrapMode(),
                  QPlainTextEdit::WidgetWidth);
         QButtonGroup* mode = FindRadioGroup(dialog, IdActiveMode);
@@ -225,6 +232,15 @@ private slots:
             } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
                 text = group->title();
                 room = control->width() - 16;
+            } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+                // The longest colour depth the list shows as its choice.
+                text = QStringLiteral("8 (256 colors)");
+                QStyleOptionComboBox option;
+                option.initFrom(list);
+                room = list->style()
+                           ->subControlRect(QStyle::CC_ComboBox, &option,
+                                            QStyle::SC_ComboBoxEditField, list)
+                           .width();
             }
             const int ink = control->fontMetrics().boundingRect(text).right() + 1;
             QVERIFY2(ink <= room,

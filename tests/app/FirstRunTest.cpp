@@ -38,6 +38,8 @@ private:
 private slots:
     void init() {
         QVERIFY(file.SetUp());
+        // A home of its own, so that the pictures folder, still missing, lies inside it.
+        qputenv("HOME", folder.path().toLocal8Bit());
         qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
         messages = {};
     }
@@ -62,9 +64,12 @@ private slots:
         QCOMPARE(Text(IdFrameDelay), QStringLiteral("300"));
         QCOMPARE(Text(IdSkipMinutes), QStringLiteral("5"));
         QCOMPARE(Text(IdCaptureInterval), QStringLiteral("5"));
+        QVERIFY2(Checked(IdCaptureEnabled),
+                 "with no host program the capture is the program's own");
         QVERIFY(Checked(IdPassiveMode));
         QVERIFY(!Checked(IdActiveMode));
         QVERIFY(Checked(IdViaTempFile));
+        QVERIFY(Checked(IdChangedPartOnly));
         QVERIFY2(!QFile::exists(QtRegistryKeyFactory::SettingsFilePath()),
                  "nothing is saved until the user saves");
 
@@ -77,8 +82,11 @@ private slots:
         QCOMPARE(dialog->Job().span, 120);
         QCOMPARE(dialog->Job().frameDelay, 300);
         QCOMPARE(dialog->Job().skipMinutes, 5);
+        QCOMPARE(dialog->Job().captureEnabled, std::uint8_t(1));
+        QCOMPARE(dialog->Job().captureInterval, 5);
         QCOMPARE(dialog->Job().passiveMode, std::uint8_t(1));
         QCOMPARE(dialog->Job().uploadViaTempFile, std::uint8_t(1));
+        QCOMPARE(dialog->Job().changedPartOnly, std::uint8_t(1));
         // A Start that passes its checks saves the settings, the first-run values with them.
         QVERIFY(QFile::exists(QtRegistryKeyFactory::SettingsFilePath()));
     }
@@ -93,6 +101,7 @@ private slots:
         const int runs = routine.runs;
         QCOMPARE(Text(IdRate), QStringLiteral("0"));
         QVERIFY(Checked(IdActiveMode));
+        QVERIFY2(!Checked(IdChangedPartOnly), "an older file keeps whole frames");
         Start();
         QCOMPARE(messages.shown,
                  std::vector<std::string>{"Please enter a rate between 1 and 360 min/sec."});

@@ -13,7 +13,7 @@ namespace {
 QString Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(10000);
+    process.waitForFinished(30000);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
@@ -49,7 +49,8 @@ private slots:
         MemoryRegistry registry;
         CMainDlg dialog({registry, FakeRoutine{}.Function()});
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // A busy window manager may take seconds to put the dialog on screen.
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
         const QScreen* screen = dialog.screen();
         const qreal scale = screen->devicePixelRatio();
         const QRect area = screen->availableGeometry();

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int Patience = 30000;
+// How long a click on the icon is given to open its menu before the next one.
+constexpr int MenuPatience = 5000;
 
 // Mapped where Qt believes it is, as the X server has it, both seen in one look at the window:
 // the notification area may still move a new icon between two looks.
@@ -104,15 +106,27 @@ private:
     }
 
     void OpenFromTheMenu(bool hoverFirst) {
-        const QPoint icon = IconCentre();
-        if (hoverFirst) {
-            // The pointer rests on the icon a moment before the click.
-            QVERIFY(XdoTool({"mousemove", QString::number(icon.x()), QString::number(icon.y()),
-                             "sleep", "0.3"}));
+        // On a busy X server a right click on the icon now and then opens no menu: as a user
+        // would, the test clicks again, and says so.
+        const QDeadlineTimer deadline(Patience);
+        for (;;) {
+            const QPoint icon = IconCentre();
+            if (hoverFirst) {
+                // The pointer rests on the icon a moment before the click.
+                QVERIFY(XdoTool({"mousemove", QString::number(icon.x()), QString::number(icon.y()),
+                                 "sleep", "0.3"}));
+            }
+            QVERIFY(ClickAt(icon, 3));
+            if (QTest::qWaitFor(
+                    [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                    MenuPatience) ||
+                deadline.hasExpired()) {
+                break;
+            }
+            qInfo("round %d: no menu %d ms after the click on the icon; clicking again", round,
+                  MenuPatience);
         }
-        QVERIFY(ClickAt(icon, 3));
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr,
-                                 Patience);
+        QVERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QAction* open = menu->actions().value(0);
         QTRY_VERIFY_WITH_TIMEOUT(!menu->actionGeometry(open).isEmpty(), Patience);
@@ -122,7 +136,7 @@ private:
 
 private slots:
     void initTestCase() {
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
         QVERIFY(folder.isValid());
         registry.StoreText("SC", folder.filePath("capture.bmp").toStdString());
         registry.StoreText("IF", folder.filePath("screen.gif").toStdString());
@@ -132,6 +146,9 @@ private slots:
         registry.StoreNumber("PA", 300);
         registry.StoreNumber("SF", 0);
         registry.StoreNumber("SCI", 5);
+        // The notice of the first hide has been shown before: its balloon, with no notification
+        // service in the session, would sit over the icon that the rounds click.
+        registry.StoreText("TN", "TRUE");
         WriteCapture();
         connect(&host, &QTimer::timeout, this, &MainDlgStressXTest::WriteCapture);
         host.start(1000);
@@ -158,6 +175,12 @@ private slots:
 
             QVERIFY(XdoTool({"windowminimize", "--sync", QString::number(dialog->winId())}));
             OpenFromTheMenu(round % 4 == 0);
+            // A failure in a helper returns only from the helper; the checks below would then
+            // not wait (QTRY gives up at once after a failure) and tell of a routine that did
+            // not stop.
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             QVERIFY(XdoTool({"mousemove", "1", "1"}));
 
             messages.answers = {MessageAnswer::Yes};

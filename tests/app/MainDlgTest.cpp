@@ -9,11 +9,15 @@
 #include "FtpTestServer.h"
 #include "MainDlgFixture.h"
 #include "MemorySecretStore.h"
+#include "Menus.h"
 #include "QtTextControl.h"
+#include "ScopedEnvironment.h"
 #include "SelectWindowDlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -21,7 +25,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -35,13 +43,14 @@ constexpr const char* StoppingExitQuestion =
     "yet. It is recommended that you wait till the routine has finished.\nDo you still want to "
     "exit the program?";
 constexpr const char* IntegerMessage = "Please enter an integer.";
+constexpr const char* SaveChangesQuestion = "Save the changes to the settings?";
 
 // Controls that Start disables and Stop enables, besides the three capture controls.
 const int settingControls[] = {
-    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile, IdAnimationDepth,
-    IdImageComment, IdAnimationComment, IdRate,           IdSpan,          IdFrameDelay,
-    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,      IdFtpPassword,
-    IdUploadList,   IdDisconnect,       IdStart};
+    IdCaptureFile,  IdImageFile,        IdImageDepth,     IdAnimationFile,  IdAnimationDepth,
+    IdImageComment, IdAnimationComment, IdRate,           IdSpan,           IdFrameDelay,
+    IdSkipMinutes,  IdCaptureEnabled,   IdRemoteLocation, IdFtpLogin,       IdFtpPassword,
+    IdUploadList,   IdDisconnect,       IdStart,          IdChangedPartOnly};
 const int captureControls[] = {IdCaptureInterval, IdActivateWindow, IdBeep};
 const int modeControls[] = {IdActiveMode, IdPassiveMode, IdAutoStart, IdViaTempFile};
 
@@ -99,6 +108,8 @@ const std::vector<ExchangeField>& ExchangeOrder() {
          [](const CMainDlg& d) { return Number(d.Settings().ftpMode); }},
         {IdViaTempFile, Field::Check, 0,
          [](const CMainDlg& d) { return Number(d.Settings().uploadViaTempFile); }},
+        {IdChangedPartOnly, Field::Check, 0,
+         [](const CMainDlg& d) { return Number(d.Settings().changedPartOnly); }},
     };
     return fields;
 }
@@ -179,7 +190,7 @@ private:
     // A colour-depth list as the settings store and Start see it.
     ListBoxControl DepthList(int id) const {
         ListBoxControl list;
-        list.Attach(*Control<QListWidget>(id));
+        list.Attach(*Control<QComboBox>(id));
         return list;
     }
 
@@ -267,15 +278,17 @@ private slots:
                                  "5 (32 colors)",  "6 (64 colors)", "7 (128 colors)",
                                  "8 (256 colors)", "auto-detect"};
         for (int id : {IdImageDepth, IdAnimationDepth}) {
-            auto* list = Control<QListWidget>(id);
+            auto* list = Control<QComboBox>(id);
             QStringList entries;
             for (int i = 0; i < list->count(); ++i) {
-                entries << list->item(i)->text();
+                entries << list->itemText(i);
             }
             QCOMPARE(entries, depths);
         }
         QCOMPARE(DepthList(IdImageDepth).GetCurSel(), 3);
         QCOMPARE(DepthList(IdAnimationDepth).GetCurSel(), 7);
+        // A drop-down list shows the chosen entry whole.
+        QCOMPARE(Control<QComboBox>(IdImageDepth)->currentText(), QStringLiteral("5 (32 colors)"));
     }
 
     void aStoredDepthOutsideTheListLeavesNoSelection() {
@@ -506,7 +519,7 @@ private slots:
         QCOMPARE(dialog->Job().activateBeforeCapture, 0);
         QCOMPARE(dialog->Job().beepBeforeCapture, 1);
         QCOMPARE(dialog->Job().targetWindow, WindowHandle{0});
-        QVERIFY(dialog->Job().uploadList == &dialog->UploadList());
+        QVERIFY(dialog->Job().uploadList == UploadListLines(dialog->UploadList()));
         QVERIFY(dialog->Job().statusLog == &dialog->StatusLog());
         VerifySettingControls(false, false);
         // No notification area here: the dialog stays minimised on the taskbar.
@@ -653,6 +666,9 @@ private slots:
         QFETCH(QString, summary);
         FtpTestServer server;
         QVERIFY(server.Started());
+        // The test's lines are kept on disk as well.
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         registry->StoreText("LG", "nobody");
         Open();
         Type(IdRemoteLocation, QString::fromStdString(server.Address()));
@@ -667,11 +683,20 @@ private slots:
         QCOMPARE(QString::fromStdString(messages.shown.front()), summary);
         QVERIFY(Control<QPushButton>(IdTest)->isEnabled());
         QVERIFY(Control<QPushButton>(IdStart)->isEnabled());
+        // The editor shows the log's text within moments.
+        const QString connected = QString::fromStdString("ZIDUREZ: Connected to FTP server " +
+                                                         server.Address() + " in passive mode.");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Control<QPlainTextEdit>(IdStatusLog)->toPlainText().startsWith(connected), 20000);
         const QString log = Control<QPlainTextEdit>(IdStatusLog)->toPlainText();
-        QVERIFY2(log.startsWith(QString::fromStdString("ZIDUREZ: Connected to FTP server " +
-                                                       server.Address() + " in passive mode.")),
-                 qPrintable(log));
         QVERIFY(!log.contains("secret"));
+        QFile kept(state.filePath("Vellicor/status.log"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY2(kept.readAll().contains(
+                     ("ZIDUREZ: Connected to FTP server " + server.Address() + " in passive mode.")
+                         .c_str()),
+                 "the connection test's lines in the status log file");
+        qunsetenv("XDG_STATE_HOME");
         QCOMPARE(registry->Text("LG"), std::string("nobody"));
         QCOMPARE(dialog->Settings().ftpLogin, std::string("nobody"));
     }
@@ -706,7 +731,12 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, question);
         Open();
-        Type(IdCaptureFile, "/tmp/saved.bmp");
+        // Closed with changes while idle, the dialog asks whether to save them instead (see
+        // leavingWithChangesAsksToSave).
+        const bool closedIdle = how == "close";
+        const QString saved = closedIdle ? Control<QLineEdit>(IdCaptureFile)->text()
+                                         : QStringLiteral("/tmp/saved.bmp");
+        Type(IdCaptureFile, saved);
         dialog->Job().routineState = state;
         const auto exit = [&] {
             if (how == "button") {
@@ -735,7 +765,7 @@ private slots:
         QCOMPARE(messages.shown, asked);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(registry->Text("SC"), std::string("/tmp/saved.bmp"));
+        QCOMPARE(registry->Text("SC"), saved.toStdString());
     }
 
     void exitWithLettersInANumberSavesWhatWasReadAndStaysOpen() {
@@ -752,17 +782,176 @@ private slots:
         QCOMPARE(registry->Text("IC"), std::string(""));
     }
 
-    void escapeEndsWithoutQuestionOrSaving() {
+    // Nothing changed: Escape ends the dialog without a question and without saving.
+    void escapeWithoutChangesEndsWithoutQuestionOrSaving() {
         StoreValidSettings();
         Open();
         Type(IdCaptureFile, "/tmp/other.bmp");
+        Type(IdCaptureFile, "/tmp/capture.bmp");
         const std::size_t valuesBefore = registry->values.size();
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QVERIFY(messages.shown.empty());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(registry->values.size(), valuesBefore);
-        QCOMPARE(registry->Text("SC"), std::string("/tmp/capture.bmp"));
+    }
+
+    // Changed fields: Escape, or the window manager's close, asks whether to save them. Save
+    // saves as Exit does once Start's checks pass, Discard leaves them, Cancel stays.
+    void leavingWithChangesAsksToSave_data() {
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<QString>("captureFile");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("result"); // -1: the dialog stays open
+        QTest::addColumn<QString>("storedCapture");
+        const QStringList question{SaveChangesQuestion};
+        QTest::newRow("Escape, Save") << false << "/tmp/new.bmp" << MessageAnswer::Save << question
+                                      << int(QDialog::Accepted) << "/tmp/new.bmp";
+        QTest::newRow("Escape, Discard")
+            << false << "/tmp/new.bmp" << MessageAnswer::Discard << question
+            << int(QDialog::Rejected) << "/tmp/capture.bmp";
+        QTest::newRow("Escape, Cancel") << false << "/tmp/new.bmp" << MessageAnswer::Cancel
+                                        << question << -1 << "/tmp/capture.bmp";
+        QTest::newRow("close, Save") << true << "/tmp/new.bmp" << MessageAnswer::Save << question
+                                     << int(QDialog::Accepted) << "/tmp/new.bmp";
+        QTest::newRow("close, Cancel") << true << "/tmp/new.bmp" << MessageAnswer::Cancel
+                                       << question << -1 << "/tmp/capture.bmp";
+        QTest::newRow("Save refused by Start's checks")
+            << false << "" << MessageAnswer::Save
+            << QStringList{SaveChangesQuestion, "No screen capture filename entered."} << -1
+            << "/tmp/capture.bmp";
+        QTest::newRow("Save with letters in a number")
+            << false << "/tmp/new.bmp" << MessageAnswer::Save
+            << QStringList{SaveChangesQuestion, IntegerMessage} << -1 << "/tmp/capture.bmp";
+    }
+
+    void leavingWithChangesAsksToSave() {
+        QFETCH(bool, close);
+        QFETCH(QString, captureFile);
+        QFETCH(MessageAnswer, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(int, result);
+        QFETCH(QString, storedCapture);
+        StoreValidSettings();
+        Open();
+        Type(IdCaptureFile, captureFile);
+        if (QString(QTest::currentDataTag()).contains("letters")) {
+            Type(IdSpan, "abc");
+        }
+        messages.answers = {answer};
+        if (close) {
+            dialog->close();
+        } else {
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        }
+        QStringList texts;
+        for (const std::string& text : messages.shown) {
+            texts << QString::fromStdString(text);
+        }
+        QCOMPARE(texts, shown);
+        QCOMPARE(dialog->isVisible(), result == -1);
+        if (result != -1) {
+            QCOMPARE(dialog->result(), result);
+        }
+        QCOMPARE(QString::fromStdString(registry->Text("SC")), storedCapture);
+    }
+
+    // The icon's menu: Publish now is a request for the running routine only; Open status log
+    // says so when there is no log yet, and Stop asks as the button does.
+    void trayCommandsWithoutARunOrALog() {
+        QTemporaryDir state;
+        ScopedEnvironment stateHome("XDG_STATE_HOME", qPrintable(state.path()));
+        StoreValidSettings();
+        Open();
+        const auto command = [&](int id) {
+            CommandEvent event(id);
+            QCoreApplication::sendEvent(dialog.get(), &event);
+        };
+        command(CommandTrayPublishNow);
+        QVERIFY(!dialog->Job().publishNow);
+        command(CommandTrayOpenLog);
+        QCOMPARE(messages.shown,
+                 std::vector<std::string>{"There is no status log yet: " +
+                                          state.filePath("Vellicor/status.log").toStdString()});
+        command(CommandTrayStart);
+        WaitForRunState(RoutineRunning);
+        command(CommandTrayPublishNow);
+        QVERIFY(dialog->Job().publishNow);
+        messages.answers = {MessageAnswer::Yes};
+        command(CommandTrayStop);
+        QCOMPARE(messages.shown.back(),
+                 std::string("Are you sure you want to stop the export routine?"));
+        WaitForRunState(RoutineIdle);
+    }
+
+    // Made larger, the dialog gives the status log the room it gains, and only it and its
+    // group box change; the size is saved and comes back at the next start; never below the
+    // template's.
+    void theStatusLogTakesTheRoomOfALargerDialog() {
+        StoreValidSettings();
+        Open();
+        const QSize smallest = dialog->size();
+        const QSize grown(90, 100); // inside the offscreen screen
+        QCOMPARE(dialog->minimumSize(), smallest);
+        std::map<QWidget*, QRect> before;
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            before[child] = child->geometry();
+        }
+        auto* log = Control<QPlainTextEdit>(IdStatusLog);
+        const QRect logBefore = log->geometry();
+        dialog->resize(smallest + grown);
+        QCOMPARE(log->geometry(), logBefore.adjusted(0, 0, grown.width(), grown.height()));
+        int changed = 0;
+        for (const auto& [child, rect] : before) {
+            if (child->geometry() != rect) {
+                ++changed;
+                QVERIFY2(child == log || qobject_cast<QGroupBox*>(child) ||
+                             child->metaObject()->className() == QByteArray("QFrame") ||
+                             qobject_cast<QSizeGrip*>(child),
+                         child->metaObject()->className());
+            }
+        }
+        QCOMPARE(changed, 4); // the log, its group box, the separator, the size grip
+
+        messages.answers = {MessageAnswer::Yes};
+        Control<QPushButton>(IdExit)->click();
+        QVERIFY(!dialog->isVisible());
+        Open();
+        QCOMPARE(dialog->size(), smallest + grown);
+        QCOMPARE(Control<QPlainTextEdit>(IdStatusLog)->geometry(),
+                 logBefore.adjusted(0, 0, grown.width(), grown.height()));
+        dialog->resize(smallest - QSize(50, 50));
+        QCOMPARE(dialog->size(), smallest);
+    }
+
+    // A line longer than the log is wide wraps at its width rather than running out of sight.
+    void statusLogLinesWrapAtItsWidth() {
+        Open();
+        auto* log = Control<QPlainTextEdit>(IdStatusLog);
+        const std::string line(400, 'x');
+        dialog->StatusLog().SetText(line + "\r\n");
+        QTRY_VERIFY(log->document()->firstBlock().layout()->lineCount() > 1);
+        QVERIFY(!log->horizontalScrollBar()->isVisible());
+    }
+
+    // What was saved by Start is what the next Escape compares with; a depth chosen in its
+    // list and a changed upload list are changes too.
+    void changesCountFromTheLastSave() {
+        StoreValidSettings();
+        Open();
+        Type(IdCaptureFile, "/tmp/typed.bmp");
+        Start();
+        WaitForRunState(RoutineRunning);
+        QVERIFY(!dialog->FieldsChanged());
+        dialog->Job().routineState = RoutineStopRequested;
+        WaitForRunState(RoutineIdle);
+        DepthList(IdImageDepth).SetCurSel(2);
+        QVERIFY(dialog->FieldsChanged());
+        DepthList(IdImageDepth).SetCurSel(AutoDetectDepthIndex);
+        QVERIFY(!dialog->FieldsChanged());
+        Control<QPlainTextEdit>(IdUploadList)->setPlainText("/tmp/index.html");
+        QVERIFY(dialog->FieldsChanged());
     }
 
     // Escape while the routine runs is Exit: its question, and on Yes the settings saved.
@@ -955,22 +1144,44 @@ private slots:
         QCOMPARE(AutostartEntry::ExecArgument("/a b/$x%"), QStringLiteral("\"/a b/\\\\$x%%\""));
     }
 
-    void messageBoxCarriesTheApplicationTitle() {
+    // Every box is titled with the program's name, whatever the executable is called; each
+    // button answers as itself, and a box closed without one as its most cautious button.
+    void messageBoxCarriesTheProgramsTitle_data() {
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<int>("pressed"); // 0: closed by the window's close
+        QTest::addColumn<MessageAnswer>("answer");
+        const auto yesNo = MessageButtons::YesNo;
+        const auto saveDiscardCancel = MessageButtons::SaveDiscardCancel;
+        QTest::newRow("OK") << MessageButtons::Ok << int(QMessageBox::Ok) << MessageAnswer::Ok;
+        QTest::newRow("Yes") << yesNo << int(QMessageBox::Yes) << MessageAnswer::Yes;
+        QTest::newRow("No") << yesNo << int(QMessageBox::No) << MessageAnswer::No;
+        QTest::newRow("Save") << saveDiscardCancel << int(QMessageBox::Save) << MessageAnswer::Save;
+        QTest::newRow("Discard") << saveDiscardCancel << int(QMessageBox::Discard)
+                                 << MessageAnswer::Discard;
+        QTest::newRow("Cancel") << saveDiscardCancel << int(QMessageBox::Cancel)
+                                << MessageAnswer::Cancel;
+        QTest::newRow("Save question closed") << saveDiscardCancel << 0 << MessageAnswer::Cancel;
+    }
+
+    void messageBoxCarriesTheProgramsTitle() {
+        QFETCH(MessageButtons, buttons);
+        QFETCH(int, pressed);
+        QFETCH(MessageAnswer, answer);
         QWidget owner;
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
         WhenModal<QMessageBox>([&](QMessageBox& box) {
             title = box.windowTitle();
             icon = box.icon();
-            buttons = box.standardButtons();
-            box.button(QMessageBox::No)->click();
+            if (pressed == 0) {
+                box.close();
+            } else {
+                box.button(QMessageBox::StandardButton(pressed))->click();
+            }
         });
-        QCOMPARE(ApplicationMessageBox(owner, "Question?", MessageButtons::YesNo),
-                 MessageAnswer::No);
-        QCOMPARE(title, QCoreApplication::applicationName());
+        QCOMPARE(ApplicationMessageBox(owner, "Question?", buttons), answer);
+        QCOMPARE(title, QStringLiteral("Vellicor for Korvane"));
         QCOMPARE(icon, QMessageBox::Warning);
-        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
     }
 };
 

@@ -35,7 +35,7 @@ QImage Grab(const QRect& rect) {
 bool Managed(const QWidget& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-root", "_NET_CLIENT_LIST"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     const QString clients = QString::fromLocal8Bit(xprop.readAllStandardOutput());
     return clients.contains(QStringLiteral("0x%1").arg(window.winId(), 0, 16));
 }
@@ -44,7 +44,7 @@ bool Managed(const QWidget& window) {
 // sends it.
 bool KeyIn(const QWidget& window, const QString& key) {
     return XdoTool({"windowactivate", "--sync", QString::number(window.winId())}) &&
-           QTest::qWaitFor([&] { return window.isActiveWindow(); }, 10000) &&
+           QTest::qWaitFor([&] { return window.isActiveWindow(); }, 30000) &&
            XdoTool({"key", "--clearmodifiers", key});
 }
 
@@ -53,7 +53,7 @@ bool Iconic(const QWidget& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"),
                 {"-id", QString::number(window.winId()), "WM_STATE"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 
@@ -118,6 +118,7 @@ private:
     MessageScript messages;
     FakeRoutine routine;
     std::unique_ptr<CMainDlg> dialog;
+    QTemporaryDir files;
 
     void Open(bool waitForExposure = true, bool realBoxes = false) {
         MessageBoxFunction scripted = [this](QWidget&, const std::string& text,
@@ -130,10 +131,15 @@ private:
         QVERIFY(!waitForExposure || QTest::qWaitForWindowExposed(dialog.get()));
     }
 
-    void StoreSettings() {
-        registry->StoreText("SC", "/home/korvane/capture/screen.bmp");
-        registry->StoreText("IF", "/var/www/html/screen.gif");
-        registry->StoreText("AF", "/var/www/html/animation.gif");
+    // With `asShown`, the files of the screenshot; otherwise in a folder that exists, as Start
+    // asks of folders outside the home.
+    void StoreSettings(bool asShown = false) {
+        registry->StoreText("SC", asShown ? "/home/korvane/capture/screen.bmp"
+                                          : files.filePath("screen.bmp").toStdString());
+        registry->StoreText("IF", asShown ? "/var/www/html/screen.gif"
+                                          : files.filePath("screen.gif").toStdString());
+        registry->StoreText("AF", asShown ? "/var/www/html/animation.gif"
+                                          : files.filePath("animation.gif").toStdString());
         registry->StoreText("IC", "Korvane screen");
         registry->StoreText("AC", "Last two hours");
         registry->StoreText("RM", "ftp.example.test/pub/screen");
@@ -180,7 +186,7 @@ private:
 
 private slots:
     void initTestCase() {
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
     }
 
     void init() {
@@ -202,7 +208,7 @@ private slots:
 
     // The dialog as a user sees it, frame included, for a person to look at.
     void screenshot() {
-        StoreSettings();
+        StoreSettings(true);
         registry->StoreText("ISC", "TRUE");
         Open();
         dialog->StatusLog().SetText(
@@ -272,6 +278,8 @@ private slots:
     // picture shows, the third one notifies; a success puts the picture back and notifies.
     void failedUpdatesShowOnTheIconAndNotifyOncePerSeries() {
         StoreSettings();
+        // The notice of the first hide has been shown before.
+        registry->StoreText("TN", "TRUE");
         Open();
         BalloonCounter balloons;
         FindControl<QPushButton>(*dialog, IdStart)->click();
@@ -424,8 +432,9 @@ private slots:
         QVERIFY(ClickAt(icon, 3));
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QTRY_VERIFY(!menu->actionGeometry(menu->actions()[1]).isEmpty());
-        QVERIFY(ClickAt(menu->mapToGlobal(menu->actionGeometry(menu->actions()[1]).center()), 1));
+        QAction* exit = menu->actions().back();
+        QTRY_VERIFY(!menu->actionGeometry(exit).isEmpty());
+        QVERIFY(ClickAt(menu->mapToGlobal(menu->actionGeometry(exit).center()), 1));
         QTRY_VERIFY(answered);
         QVERIFY(!dialog->isVisible());
         QVERIFY(ClickAt(icon, 1, 2));

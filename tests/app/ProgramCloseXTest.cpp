@@ -16,14 +16,20 @@ namespace {
 
 constexpr int Patience = 30000;
 const QString MainTitle = QStringLiteral("Vellicor for Korvane");
-// The message boxes carry the executable's file name as their caption.
-const QString BoxTitle = QStringLiteral("vellicor");
 
-// The visible window of `pid` titled `title`; empty while there is none.
-QString VisibleWindow(qint64 pid, const QString& title) {
-    return Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
-                    "^" + QRegularExpression::escape(title) + "$"})
-        .section('\n', 0, 0);
+// The visible window of `pid` titled `title` other than `besides`; empty while there is none.
+// The message boxes carry the main window's title as theirs.
+QString VisibleWindow(qint64 pid, const QString& title, const QString& besides = {}) {
+    const QStringList windows =
+        Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                 "^" + QRegularExpression::escape(title) + "$"})
+            .split('\n', Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        if (window != besides) {
+            return window;
+        }
+    }
+    return {};
 }
 
 QString ActiveWindow() {
@@ -102,12 +108,13 @@ private:
         QCOMPARE(program.exitCode(), 0);
     }
 
-    // Answers the question that is open with its default button, Yes.
-    void AnswerYes() {
+    // Answers the question that is open over `dialog` with its default button, Yes.
+    void AnswerYes(const QString& dialog) {
         QString box;
-        QTRY_VERIFY_WITH_TIMEOUT(!(box = VisibleWindow(program.processId(), BoxTitle)).isEmpty() ||
-                                     program.state() == QProcess::NotRunning,
-                                 Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(box = VisibleWindow(program.processId(), MainTitle, dialog)).isEmpty() ||
+                program.state() == QProcess::NotRunning,
+            Patience);
         QVERIFY2(!box.isEmpty(), "the program ended without a question");
         Xdotool({"windowactivate", "--sync", box});
         QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), box, Patience);
@@ -140,9 +147,9 @@ private slots:
             ExpectEndedWithStatus0();
             QVERIFY(!Saved());
 
-            StartProgram();
+            const QString second = StartProgram();
             QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/wmctrl"), {"-c", MainTitle}), 0);
-            AnswerYes();
+            AnswerYes(second);
             ExpectEndedWithStatus0();
             QVERIFY2(Saved(), qPrintable(QStringLiteral("round %1").arg(round)));
             if (QTest::currentTestFailed()) {
@@ -193,7 +200,7 @@ private slots:
         Xdotool({"windowactivate", "--sync", dialog});
         QTRY_COMPARE_WITH_TIMEOUT(ActiveWindow(), dialog, Patience);
         Xdotool({"key", "--clearmodifiers", "Escape"});
-        AnswerYes();
+        AnswerYes(dialog);
         ExpectEndedWithStatus0();
         QVERIFY(Saved());
     }

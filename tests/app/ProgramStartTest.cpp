@@ -46,7 +46,7 @@ QStringList VisibleDialogs() {
 bool WindowIsMinimised(const QString& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", window, "WM_STATE"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 
@@ -80,6 +80,11 @@ private slots:
         environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
         environment.insert("XDG_RUNTIME_DIR", folder.filePath("run"));
         environment.insert("XDG_PICTURES_DIR", folder.filePath("pictures"));
+        // The first-run values made here are the program's own.
+        qputenv("XDG_PICTURES_DIR", folder.filePath("pictures").toLocal8Bit());
+        // The first-run folders lie in this home, the status log file in its state folder.
+        environment.insert("HOME", folder.path());
+        environment.insert("XDG_STATE_HOME", folder.filePath("state"));
     }
 
     void cleanup() {
@@ -130,6 +135,7 @@ private slots:
         settings.imageFile = folder.filePath("out/screen.gif").toStdString();
         settings.animationFile = folder.filePath("out/animation.gif").toStdString();
         settings.skipMinutes = 0;
+        settings.captureEnabled = 0; // a host program writes the capture
         settings.remoteLocation = server.Address() + "/pub";
         settings.ftpLogin = "writer";
         settings.ftpPassword = "secret";
@@ -138,6 +144,14 @@ private slots:
         WithoutDisplay();
         QProcess& run = Run({"--headless"});
         QTRY_VERIFY_WITH_TIMEOUT(Collected(run).contains("Waiting for update"), Timeout);
+        // A second copy of the user's would publish through the same temporary name.
+        QProcess& second = Run({"--headless"});
+        QVERIFY(second.waitForFinished(Timeout));
+        QCOMPARE(second.exitCode(), 2);
+        QCOMPARE(second.readAllStandardError(),
+                 QByteArray("The export routine is already running in another copy of Vellicor "
+                            "(process ") +
+                     QByteArray::number(run.processId()) + ").\n");
         for (int frame = 1; frame <= 3; ++frame) {
             WriteCapture(folder.filePath("capture.bmp"), frame);
             QTRY_COMPARE_WITH_TIMEOUT(GifImageCount(remote + "/animation.gif"),
@@ -159,6 +173,16 @@ private slots:
         QVERIFY2(log.endsWith("Export routine aborted by user.\n"), qPrintable(log));
         QVERIFY(!log.contains('\r'));
         QVERIFY(!log.contains("secret"));
+
+        // The status log file tells this run of the program from others.
+        QFile kept(folder.filePath("state/Vellicor/status.log"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(kept.readAll()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        QVERIFY2(lines.front().endsWith(" Vellicor for Korvane 1.6.1 started."),
+                 qPrintable(lines.front()));
+        QVERIFY2(lines.back().endsWith(" Vellicor for Korvane 1.6.1 ended."),
+                 qPrintable(lines.back()));
     }
 
     void headlessRunRefusesWhatStartRefusesWithStatus2() {
@@ -171,6 +195,9 @@ private slots:
              "Please enter a rate between 1 and 360 min/sec.\n"},
             {[](MainDlgSettings& s) { s.captureFile.clear(); },
              "No screen capture filename entered.\n"},
+            {[](MainDlgSettings& s) { s.imageFile = "/nonexistent-vellicor/screen.gif"; },
+             "The folder /nonexistent-vellicor of the image does not exist.\nPlease create it, "
+             "or choose a folder inside your home folder.\n"},
             {[](MainDlgSettings& s) { s.captureEnabled = 1; },
              "The screen capture needs a display, and none could be opened.\n"},
             {[](MainDlgSettings& s) {
@@ -201,6 +228,44 @@ private slots:
         }
     }
 
+    // Too much to hold: an upload list over 1 MiB, and a settings file over 1.5 MiB, which is
+    // then neither read nor touched.
+    void headlessRunRefusesAListOver1MiBAndASettingsFileOver1Point5MiB() {
+        WithoutDisplay();
+        std::string list;
+        for (int line = 0; line < 1200; ++line) {
+            list += "/srv/www/" + std::string(990, 'a') + ".gif\r\n";
+        }
+        file.Save(SettingsStore::FirstRunSettings(), nullptr, list);
+        QProcess& refusedList = Run({"--headless"});
+        QVERIFY(refusedList.waitForFinished(Timeout));
+        QCOMPARE(refusedList.exitCode(), 2);
+        QCOMPARE(refusedList.readAllStandardError(),
+                 QByteArray(SettingsStore::UploadListTooLargeMessage) + "\n");
+
+        const QString path = QtRegistryKeyFactory::SettingsFilePath();
+        {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            large.write("[General]\nSC=/kept.bmp\nIC=" + QByteArray(2 * 1024 * 1024, 'x') + "\n");
+        }
+        const QByteArray before = [&] {
+            QFile large(path);
+            return large.open(QIODevice::ReadOnly) ? large.readAll() : QByteArray();
+        }();
+        QProcess& refusedFile = Run({"--headless"});
+        QVERIFY(refusedFile.waitForFinished(Timeout));
+        QCOMPARE(refusedFile.exitCode(), 2);
+        QCOMPARE(refusedFile.readAllStandardError(),
+                 "The settings could not be read from " + path.toUtf8() +
+                     ": it is larger than 1.5 MiB, more than any settings this program writes, "
+                     "and is left as it is.\nNo screen capture filename entered.\n");
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY(after.readAll() == before);
+        QVERIFY(after.remove());
+    }
+
     void secondCopyBringsTheFirstOutOfTheTrayAndEnds() {
         QProcess& first = Run({"--minimized"});
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconShown(), Timeout);
@@ -213,6 +278,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(VisibleDialogs().size(), 1, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!TrayIconShown(), Timeout);
         QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    // Without a runtime folder the copies meet in a private one under the state folder, never
+    // in a folder another user could have made (Qt's /tmp/runtime-<user>) or the root folder.
+    void withoutARuntimeFolderTheSecondCopyStillFindsTheFirst() {
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("XDG_STATE_HOME", folder.filePath("state"));
+        Run({});
+        QTRY_COMPARE_WITH_TIMEOUT(VisibleDialogs().size(), 1, Timeout);
+        const QString runtime = folder.filePath("state/Vellicor/runtime");
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(runtime).entryList({"vellicor-*"}, QDir::System).isEmpty(),
+                                 Timeout);
+        QCOMPARE(QFileInfo(runtime).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+
+        QProcess& second = Run({});
+        QVERIFY(second.waitForFinished(Timeout));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(VisibleDialogs().size(), 1);
     }
 
     void secondCopyRaisesAFirstHiddenBehindAnotherWindow() {

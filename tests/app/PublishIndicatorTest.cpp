@@ -140,6 +140,44 @@ private slots:
         QCOMPARE(f.icon.Warning(), false);
     }
 
+    // The first minute after now that the interval divides, across the hour.
+    void nextOwnCaptureIsTheFirstDueMinuteAfterNow_data() {
+        QTest::addColumn<int>("secondsAfterFirstOutcome");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("inside a span") << 0 << 5 << "13:55";             // from 13:50:02
+        QTest::newRow("in a due minute") << 5 * 60 - 2 << 5 << "14:00";  // from 13:55:00
+        QTest::newRow("across the hour") << 8 * 60 + 28 << 5 << "14:00"; // from 13:58:30
+        QTest::newRow("every minute") << 0 << 1 << "13:51";
+        QTest::newRow("once an hour") << 0 << 60 << "14:00";
+        QTest::newRow("a quarter") << 0 << 15 << "14:00";
+    }
+
+    void nextOwnCaptureIsTheFirstDueMinuteAfterNow() {
+        QFETCH(int, secondsAfterFirstOutcome);
+        QFETCH(int, interval);
+        QFETCH(QString, next);
+        const std::int64_t due =
+            NextOwnCapture(FirstOutcome + secondsAfterFirstOutcome, interval, Utc);
+        QCOMPARE(due % 60, 0);
+        QCOMPARE(MinuteText(due, Utc), next);
+    }
+
+    // While a run with own capture waits, the tip adds when the next capture comes, and
+    // follows it as the minutes pass.
+    void theTipNamesTheNextCapture() {
+        Fixture f;
+        std::optional<std::int64_t> next = FirstOutcome + 4 * 60 + 58; // 13:55:00
+        f.indicator.SetNextCapture([&next] { return next; });
+        f.Report("S");
+        f.indicator.Attach(f.icon);
+        QCOMPARE(f.icon.Tip(), Tip + "last published 13:50:02, next capture 13:55");
+        next = *next + 5 * 60;
+        QTRY_COMPARE(f.icon.Tip(), Tip + "last published 13:50:02, next capture 14:00");
+        next.reset();
+        QTRY_COMPARE(f.icon.Tip(), Tip + "last published 13:50:02");
+    }
+
     void outcomesReportedFromAnotherThread() {
         Fixture f;
         f.indicator.Attach(f.icon);

@@ -6,6 +6,7 @@
 #include "FakeDesktopSession.h"
 #include "MainDlgFixture.h"
 #include "MemoryTextControl.h"
+#include "SettingsStore.h"
 #include "StartChecks.h"
 
 #include <QElapsedTimer>
@@ -47,6 +48,7 @@ public:
         return !readFails;
     }
     MainDlgSettings& Fields() override { return fields; }
+    const TextControl& UploadList() override { return uploadList; }
     void SaveSettings() override { steps.push_back("save"); }
     void EnableRunControls(bool enable) override {
         steps.push_back(enable ? "controls on" : "controls off");
@@ -78,6 +80,22 @@ MainDlgSettings ValidSettings() {
 
 using Steps = std::vector<std::string>;
 
+// The routine's lock as another copy of the program may hold it.
+struct FakeRoutineLock : RoutineLock {
+    bool Acquire(std::int64_t& holder) override {
+        if (otherCopy != 0) {
+            holder = otherCopy;
+            return false;
+        }
+        held = true;
+        return true;
+    }
+    void Release() override { held = false; }
+
+    std::int64_t otherCopy = 0; // its process, 0 where there is none
+    std::atomic<bool> held{false};
+};
+
 } // namespace
 
 class RunControlTest : public QObject {
@@ -87,9 +105,10 @@ private:
     RecordingDialog dialog;
     FakeRoutine routine;
     FakeDesktopSession session;
+    FakeRoutineLock lock;
     std::unique_ptr<RunControl> run;
 
-    void Make() { run = std::make_unique<RunControl>(dialog, routine.Function(), session); }
+    void Make() { run = std::make_unique<RunControl>(dialog, routine.Function(), session, &lock); }
 
     void WaitForRunState(std::int32_t state) {
         QTRY_COMPARE(run->Job().routineState.load(), state);
@@ -109,6 +128,8 @@ private slots:
         routine.runs = 0;
         routine.holdAfterStop = false;
         session.canActivateWindows = true;
+        lock.otherCopy = 0;
+        lock.held = false;
         Make();
     }
 
@@ -181,6 +202,52 @@ private slots:
         // The job captures the whole screen; the setting stays as the user chose it.
         QCOMPARE(run->Job().activateBeforeCapture, 0);
         QCOMPARE(dialog.fields.activateBeforeCapture, wantsActivation ? 1 : 0);
+    }
+
+    // The list as stored: each line followed by "?", so a line of 1000 characters takes 1001.
+    void startRefusesAnUploadListLongerThan1MiB_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("1 047 lines, just within") << 1047 << true;
+        QTest::newRow("1 048 lines, just over") << 1048 << false;
+        QTest::newRow("2 MiB") << 2096 << false;
+    }
+
+    void startRefusesAnUploadListLongerThan1MiB() {
+        QFETCH(int, lines);
+        QFETCH(bool, started);
+        std::string list;
+        for (int line = 0; line < lines; ++line) {
+            list += std::string(1000, 'a') + "\r\n";
+        }
+        dialog.uploadList.SetText(list);
+        dialog.typed = ValidSettings();
+        run->Start();
+        QCOMPARE(run->Started(), started);
+        if (!started) {
+            QCOMPARE(dialog.steps, (Steps{"read", std::string("box: ") +
+                                                      SettingsStore::UploadListTooLargeMessage}));
+            return;
+        }
+        WaitForRunState(RoutineRunning);
+    }
+
+    void routineOfAnotherCopyKeepsStartFromRunningOne() {
+        lock.otherCopy = 4242;
+        dialog.typed = ValidSettings();
+        run->Start();
+        QCOMPARE(dialog.steps, (Steps{"read", "box: The export routine is already running in "
+                                              "another copy of Vellicor (process 4242)."}));
+        QVERIFY(!run->Started());
+        QCOMPARE(routine.runs.load(), 0);
+    }
+
+    void lockIsHeldWhileTheRoutineRuns() {
+        StartRunning();
+        QVERIFY(lock.held);
+        run->Job().routineState = RoutineStopRequested;
+        QTRY_VERIFY(!run->WorkerRunning());
+        QVERIFY(!lock.held);
     }
 
     void stopAsksByTheRoutinesState_data() {

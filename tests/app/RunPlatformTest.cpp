@@ -60,17 +60,15 @@ TEST(RunPlatform, ACapturingRunGetsTheDesktopOpenedOnItsBehalf) {
     EXPECT_EQ(platform.CaptureDesktop(), run.opened);
     EXPECT_EQ(platform.Platform().desktop, run.opened);
 
-    // The desktop's waits end with the run, and what it reports reaches the run's log.
+    // The desktop's waits end with the run, and what it reports is the reason of the own
+    // capture's failure line.
     const DesktopRun* desktopRun = run.session.openedFor.front();
     ASSERT_NE(desktopRun, nullptr);
     EXPECT_FALSE(desktopRun->stopRequested());
     run.job.routineState = RoutineStopRequested;
     EXPECT_TRUE(desktopRun->stopRequested());
-    run.statusLog.SetText("Capturing the screen...\r\n");
     desktopRun->report("The desktop refused the screenshot.\r\n");
-    EXPECT_NE(run.statusLog.GetText().find("The desktop refused the screenshot."),
-              std::string::npos)
-        << run.statusLog.GetText();
+    EXPECT_EQ(run.job.screenCopyFailure, "the desktop refused the screenshot");
 }
 
 TEST(RunPlatform, ACapturingRunWithoutADisplayHasNoDesktop) {

@@ -18,12 +18,14 @@ struct SettingsFileFixture {
         return folder.isValid();
     }
 
-    // Stores `settings` as Exit stores them, both colour depths "auto-detect" and no upload
-    // list; the password goes to `secrets`, or scrambled into the file without one.
-    void Save(MainDlgSettings settings, SecretStore* secrets = nullptr) {
+    // Stores `settings` as Exit stores them, both colour depths "auto-detect" and the upload
+    // list's lines; the password goes to `secrets`, or scrambled into the file without one.
+    void Save(MainDlgSettings settings, SecretStore* secrets = nullptr,
+              const std::string& uploadList = {}) {
         AutoDetect image;
         AutoDetect animation;
         MemoryTextControl upload;
+        upload.SetText(uploadList);
         SettingsStore(
             registry, settings, [](const std::string& text) { qWarning("%s", text.c_str()); },
             secrets)

@@ -38,21 +38,38 @@ private slots:
         QVERIFY(owner.trayIcon.RemoveIcon());
     }
 
-    void rightButtonShowsOpenInBoldAndExit() {
+    // The owner sets the items before the menu shows (here: Stop in place of Start, Publish
+    // now disabled); "Open" is the default item.
+    void rightButtonShowsTheMenuAsItsOwnerSetsIt() {
         TrayOwner owner;
         owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId);
         owner.trayIcon.AttachMenu(MenuTray);
+        int updates = 0;
+        owner.trayIcon.OnMenuShowing([&] {
+            ++updates;
+            owner.trayIcon.SetMenuItem(CommandTrayStart, false, true);
+            owner.trayIcon.SetMenuItem(CommandTrayPublishNow, true, false);
+        });
         owner.trayIcon.HandleNotify(TrayIconId, MouseRightButtonDown);
         QMenu* popup = OpenPopupMenu();
         QVERIFY(popup != nullptr);
-        const QList<QAction*> items = popup->actions();
-        QCOMPARE(items.size(), 2);
-        QCOMPARE(items[0]->text(), QStringLiteral("Open"));
-        QCOMPARE(items[1]->text(), QStringLiteral("Exit"));
-        QCOMPARE(popup->defaultAction(), items[0]);
+        QVERIFY(updates >= 1);
+        QStringList shown;
+        QStringList enabled;
+        for (const QAction* item : popup->actions()) {
+            if (item->isVisible()) {
+                shown << item->text();
+            }
+            if (item->isVisible() && item->isEnabled()) {
+                enabled << item->text();
+            }
+        }
+        QCOMPARE(shown, (QStringList{"Open", "Stop", "Publish now", "Open status log", "Exit"}));
+        QCOMPARE(enabled, (QStringList{"Open", "Stop", "Open status log", "Exit"}));
+        QCOMPARE(popup->defaultAction()->text(), QStringLiteral("Open"));
         QVERIFY(owner.commands.empty());
 
-        items[1]->trigger();
+        popup->actions().back()->trigger();
         popup->close();
         // The choice is posted: the owner sees it once the event loop runs.
         QVERIFY(owner.commands.empty());

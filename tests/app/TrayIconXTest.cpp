@@ -35,7 +35,7 @@ class TrayIconXTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 30000);
     }
 
     void iconShowsThePictureOfTheRunState() {
@@ -98,7 +98,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(OpenPopupMenu() != nullptr, Patience);
             QMenu* popup = OpenPopupMenu();
             QCOMPARE(popup->defaultAction()->text(), QStringLiteral("Open"));
-            QAction* item = popup->actions().value(command == CommandTrayOpen ? 0 : 1);
+            QAction* item = nullptr;
+            for (QAction* action : popup->actions()) {
+                item = action->data().toInt() == command ? action : item;
+            }
+            QVERIFY(item != nullptr);
             QTRY_VERIFY_WITH_TIMEOUT(!popup->actionGeometry(item).isEmpty(), Patience);
             QVERIFY(ClickAt(popup->mapToGlobal(popup->actionGeometry(item).center()), 1));
             QTRY_COMPARE_WITH_TIMEOUT(owner.commands, std::vector<int>{command}, Patience);

@@ -105,7 +105,7 @@ private slots:
             Minimised();
             decided = tray->LastMinimise();
             bothBack =
-                QTest::qWaitFor([&] { return !window->isMinimized() && !box.isMinimized(); }, 5000);
+                QTest::qWaitFor([&] { return !window->isMinimized() && !box.isMinimized(); }, 30000);
             box.accept();
         });
         box.exec();

@@ -238,7 +238,7 @@ QString WindowNamed(const QString& title) {
 bool OnTaskbar(const QString& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-root", "_NET_CLIENT_LIST"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     const QString clients = QString::fromLocal8Bit(xprop.readAllStandardOutput()).section('#', 1);
     for (const QString& client : clients.split(',')) {
         if (client.trimmed().toULongLong(nullptr, 16) == window.toULongLong()) {
@@ -252,7 +252,7 @@ bool OnTaskbar(const QString& window) {
 bool WindowIsMinimised(const QString& window) {
     QProcess xprop;
     xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", window, "WM_STATE"});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(30000);
     return xprop.readAllStandardOutput().contains("window state: Iconic");
 }
 
@@ -323,11 +323,21 @@ QPoint ExitButtonOffset() {
     return FindControl<QPushButton>(probe, IdExit)->geometry().center();
 }
 
-// Answers the program's Yes/No question with its default button, Yes. Its caption is the
-// executable's file name.
-void AnswerYes(const QString& programName) {
+// Answers the program's Yes/No question over `dialog` with its default button, Yes. Its
+// caption is the main window's title, whatever the executable is called.
+void AnswerYes(const QString& dialog) {
     QString box;
-    QTRY_VERIFY_WITH_TIMEOUT(!(box = VisibleWindowNamed(programName)).isEmpty(), Timeout);
+    const auto question = [&dialog] {
+        const QStringList windows =
+            VisibleWindows({"--name", "^" + QRegularExpression::escape(MainTitle) + "$"});
+        for (const QString& window : windows) {
+            if (window != dialog) {
+                return window;
+            }
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!(box = question()).isEmpty(), Timeout);
     Xdotool({"windowactivate", "--sync", box});
     Xdotool({"key", "--clearmodifiers", "Return"});
 }
@@ -413,7 +423,7 @@ private slots:
         Xdotool({"windowactivate", "--sync", dialog});
         QTRY_VERIFY_WITH_TIMEOUT(!WindowIsMinimised(dialog), Timeout);
         Click(XWindowRect(dialog).topLeft() + ExitButtonOffset());
-        AnswerYes(programName);
+        AnswerYes(dialog);
         QVERIFY(program.waitForFinished(Timeout));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
@@ -465,7 +475,7 @@ private slots:
     void idleProgramLivesInTheTrayUntilItsMenuSaysExit() {
         WriteSettings(Settings("127.0.0.1:9/none"));
         const StoredSettings settings = ReadSettings();
-        // Under another file name the program is titled with that name.
+        // Under another file name the program's icon is found by that name.
         const QString programName = QStringLiteral("screen-publisher");
         const QString copy = folder.filePath(programName);
         QVERIFY(QFile::copy(QStringLiteral(VELLICOR_EXECUTABLE), copy));
@@ -484,10 +494,10 @@ private slots:
             Click(icon.center(), 3);
             QRect menu;
             QTRY_VERIFY_WITH_TIMEOUT(!(menu = PopupMenuRect(programName)).isNull(), Timeout);
-            // Two items, "Open" above "Exit".
-            Click(QPoint(menu.center().x(), menu.top() + menu.height() * (exit ? 3 : 1) / 4));
+            // Five items while idle, "Open" first and "Exit" last.
+            Click(QPoint(menu.center().x(), menu.top() + menu.height() * (exit ? 9 : 1) / 10));
             if (exit) {
-                AnswerYes(programName);
+                AnswerYes(dialog);
             } else {
                 QTRY_VERIFY_WITH_TIMEOUT(!(dialog = VisibleWindowNamed(MainTitle)).isEmpty(),
                                          Timeout);

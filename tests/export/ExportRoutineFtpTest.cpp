@@ -44,7 +44,7 @@ TEST(ExportRoutineFtp, UpdateIsWrittenAndUploadedByteForByte) {
     job.span = 60;
     job.frameDelay = 300;
     job.statusLog = &statusLog;
-    job.uploadList = &uploadList;
+    job.uploadList = UploadListLines(uploadList);
     job.routineState = RoutineStarting;
 
     std::thread worker([&job] {

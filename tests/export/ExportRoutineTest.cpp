@@ -7,6 +7,7 @@
 #include "FakeInternet.h"
 #include "MemoryTextControl.h"
 #include "PosixFileAccess.h"
+#include "ScopedEnvironment.h"
 #include "ScreenCapture.h"
 #include "TempFolder.h"
 #include "UpdateOutcomeSink.h"
@@ -99,7 +100,6 @@ struct RoutineRun {
     RoutineRun() : clock(Start) {
         job.captureFile = folder.File("capture.bmp");
         job.statusLog = &log;
-        job.uploadList = &uploadList;
         job.rate = 1;
         job.span = 60;
         job.frameDelay = 300;
@@ -133,6 +133,7 @@ struct RoutineRun {
                 RequestStop();
             }
         };
+        job.uploadList = UploadListLines(uploadList);
         job.routineState = RoutineStarting;
         EXPECT_EQ(ExportRoutine(&job, {clock, clock, clock, internet, &desktop}), 0);
         EXPECT_EQ(job.routineState, RoutineIdle);
@@ -240,8 +241,11 @@ TEST(ExportRoutine, RejectedBitmapLeavesTheReadersLineAndIsNotReadAgain) {
 
 TEST(ExportRoutine, FailedExportsAreNarratedAndNothingLeftToUploadMeansNoConnection) {
     RoutineRun run;
-    run.job.imageFile = run.folder.File("missing/screen.gif");
-    run.job.animationFile = run.folder.File("missing/movie.gif");
+    // The folder is outside the home: the run does not make it.
+    ScopedEnvironment home("HOME", run.folder.File("home").c_str());
+    const std::string missing = run.folder.File("missing");
+    run.job.imageFile = missing + "/screen.gif";
+    run.job.animationFile = missing + "/movie.gif";
     run.job.remoteLocation = "ftp.example.org";
     run.AfterPause(1, [&] { WriteCapture(run.job.captureFile, Stamped); });
     run.StopAfterPause(2);
@@ -249,25 +253,41 @@ TEST(ExportRoutine, FailedExportsAreNarratedAndNothingLeftToUploadMeansNoConnect
     run.Run();
 
     const std::string failed = "Creating GIF failed: An error occured while exporting ";
-    EXPECT_EQ(run.log.GetText(),
-              UpdateLine("14:05:09") + Colors3 + failed + run.job.imageFile + " (image). \r\n" +
-                  failed + run.job.animationFile + " (animation).\r\n" +
-                  "Updating animation failed. If the problem persists, try to delete the "
-                  "animation file.\r\n" +
-                  Aborted);
+    const std::string reason = ": the folder " + missing + " does not exist.\r\n";
+    // No animation file: no advice to delete it.
+    EXPECT_EQ(run.log.GetText(), UpdateLine("14:05:09") + Colors3 + failed + run.job.imageFile +
+                                     reason + failed + run.job.animationFile + reason +
+                                     "Updating animation failed.\r\n" + Aborted);
     EXPECT_EQ(run.internet.connections, 0);
 }
 
-TEST(ExportRoutine, WithBothNamesEmptyOnlyTheListIsUploadedReadAfreshAtEveryUpdate) {
+TEST(ExportRoutine, AnimationThatCannotBeUpdatedIsAdvisedToBeDeleted) {
+    RoutineRun run;
+    run.job.animationFile = run.folder.File("movie.gif");
+    WriteWholeFile(run.job.animationFile, "not a GIF file");
+    run.AfterPause(1, [&] { WriteCapture(run.job.captureFile, Stamped); });
+    run.StopAfterPause(2);
+
+    run.Run();
+
+    EXPECT_EQ(run.log.GetText(), UpdateLine("14:05:09") + Colors3 + run.job.animationFile +
+                                     " (animation) created.\r\n" +
+                                     "Updating animation failed. If the problem persists, try to "
+                                     "delete the animation file.\r\n" +
+                                     Aborted);
+}
+
+TEST(ExportRoutine, WithBothNamesEmptyOnlyTheListIsUploadedAsItStoodAtTheStart) {
     RoutineRun run;
     run.job.remoteLocation = "ftp.example.org";
     const std::string longLine(1500, 'b');
     run.uploadList.SetText("a.txt\r\n\r\n   \r\n" + longLine + "\r\nc.txt");
     run.AfterPause(1, [&] { WriteCapture(run.job.captureFile, Stamped); });
+    const std::vector<std::string> listed{"a.txt", "   ", longLine.substr(0, 1023), "c.txt"};
     run.AfterPause(3, [&] {
-        EXPECT_EQ(run.StoredPaths(),
-                  (std::vector<std::string>{"a.txt", "   ", longLine.substr(0, 1023), "c.txt"}));
+        EXPECT_EQ(run.StoredPaths(), listed);
         run.internet.stored.clear();
+        // The list was read at Start: an edit during the run changes nothing.
         run.uploadList.SetText("d.txt\r\n");
         WriteCapture(run.job.captureFile, Stamped + 60);
     });
@@ -275,7 +295,7 @@ TEST(ExportRoutine, WithBothNamesEmptyOnlyTheListIsUploadedReadAfreshAtEveryUpda
 
     run.Run();
 
-    EXPECT_EQ(run.StoredPaths(), std::vector<std::string>{"d.txt"});
+    EXPECT_EQ(run.StoredPaths(), listed);
     const auto lines = Lines(run.log.GetText());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], UpdateLine("14:05:09"));
@@ -535,6 +555,44 @@ TEST(ExportRoutine, OwnCaptureIsSeenByTheChangeDetectionOfTheSameCycle) {
     EXPECT_EQ(lines[0].rfind("----- Update of screen capture file detected: ", 0), 0u);
     EXPECT_EQ(lines[1], "Number of colours used in screen capture file: 1\r\n");
     EXPECT_EQ(lines[2], Aborted);
+}
+
+// "Publish now": the next poll updates at once, from the capture as it is, or from a fresh
+// own capture outside the due minutes; the request is taken once.
+TEST(ExportRoutine, PublishNowUpdatesAtTheNextPollFromTheCaptureAsItIsOrAFreshOne) {
+    for (const bool ownCapture : {false, true}) {
+        SCOPED_TRACE(ownCapture ? "own capture" : "capture by the host program");
+        RoutineRun run;
+        WriteCapture(run.job.captureFile, Stamped);
+        if (ownCapture) {
+            run.clock.milliseconds = Time(2026, 12, 22, 12, 1, 10) * std::int64_t{1000};
+            run.job.captureEnabled = 1;
+            run.job.captureInterval = 5;
+            run.desktop.screen.width = 2;
+            run.desktop.screen.height = 2;
+            run.desktop.screen.pixels = {0x102030, 0x102030, 0x102030, 0x102030};
+            run.desktop.screen.redMask = 0xFF0000;
+            run.desktop.screen.greenMask = 0x00FF00;
+            run.desktop.screen.blueMask = 0x0000FF;
+        }
+        run.AfterPause(2, [&] {
+            EXPECT_EQ(run.log.GetText(), Waiting);
+            run.job.publishNow = true;
+        });
+        run.StopAfterPause(6);
+
+        run.Run();
+
+        const auto lines = Lines(run.log.GetText());
+        ASSERT_EQ(lines.size(), 3u) << run.log.GetText();
+        EXPECT_EQ(lines[0].rfind("----- Update of screen capture file detected: ", 0), 0u);
+        EXPECT_EQ(lines[1],
+                  ownCapture ? "Number of colours used in screen capture file: 1\r\n" : Colors3);
+        EXPECT_EQ(lines[2], Aborted);
+        EXPECT_EQ(run.desktop.calls,
+                  ownCapture ? std::vector<std::string>{"copy"} : std::vector<std::string>{});
+        EXPECT_FALSE(run.job.publishNow);
+    }
 }
 
 } // namespace

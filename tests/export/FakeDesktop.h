@@ -12,6 +12,9 @@ public:
     bool CopyScreen(ScreenBitmap& copy) override {
         Record("copy");
         if (!screenReadable) {
+            if (whenUnreadable) {
+                whenUnreadable();
+            }
             return false;
         }
         copy = screen;
@@ -27,6 +30,8 @@ public:
 
     ScreenBitmap screen;
     bool screenReadable = true;
+    // Called when the screen is not read, as a desktop that tells the run why.
+    std::function<void()> whenUnreadable;
     std::vector<PaletteColor> palette;
     std::vector<WindowHandle> windows;
     std::function<long long()> stamp;

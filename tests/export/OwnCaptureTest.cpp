@@ -6,9 +6,12 @@
 #include "MemoryTextControl.h"
 #include "StatusLog.h"
 #include "TempFolder.h"
+#include "UpdateOutcomeSink.h"
 #include "WholeFiles.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -48,7 +51,7 @@ struct CaptureRun {
 
     // The calls made until the fake time reaches `end`, each with its time of day.
     std::vector<std::string> RunUntil(std::int64_t end) {
-        OwnCapture capture(job, clock, clock, desktop, log);
+        OwnCapture capture(job, clock, clock, withDesktop ? &desktop : nullptr, log);
         capture.Start();
         while (clock.Now() < end) {
             capture.Step();
@@ -66,8 +69,34 @@ struct CaptureRun {
     ExportJob job;
     FakeClock clock;
     FakeDesktop desktop;
+    bool withDesktop = true;
     MemoryTextControl control;
     StatusLog log;
+};
+
+// A file system of its own at a folder of the test's, mounted as `options` say; none where
+// this process may not mount one.
+class TestFileSystem {
+public:
+    explicit TestFileSystem(const char* options)
+        : mounted(mount("tmpfs", at.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0) {}
+    ~TestFileSystem() {
+        if (mounted) {
+            umount2(at.path.c_str(), MNT_DETACH);
+        }
+    }
+    TestFileSystem(const TestFileSystem&) = delete;
+    TestFileSystem& operator=(const TestFileSystem&) = delete;
+
+    TempFolder at;
+    const bool mounted;
+};
+
+struct FailureCounter : UpdateOutcomeSink {
+    void UpdateSucceeded(std::int64_t) override { ++succeeded; }
+    void UpdateFailed(std::int64_t) override { ++failed; }
+    int succeeded = 0;
+    int failed = 0;
 };
 
 TEST(OwnCapture, CapturesInTheFirstCycleOfEveryDueMinuteButNotInTheStartingOne) {
@@ -135,6 +164,89 @@ TEST(OwnCapture, MissingWindowTakesTheWaitingLineAndEveryDueMinuteTriesAgain) {
     EXPECT_EQ(run.control.GetText(),
               "Earlier line\r\n" + missing + missing + std::string(WaitingLine));
     EXPECT_TRUE(run.folder.Names().empty());
+}
+
+TEST(OwnCapture, CaptureThatWritesNoFileSaysWhyInPlaceOfTheWaitingLineAndCountsAsFailed) {
+    TestFileSystem readOnly("size=64k,ro");
+    TestFileSystem full("size=64k");
+    struct Case {
+        const char* what;
+        std::function<std::string(CaptureRun&)> setUp; // gives the reason
+        bool needsMount = false;
+    };
+    const Case cases[] = {
+        {"folder missing",
+         [](CaptureRun& run) {
+             run.job.captureFile = run.folder.File("missing/capture.bmp");
+             return "the folder " + run.folder.File("missing") + " does not exist";
+         }},
+        {"folder read-only",
+         [&](CaptureRun& run) {
+             run.job.captureFile = readOnly.at.File("capture.bmp");
+             return "the folder " + readOnly.at.path.string() + " is not writable";
+         },
+         true},
+        {"disk full",
+         [&](CaptureRun& run) {
+             // 160 kB of screen on a file system of 64 kB.
+             run.desktop.screen.width = run.desktop.screen.height = 200;
+             run.desktop.screen.pixels.assign(200 * 200, 0);
+             run.job.captureFile = full.at.File("capture.bmp");
+             return run.job.captureFile + " could not be written (No space left on device)";
+         },
+         true},
+        {"screen not read",
+         [](CaptureRun& run) {
+             run.desktop.screenReadable = false;
+             return std::string("the screen could not be read");
+         }},
+        {"the desktop's reason",
+         [](CaptureRun& run) {
+             run.desktop.screenReadable = false;
+             run.desktop.whenUnreadable = [&run] {
+                 DesktopRunOf(run.job).report("The desktop refused the screen capture.\r\n");
+             };
+             return std::string("the desktop refused the screen capture");
+         }},
+        {"no display",
+         [](CaptureRun& run) {
+             run.withDesktop = false;
+             return std::string("there is no display");
+         }},
+    };
+    for (const Case& c : cases) {
+        if (c.needsMount && !(readOnly.mounted && full.mounted)) {
+            std::printf("skipped \"%s\": this process may not mount a file system\n", c.what);
+            continue;
+        }
+        CaptureRun run(At(12, 0, 59));
+        FailureCounter outcomes;
+        run.job.captureInterval = 1;
+        run.job.updateOutcomes = &outcomes;
+        run.control.SetText("Earlier line\r\n" + std::string(WaitingLine));
+        const std::string reason = c.setUp(run);
+
+        run.RunUntil(At(12, 1, 30));
+
+        EXPECT_EQ(run.control.GetText(), "Earlier line\r\nScreen capture failed: " + reason +
+                                             ".\r\n" + std::string(WaitingLine))
+            << c.what;
+        EXPECT_EQ(outcomes.failed, 1) << c.what;
+        EXPECT_EQ(outcomes.succeeded, 0) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(run.job.captureFile)) << c.what;
+    }
+}
+
+TEST(OwnCapture, StopWhileTheDesktopIsAskedIsNoFailure) {
+    CaptureRun run(At(12, 0, 59));
+    FailureCounter outcomes;
+    run.job.captureInterval = 1;
+    run.job.updateOutcomes = &outcomes;
+    run.desktop.screenReadable = false;
+    run.desktop.whenUnreadable = [&run] { run.job.routineState = RoutineStopRequested; };
+    run.RunUntil(At(12, 1, 1));
+    EXPECT_EQ(run.control.GetText(), WaitingLine);
+    EXPECT_EQ(outcomes.failed, 0);
 }
 
 } // namespace

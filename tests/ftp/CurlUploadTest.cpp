@@ -222,7 +222,7 @@ TEST_F(CurlUpload, MissingOrUnreadableLocalFileFailsAloneAndTheOthersAreStored) 
     EXPECT_EQ(Log(), Connected() + "ZIDUREZ: " + a + " stored.\r\n" +
                          "ZIDUREZ: Failed to store missing.gif on server. [2: The system cannot "
                          "find the file specified.]\r\n" +
-                         block +
+                         block + "ZIDUREZ: " + missing + " does not exist on this computer.\r\n" +
                          "ZIDUREZ: Failed to store folder.gif on server. [5: Access is "
                          "denied.]\r\n" +
                          block +

@@ -194,6 +194,16 @@ TEST_F(UploaderRun, StoreFailuresNameTheFailedStepAndTheOthersGoOn) {
     EXPECT_EQ(Log(), connected + "ZIDUREZ: a.gif stored.\r\n" +
                          "ZIDUREZ: Failed to store b.gif on server. [5: Access is denied.]\r\n" +
                          block + "ZIDUREZ: c.gif stored.\r\n");
+
+    // A local file that is missing says so plainly, after the code's lines.
+    control.SetText("");
+    internet.storeErrors = {{"b.gif", 2}};
+    EXPECT_TRUE(Upload("host", {"a.gif", "d/b.gif", "c.gif"}, 0));
+    EXPECT_EQ(Log(), connected + "ZIDUREZ: a.gif stored.\r\n" +
+                         "ZIDUREZ: Failed to store b.gif on server. [2: The system cannot find "
+                         "the file specified.]\r\n" +
+                         block + "ZIDUREZ: d/b.gif does not exist on this computer.\r\n" +
+                         "ZIDUREZ: c.gif stored.\r\n");
 }
 
 // A reply's control bytes would reach whatever shows the log: a terminal's escape sequences, a

@@ -339,7 +339,8 @@ TEST_F(SftpUpload, FailuresNameTheirFileAndTheOthersGoOn) {
     EXPECT_EQ(Log(), Connected(Location()) +
                          "ZIDUREZ: Failed to store vltemp.tmp on server. [2: The system cannot "
                          "find the file specified.]\r\n" +
-                         Block("") +
+                         Block("") + "ZIDUREZ: " + missing +
+                         " does not exist on this computer.\r\n" +
                          "ZIDUREZ: Failed to rename vltemp.tmp to taken on server. [12003]\r\n" +
                          Block("rename command failed: Operation failed\r\n") + "ZIDUREZ: " + a +
                          " stored.\r\n");

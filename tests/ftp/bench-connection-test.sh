@@ -47,4 +47,16 @@ set +e
 status=$?
 set -e
 [ "$status" -eq 2 ] || fail "a test with files to upload is no usage error"
+
+# An upload: 0 only when every file was stored.
+printf 'picture\n' > "$dir/stored.gif"
+"$bench" upload --remote "127.0.0.1:$port/pub" --login writer --password-file "$dir/password" \
+  --passive "$dir/stored.gif" >/dev/null || fail "a stored file failed the upload"
+cmp -s "$dir/stored.gif" "$dir/passive-only/pub/stored.gif" || fail "the file was not stored"
+set +e
+out=$("$bench" upload --remote "127.0.0.1:$port/pub" --login writer \
+  --password-file "$dir/password" --passive "$dir/stored.gif" "$dir/missing.gif")
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "an upload with a file not stored exited $status: $out"
 echo "bench-connection-test: ok"

@@ -280,11 +280,19 @@ struct UpdateRun {
     std::vector<std::string> entries;
 };
 
+// What giflib shows of an animation's bytes; empty when it cannot read them.
+std::vector<std::vector<std::uint32_t>> ShownOf(const Bytes& animation) {
+    TempFolder dir;
+    WriteFile(dir.File("a.gif"), animation);
+    const DecodedGif gif = DecodeGif(dir.File("a.gif"));
+    return gif.ok ? ShownPictures(gif) : std::vector<std::vector<std::uint32_t>>{};
+}
+
 // One update's frame and animation update on `animation` (none when missing), made either
 // by the two calls in a row or by the one that writes the animation once.
 UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool captureReadable,
                     std::int64_t time, std::int64_t cutoff, std::int32_t rate,
-                    std::uint16_t skipMinutes) {
+                    std::uint16_t skipMinutes, bool changedOnly = false) {
     TempFolder dir;
     const std::string capture = dir.File("capture.bmp");
     const Bytes file = MakeBitmap(AnimationBuilder::SmallPicture(time));
@@ -303,6 +311,7 @@ UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool c
     exporter.comment = "kept";
     exporter.captureFileSize = static_cast<std::int64_t>(file.size());
     exporter.frameId = BuildFrameId(LocalTime(time));
+    exporter.changedOnly = changedOnly;
     UpdateRun run;
     if (combined) {
         run.result = exporter.AddFrameAndUpdate(colors, counts, cutoff, rate, 150, skipMinutes);
@@ -362,6 +371,19 @@ TEST(AnimationUpdate, WritesTheAnimationOnceWithTheResultsOfFrameAndUpdateInARow
         EXPECT_EQ(once.result.updated, inARow.result.updated);
         EXPECT_EQ(once.animation, inARow.animation);
         EXPECT_EQ(once.entries, inARow.entries) << "no temporary file left";
+        // With changed parts: the same results, and the same pictures as whole frames.
+        for (const bool combined : {false, true}) {
+            SCOPED_TRACE(combined ? "changed parts, one pass" : "changed parts, in a row");
+            const UpdateRun changed = RunUpdate(c.animation, combined, c.captureReadable, c.time,
+                                                c.cutoff, c.rate, c.skip, true);
+            EXPECT_EQ(changed.result.frameAdded, inARow.result.frameAdded);
+            EXPECT_EQ(changed.result.updated, inARow.result.updated);
+            EXPECT_EQ(changed.entries, inARow.entries);
+            ASSERT_EQ(changed.animation.has_value(), inARow.animation.has_value());
+            if (changed.animation) {
+                EXPECT_EQ(ShownOf(*changed.animation), ShownOf(*inARow.animation));
+            }
+        }
     }
 }
 

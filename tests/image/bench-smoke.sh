@@ -46,6 +46,23 @@ cmp -s "$dir/step.gif" "$dir/alone.gif" || fail "step wrote another image than i
 [ "$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1],"rb").read().count(b"Frame_ID: "))' \
   "$dir/step-anim.gif")" = 1 ] || fail "step did not update the animation"
 
+# Frames that store only what changed: the second capture differs from the first in a corner.
+/usr/bin/python3 "$captures" screenshot 64 48 "$dir/next.bmp" 4
+touch -d '2026-01-15 09:00:00' "$dir/shot.bmp"
+touch -d '2026-01-15 09:05:00' "$dir/next.bmp"
+"$bench" frame "$dir/shot.bmp" "$dir/c.gif" --depth auto --changed-only || fail "changed-only frame"
+"$bench" frame "$dir/next.bmp" "$dir/c.gif" --depth auto --changed-only ||
+  fail "second changed-only frame"
+"$bench" update "$dir/c.gif" --cutoff 0 --rate 1 --pause 100 --skip 0 --changed-only ||
+  fail "changed-only update"
+touch -d '2026-01-15 09:10:00' "$dir/shot.bmp"
+"$bench" step "$dir/shot.bmp" --animation "$dir/c.gif" --cutoff 0 --rate 1 --pause 100 --skip 0 \
+  --changed-only || fail "changed-only step"
+# The frame after the first leaves its first pixel transparent unless it changed: a graphic
+# control with the transparency flag and "do not dispose".
+/usr/bin/python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); sys.exit(0 if b"\x21\xf9\x04\x05" in d or b"\x21\xf9\x04\x04" in d else 1)' \
+  "$dir/c.gif" || fail "changed-only frames store no changed part"
+
 out=$("$bench" pipeline "$dir/photo.bmp" --image "$dir/p.gif" --animation "$dir/p-anim.gif" --repeat 2)
 for step in census image frame update "peak resident memory"; do
   grep -q "^$step" <<<"$out" || fail "pipeline printed no $step line"

@@ -9,6 +9,12 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+fs::perms Permissions(const std::string& path) {
+    return fs::status(path).permissions();
+}
+
 std::tm Stamp() {
     std::tm t{};
     t.tm_year = 104;
@@ -47,6 +53,9 @@ TEST(StatusLogFile, EveryLineIsStampedAndOnDiskAtOnce) {
     file.Write("ZIDUREZ: partial");
     EXPECT_EQ(ReadWholeFile(path), "2004-03-03 14:05:09 first\n2004-03-03 14:05:09 second\n"
                                    "2004-03-03 14:05:09 ZIDUREZ: partial\n");
+    // The user's alone, whatever the umask.
+    EXPECT_EQ(Permissions(path), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Permissions(folder.File("state/Vellicor")), fs::perms::owner_all);
 }
 
 TEST(StatusLogFile, RotatesAtOneMebibyteKeepingThreeOlderFiles) {
@@ -76,6 +85,10 @@ TEST(StatusLogFile, RotatesAtOneMebibyteKeepingThreeOlderFiles) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(path + ".4"));
+    for (const char* suffix : {"", ".1", ".2"}) {
+        EXPECT_EQ(Permissions(path + suffix), fs::perms::owner_read | fs::perms::owner_write)
+            << suffix;
+    }
     EXPECT_EQ(lastNumber(files[0]), lines - 1);
     for (std::size_t older = 1; older < files.size(); ++older) {
         EXPECT_EQ(lastNumber(files[older]) + 1, firstNumber(files[older - 1])) << older;

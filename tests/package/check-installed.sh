@@ -68,6 +68,9 @@ page=$(MANWIDTH=200 man -l "$manual" 2>/dev/null | col -b)
 for option in --help --version --minimized --headless; do
   grep -qE "^ *$option( |$)" <<<"$page" || fail "the manual page does not describe $option"
 done
+# The page's header carries the build's date and the program's version.
+zcat "$manual" | head -n 1 | grep -qE '^\.TH VELLICOR 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}" "Vellicor 1\.6\.1" ' ||
+  fail "the manual page does not carry the build's date and version"
 
 unit="$prefix/lib/systemd/user/vellicor-headless.service"
 [ -f "$unit" ] || fail "no user unit"

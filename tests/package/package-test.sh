@@ -18,6 +18,22 @@ sources=$(cd "$here/../.." && pwd)
 fail() { echo "package-test: $*" >&2; exit 1; }
 note() { echo "package-test: $*"; }
 
+# dpkg with ARGS, waiting up to 5 minutes while another dpkg or apt holds its lock (on a
+# machine that installs other things meanwhile). Its output goes to standard output.
+dpkg_when_free() {
+  local deadline=$((SECONDS + 300)) output status
+  while :; do
+    status=0
+    output=$(dpkg "$@" 2>&1) || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q 'locked by another process' <<<"$output" ||
+      [ "$SECONDS" -ge "$deadline" ]; then
+      printf '%s\n' "$output"
+      return "$status"
+    fi
+    sleep 1
+  done
+}
+
 work=$(mktemp -d)
 installed_by_us=""
 marker=""
@@ -29,7 +45,7 @@ clean_up() {
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   if [ -n "$installed_by_us" ]; then
     # A package already removed is purged without a word.
-    dpkg --purge vellicor >/dev/null 2>&1 && rm -f "$marker" ||
+    dpkg_when_free --purge vellicor >/dev/null && rm -f "$marker" ||
       echo "package-test: could not purge vellicor" >&2
   fi
   rm -rf "$work"
@@ -70,7 +86,8 @@ exec 9>/var/lock/vellicor-package-test.lock
 flock -w 300 9 || fail "another package test holds the machine's lock"
 marker=/var/lock/vellicor-package-test.installed
 if [ -e "$marker" ]; then
-  dpkg --purge vellicor >/dev/null || fail "could not purge the package a killed test left"
+  dpkg_when_free --purge vellicor >/dev/null ||
+    fail "could not purge the package a killed test left"
   rm -f "$marker"
 fi
 if dpkg-query -W -f='${Status}' vellicor 2>/dev/null | grep -q 'install ok installed'; then
@@ -80,7 +97,7 @@ fi
 
 installed_by_us=yes
 touch "$marker"
-dpkg -i "$deb" >"$work/dpkg.txt" 2>&1 || fail "dpkg -i failed: $(cat "$work/dpkg.txt")"
+dpkg_when_free -i "$deb" >"$work/dpkg.txt" 2>&1 || fail "dpkg -i failed: $(cat "$work/dpkg.txt")"
 "$here/check-installed.sh" /usr
 systemd-analyze verify /usr/lib/systemd/user/vellicor-headless.service ||
   fail "systemd-analyze refuses the installed user unit"
@@ -112,7 +129,7 @@ else
   /usr/bin/python3 "$sources/bench/make-captures.py" screenshot 64 48 "$home/capture.bmp" 1
   coproc FTP { exec /usr/bin/python3 "$sources/tests/support/ftp-test-server.py" --root "$home/served"; }
   server=$FTP_PID
-  read -r -t 10 port <&"${FTP[0]}" || fail "the FTP server did not start"
+  read -r -t 30 port <&"${FTP[0]}" || fail "the FTP server did not start"
   cat >"$home/config/Vellicor/Vellicor.conf" <<EOF
 [General]
 SC=$home/capture.bmp
@@ -158,7 +175,7 @@ EOF
   ran="installs, runs"
 fi
 
-dpkg -r vellicor >"$work/dpkg.txt" 2>&1 || fail "dpkg -r failed: $(cat "$work/dpkg.txt")"
+dpkg_when_free -r vellicor >"$work/dpkg.txt" 2>&1 || fail "dpkg -r failed: $(cat "$work/dpkg.txt")"
 left=$(for file in $packaged; do if [ -e "$file" ]; then echo "$file"; fi; done)
 [ -z "$left" ] || fail "dpkg -r left $left"
 note "vellicor_${version}_amd64.deb builds, passes lintian, $ran and removes cleanly"

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -24,7 +26,7 @@ protected:
     }
     void TearDown() override { qputenv("XDG_CONFIG_HOME", savedConfigHome); }
 
-    QString FilePath() const { return configHome.path() + "/Vellicor/Vellicor.conf"; }
+    QString FilePath() const { return QtRegistryKeyFactory::SettingsFilePath(); }
 
     QByteArray FileText() const {
         QFile file(FilePath());
@@ -175,6 +177,19 @@ TEST_F(QtRegistryKeyTest, TextsReadBackByteForByte) {
         "\xed\xa0\x80 a surrogate",
         "\xff\xfe\x80",
         std::string("zero\0inside", 11),
+        // What the file's syntax gives a meaning: separators, outer spaces, quotes,
+        // escapes, a leading "@", a control character before hex digits.
+        " spaces outside ",
+        "a;b,c=d",
+        "quote \" and back\\slash",
+        "@Variant(not one)",
+        "\x01"
+        "abc",
+        "tab\tline\nend\r",
+        "\x7f\x1b"
+        "9",
+        "\xff\x01"
+        "f,",
     };
     for (const std::string& text : texts) {
         const std::unique_ptr<RegistryKey> writer = registry.NewKey();
@@ -188,6 +203,111 @@ TEST_F(QtRegistryKeyTest, TextsReadBackByteForByte) {
         ASSERT_TRUE(reader->QueryText("T", buffer.data(), size));
         EXPECT_EQ(Hex(std::string(buffer.data(), size)), Hex(text + '\0'));
     }
+}
+
+// A settings file edited by hand may hold values this program does not know; a save keeps
+// them as they read.
+TEST_F(QtRegistryKeyTest, SaveKeepsTheValuesOfOtherNames) {
+    WriteFile("[General]\nZZ=kept, a list\nSC=/old.bmp\n\n[Other]\nname%20with%20space=1\n");
+    SettingsDialog dialog;
+    FillDistinct(dialog);
+    Save(dialog);
+    EXPECT_TRUE(messages.empty());
+    QSettings file(FilePath(), QSettings::IniFormat);
+    EXPECT_EQ(file.value("ZZ").toStringList(), (QStringList{"kept", "a list"}));
+    EXPECT_EQ(file.value("Other/name with space").toString(), "1");
+    EXPECT_EQ(file.value("SC").toString().toStdString(), dialog.settings.captureFile);
+}
+
+TEST_F(QtRegistryKeyTest, UploadListOf700PathsIsSavedAndLoadedWhole) {
+    SettingsDialog saved;
+    std::string list;
+    for (int line = 0; line < 700; ++line) {
+        list += "/home/anna/public_html/gallery/2027/january/screens-" + std::to_string(line) +
+                ".gif\r\n";
+    }
+    ASSERT_GT(list.size(), 40000u);
+    saved.uploadList.SetText(list);
+    Save(saved);
+    SettingsDialog loaded;
+    Load(loaded);
+    EXPECT_EQ(loaded.uploadList.GetText(), list);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A file larger than any this program writes is neither read (it would be held whole several
+// times over) nor replaced by a save.
+TEST_F(QtRegistryKeyTest, SettingsFileOver1Point5MiBIsRefusedAndLeftUntouched) {
+    WriteFile("[General]\nSC=/kept.bmp\nIC=" + QByteArray(2 * 1024 * 1024, 'x') + "\n");
+    const QByteArray before = FileText();
+    struct stat old {};
+    ASSERT_EQ(stat(FilePath().toLocal8Bit().constData(), &old), 0);
+    const std::string reason =
+        FilePath().toStdString() +
+        ": it is larger than 1.5 MiB, more than any settings this program writes, and is left "
+        "as it is.";
+
+    SettingsDialog dialog;
+    Load(dialog);
+    MainDlgSettings defaults;
+    defaults.ftpMode = -1;
+    EXPECT_EQ(dialog.settings, defaults);
+    EXPECT_EQ(dialog.uploadList.GetText(), "");
+    FillDistinct(dialog);
+    Save(dialog);
+    EXPECT_EQ(messages, (std::vector<std::string>{"The settings could not be read from " + reason,
+                                                  "The settings could not be saved to " + reason}));
+    struct stat after {};
+    ASSERT_EQ(stat(FilePath().toLocal8Bit().constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, old.st_ino);
+    EXPECT_TRUE(FileText() == before);
+}
+
+// A disk that fills up between two saves: the second fails with the file and the reason, the
+// first stays whole and nothing is left beside it; with room made the save goes through.
+TEST_F(QtRegistryKeyTest, SaveOnAFullDiskFailsSayingSoAndKeepsTheFileItReplaces) {
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    if (mount("tmpfs", mountPoint.path().toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+              "size=1m,mode=0700") != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    struct Unmount {
+        QString path;
+        ~Unmount() { umount2(path.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    qputenv("XDG_CONFIG_HOME", mountPoint.path().toUtf8());
+
+    SettingsDialog first;
+    Save(first);
+    const QByteArray saved = FileText();
+    const QString filler = mountPoint.path() + "/filler";
+    {
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) {
+        }
+        while (fill.write("f", 1) == 1) {
+        }
+    }
+    SettingsDialog second;
+    FillDistinct(second);
+    EXPECT_FALSE(Store(second).SaveSettings(second.Controls()));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"The settings could not be saved to " +
+                                        FilePath().toStdString() + ": No space left on device."}));
+    EXPECT_TRUE(FileText() == saved);
+    EXPECT_EQ(QDir(mountPoint.path() + "/Vellicor").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Vellicor.conf"});
+
+    ASSERT_TRUE(QFile::remove(filler));
+    messages.clear();
+    EXPECT_TRUE(Store(second).SaveSettings(second.Controls()));
+    SettingsDialog loaded;
+    Load(loaded);
+    EXPECT_EQ(Dump(loaded), Dump(second));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(QtRegistryKeyTest, SecondProcessReadsWhatThisOneSaved) {

@@ -3,64 +3,18 @@
 #include "StatusLog.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QThread>
-#include <QTimer>
 #include <QWidget>
-#include <atomic>
-#include <chrono>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <sys/syscall.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// Runs the event loop inside a modal message box, as the dialog does while it asks the
-// user something, until `done` holds.
-void SitInMessageBoxUntil(const std::function<bool()>& done) {
-    QMessageBox box(QMessageBox::Warning, "Vellicor for Korvane", "Waiting", QMessageBox::Ok);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
-        if (done()) {
-            box.accept();
-        }
-    });
-    poll.start(5);
-    box.exec();
-}
-
-// Whether thread `thread` of this process sleeps in a futex wait, as one waiting on a
-// condition variable does.
-bool SleepsInAFutexWait(pid_t thread) {
-    std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
-    long number = -1;
-    return static_cast<bool>(call >> number) && number == SYS_futex;
-}
-
-// Waits until the thread whose id `thread` holds (0 until it is set) is blocked waiting for a
-// request it posted to this thread, which processes no events meanwhile: the only wait on its
-// path that lasts. False when it is not so within 10 s.
-bool WaitsForItsRequest(const std::atomic<pid_t>& thread) {
-    using namespace std::chrono;
-    constexpr int StablePolls = 5; // 5 ms apart: no lock taken in passing lasts that long
-    const auto deadline = steady_clock::now() + seconds(10);
-    int stable = 0;
-    while (stable < StablePolls && steady_clock::now() < deadline) {
-        stable = thread != 0 && SleepsInAFutexWait(thread) ? stable + 1 : 0;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return stable == StablePolls;
-}
 
 std::string LineText(int i) {
     return "Line " + std::to_string(i) + " of the narration";
@@ -245,101 +199,6 @@ TEST(QtTextControl, LogEditsChangeOnlyTheLineTheyTouch) {
             EXPECT_LE(changed, 40) << c.before << " " << length;
         }
     }
-}
-
-TEST(QtTextControl, WorkerAppendsArriveInOrderWhileTheUiSitsInAMessageBox) {
-    constexpr int lineCount = 2000;
-    QPlainTextEdit edit;
-    QtTextControl::SetUpStatusLog(edit);
-    edit.show();
-    QtTextControl control(edit);
-
-    // Every state the editor passes through, as its newest complete line.
-    std::vector<std::string> seen;
-    int offThread = 0;
-    QObject::connect(&edit, &QPlainTextEdit::textChanged, [&] {
-        if (QThread::currentThread() != edit.thread()) {
-            ++offThread;
-        }
-        const QTextBlock last = edit.document()->lastBlock().previous();
-        if (last.isValid() && (seen.empty() || seen.back() != last.text().toStdString())) {
-            seen.push_back(last.text().toStdString());
-        }
-    });
-
-    std::atomic<bool> finished = false;
-    std::thread worker([&] {
-        StatusLog log(control);
-        for (int i = 0; i < lineCount; ++i) {
-            log.Append(LineText(i) + "\r\n");
-        }
-        finished = true;
-    });
-    SitInMessageBoxUntil([&] { return finished.load(); });
-    worker.join();
-
-    EXPECT_EQ(offThread, 0);
-    ASSERT_EQ(seen.size(), static_cast<std::size_t>(lineCount));
-    for (int i = 0; i < lineCount; ++i) {
-        ASSERT_EQ(seen[i], LineText(i));
-    }
-    EXPECT_EQ(control.GetLineCount(), StatusLog::LineLimit + 1);
-    EXPECT_EQ(control.GetLine(0, 1023), LineText(lineCount - StatusLog::LineLimit));
-}
-
-TEST(QtTextControl, WorkerReadsTheUploadListLineByLine) {
-    QPlainTextEdit edit;
-    QtTextControl::SetUpUploadList(edit);
-    edit.resize(150, 80);
-    edit.show();
-    QtTextControl control(edit);
-    std::string text;
-    std::vector<std::string> expected;
-    for (int i = 0; i < 300; ++i) {
-        expected.push_back("/srv/upload/" + std::to_string(i) + std::string(i % 40, 'x') + ".gif");
-        text += expected.back() + "\r\n";
-    }
-    control.SetText(text);
-
-    std::vector<std::string> read;
-    std::atomic<bool> finished = false;
-    std::thread worker([&] {
-        for (int i = 0; i < control.GetLineCount(); ++i) {
-            const std::string line = control.GetLine(i, 1023);
-            if (!line.empty()) {
-                read.push_back(line);
-            }
-        }
-        finished = true;
-    });
-    SitInMessageBoxUntil([&] { return finished.load(); });
-    worker.join();
-    EXPECT_EQ(read, expected);
-}
-
-TEST(QtTextControl, WaitingWorkerIsReleasedWhenTheEditorIsDestroyed) {
-    auto edit = std::make_unique<QPlainTextEdit>();
-    QtTextControl control(*edit);
-    control.SetText("kept\r\n");
-
-    std::atomic<pid_t> workerThread = 0;
-    std::string text = "not yet";
-    int count = -1;
-    std::thread worker([&] {
-        workerThread = gettid();
-        text = control.GetText(); // waits: this thread processes no events meanwhile
-        control.SetText("ignored\r\n");
-        count = control.GetLineCount();
-    });
-    const bool pending = WaitsForItsRequest(workerThread);
-    edit.reset();
-    worker.join();
-
-    ASSERT_TRUE(pending) << "the worker's request never became pending";
-
-    EXPECT_EQ(text, "");
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(control.GetText(), "");
 }
 
 } // namespace

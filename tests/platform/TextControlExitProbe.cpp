@@ -1,5 +1,7 @@
+#include "QtStatusLogView.h"
 #include "QtTextControl.h"
 #include "StatusLog.h"
+#include "StatusLogText.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,13 +12,13 @@
 
 // Leaves the program the way Exit does, while a worker that is never joined keeps writing
 // to the status log: the process must end, neither hanging nor crashing. With "dialog-gone"
-// the dialog and its editor are destroyed before main returns; with "loop-ended" main
-// returns with them still alive and the worker waiting on a request nobody will carry out.
+// the dialog, its editor and the log's view are destroyed before main returns; with
+// "loop-ended" main returns with them still alive and wake-ups still posted to the view.
 namespace {
 
 QDialog* dialog = nullptr;
-// Outlives the worker, as the control the export routine holds must.
-QtTextControl* statusLog = nullptr;
+// Outlives the worker, as the text the export routine holds must.
+StatusLogText* statusLog = nullptr;
 
 } // namespace
 
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
     dialog = new QDialog;
     auto* edit = new QPlainTextEdit(dialog);
     QtTextControl::SetUpStatusLog(*edit);
-    statusLog = new QtTextControl(*edit);
+    statusLog = new StatusLogText;
+    (new QtStatusLogView(*edit, *statusLog))->setParent(edit);
     dialog->show();
 
     std::thread([] {

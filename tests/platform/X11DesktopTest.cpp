@@ -25,8 +25,10 @@
 
 namespace {
 
+// The window manager carries a request out when it gets to it: on a busy machine, seconds
+// later than the program's own wait for it.
 bool Eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -330,22 +332,22 @@ TEST_F(X11DesktopTest, TargetWindowIsShownMaximisedAndMinimisedAgain) {
     const Window window = ManagedWindow("Vellicor target");
 
     ASSERT_EQ(ShowTargetWindow(*desktop, window), 1);
-    XSync(display, False);
-    EXPECT_TRUE(Viewable(window));
-    EXPECT_TRUE(HasState(window, "_NET_WM_STATE_MAXIMIZED_VERT"));
-    EXPECT_TRUE(HasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ"));
-    EXPECT_GE(Width(window), ScreenWidth() - 20);
+    EXPECT_TRUE(Eventually([&] {
+        return Viewable(window) && HasState(window, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+               HasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ") &&
+               Width(window) >= ScreenWidth() - 20;
+    }));
 
     ASSERT_EQ(HideTargetWindow(*desktop, window), 1);
-    EXPECT_EQ(WmState(window), IconicState);
-    EXPECT_FALSE(Viewable(window));
+    EXPECT_TRUE(Eventually([&] { return WmState(window) == IconicState && !Viewable(window); }));
     EXPECT_TRUE(IsTopLevel(window)) << "a minimised window must stay findable";
 
     // From the minimised state straight back to maximised.
     ASSERT_EQ(ShowTargetWindow(*desktop, window), 1);
-    EXPECT_EQ(WmState(window), NormalState);
-    EXPECT_TRUE(Viewable(window));
-    EXPECT_TRUE(HasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    EXPECT_TRUE(Eventually([&] {
+        return WmState(window) == NormalState && Viewable(window) &&
+               HasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    }));
 }
 
 TEST_F(X11DesktopTest, ClosedAndChildWindowsAreNotFoundAndNotTouched) {

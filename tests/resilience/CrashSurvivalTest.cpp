@@ -3,7 +3,8 @@
 // no temporary file may be left beside them, where a web server or the uploader would find it.
 // New files are written without a name and named only for the instant between the link and
 // the rename over the old file; a kill in that instant leaves a whole file under its temporary
-// name, which the next update removes.
+// name, which the next update removes. Every other lane writes frames that store only their
+// changed part, which its updates decode the animation for.
 #include "CaptureFiles.h"
 #include "ChildProcess.h"
 #include "TempFolder.h"
@@ -39,12 +40,16 @@ struct LaneResult {
     std::vector<std::string> failures;
 };
 
-// One folder of its own: the capture in capture/, the GIF files in web/.
+// One folder of its own: the capture in capture/, the GIF files in web/, the routine's runtime
+// folder (and its lock) in run/.
 class Lane {
 public:
-    explicit Lane(int number) : random(static_cast<unsigned>(number) * 7919u + 17u) {
+    explicit Lane(int number)
+        : random(static_cast<unsigned>(number) * 7919u + 17u), changedOnly(number % 2 == 1) {
         std::filesystem::create_directories(folder.path / "capture");
         std::filesystem::create_directories(folder.path / "web");
+        std::filesystem::create_directories(folder.path / "run");
+        std::filesystem::permissions(folder.path / "run", std::filesystem::perms::owner_all);
         capture = (folder.path / "capture" / "screen.bmp").string();
         image = (folder.path / "web" / "screen.gif").string();
         animation = (folder.path / "web" / "movie.gif").string();
@@ -77,8 +82,19 @@ public:
 
 private:
     std::vector<std::string> WatchArguments() const {
-        return {VELLICOR_BENCH, "watch",   "--capture", capture, "--image",   image,
-                "--animation",  animation, "--span",    "30",    "--seconds", "600"};
+        // Each lane's routine is a copy of its own, with a runtime folder of its own.
+        std::vector<std::string> arguments = {
+            "/usr/bin/env", "XDG_RUNTIME_DIR=" + (folder.path / "run").string(),
+            VELLICOR_BENCH, "watch",
+            "--capture",    capture,
+            "--image",      image,
+            "--animation",  animation,
+            "--span",       "30",
+            "--seconds",    "600"};
+        if (changedOnly) {
+            arguments.push_back("--changed-only");
+        }
+        return arguments;
     }
 
     // Starts the routine, waits until it watches, and writes the next capture.
@@ -176,6 +192,7 @@ private:
     std::string image;
     std::string animation;
     std::mt19937 random;
+    bool changedOnly;
     int variant = 0;
 };
 

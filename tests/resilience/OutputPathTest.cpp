@@ -4,6 +4,7 @@
 // failure line.
 #include "CaptureFiles.h"
 #include "RoutineHarness.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "WholeFiles.h"
 
@@ -104,7 +105,8 @@ TEST(OutputPath, FolderThatTakesNoNewFileIsTheReasonOfTheFailure) {
     const std::string image = (www / "screen.gif").string();
     WriteWholeFile(image, "old picture");
     fs::permissions(image, fs::perms::all);
-    fs::permissions(open, fs::perms::all);
+    // Sticky, as the temporary folder is, so that root's link in it is followed.
+    fs::permissions(open, fs::perms::all | fs::perms::sticky_bit);
     fs::permissions(www, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
     fs::create_symlink(www / "movie.gif", open / "movie.gif");
@@ -127,11 +129,16 @@ TEST(OutputPath, FolderThatTakesNoNewFileIsTheReasonOfTheFailure) {
     EXPECT_EQ(ReadWholeFile(image), "old picture");
 }
 
-TEST(OutputPath, MissingFolderKeepsTheFailureLineAsItWas) {
+TEST(OutputPath, MissingFolderIsTheReasonOfTheFailure) {
     TempFolder folder;
+    // Outside the home, where the run makes no folder.
+    ScopedEnvironment home("HOME", folder.File("home").c_str());
     const std::string image = folder.File("missing/screen.gif");
     const std::string log = RunOneUpdate(folder.File("capture.bmp"), image, "");
-    EXPECT_NE(log.find(Failed + image + " (image). \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(Failed + image + ": the folder " + folder.File("missing") +
+                       " does not exist.\r\n"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -24,7 +24,6 @@ void CuedLog::SetText(const std::string& text) {
 
 RoutineHarness::RoutineHarness() : clock(Start) {
     job.statusLog = &log;
-    job.uploadList = &uploadList;
     job.rate = 1;
     job.span = 60;
     job.frameDelay = 300;
@@ -51,6 +50,10 @@ bool RoutineHarness::Run() {
             job.routineState = RoutineStopRequested;
         }
     };
+    // Read once, as Start reads it, unless the test has given the lines itself.
+    if (job.uploadList.empty()) {
+        job.uploadList = UploadListLines(uploadList);
+    }
     job.routineState = RoutineStarting;
     const int exitCode = ExportRoutine(&job, {clock, clock, clock, internet, nullptr});
     return exitCode == 0 && job.routineState == RoutineIdle && pauses <= PauseLimit;

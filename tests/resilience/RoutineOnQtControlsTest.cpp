@@ -1,14 +1,18 @@
-// The export routine on a worker thread against the dialog's two text controls, as the program
-// runs it: every status line and every upload-list question crosses to the UI thread, which
-// keeps handling events meanwhile. Built for the ThreadSanitizer run too.
+// The export routine on a worker thread against the dialog's status log and upload list, as
+// the program runs it: the routine writes the log's text, which the UI thread shows in its
+// editor meanwhile, and takes the upload list as it stood at the start. Built for the
+// ThreadSanitizer run too.
 #include "CaptureFiles.h"
+#include "QtStatusLogView.h"
 #include "QtTextControl.h"
 #include "RoutineHarness.h"
+#include "StatusLogText.h"
 #include "TempFolder.h"
 #include "WholeFiles.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -24,7 +28,8 @@ TEST(RoutineOnQtControls, UpdatesNarrateInTheStatusLogAndUploadTheListedFiles) {
     QPlainTextEdit listEdit;
     QtTextControl::SetUpStatusLog(statusEdit);
     QtTextControl::SetUpUploadList(listEdit);
-    QtTextControl statusLog(statusEdit);
+    StatusLogText statusLog;
+    QtStatusLogView statusView(statusEdit, statusLog);
     QtTextControl uploadList(listEdit);
     const std::string listed = folder.File("listed.txt");
     WriteWholeFile(listed, "listed");
@@ -32,7 +37,7 @@ TEST(RoutineOnQtControls, UpdatesNarrateInTheStatusLogAndUploadTheListedFiles) {
 
     RoutineHarness run;
     run.job.statusLog = &statusLog;
-    run.job.uploadList = &uploadList;
+    run.job.uploadList = UploadListLines(uploadList);
     run.job.captureFile = folder.File("screen.bmp");
     run.job.imageFile = folder.File("screen.gif");
     run.job.animationFile = folder.File("movie.gif");
@@ -57,7 +62,10 @@ TEST(RoutineOnQtControls, UpdatesNarrateInTheStatusLogAndUploadTheListedFiles) {
     worker.join();
 
     EXPECT_TRUE(ended);
-    const std::string log = statusEdit.toPlainText().toStdString();
+    // The editor catches up with the text by itself.
+    const auto shown = [&] { return statusEdit.toPlainText().replace("\n", "\r\n").toStdString(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == statusLog.GetText(); }, 20000));
+    const std::string log = statusLog.GetText();
     std::size_t updates = 0;
     for (auto at = log.find("animation) created."); at != std::string::npos;
          at = log.find("animation) created.", at + 1)) {

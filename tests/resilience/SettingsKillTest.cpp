@@ -1,6 +1,6 @@
 // The settings file while the program saves it and is killed at a random moment: it must
-// load, and each value must be whole, as saved last or as being saved. The store writes value
-// by value, each a complete rewrite of the file, so the values may come from the two saves.
+// load, and hold one save whole, the one saved last or the one being saved, never a mixture.
+// What a killed save leaves beside the file is removed by the next.
 #include "ChildProcess.h"
 #include "TempFolder.h"
 
@@ -14,9 +14,8 @@
 namespace {
 
 constexpr int Kills = 60;
-// For the first save of a saver; well below the 30 s after which Qt takes a lock file whose
-// owner it cannot tell for stale, so that a save waiting for one fails the test.
-constexpr int Patience = 10000; // ms
+// For the first save of a saver: a save that waits for a killed saver's lock fails the test.
+constexpr int Patience = 30000; // ms
 
 std::string FromHex(const std::string& hex) {
     std::string bytes;
@@ -62,7 +61,7 @@ TEST(SettingsKill, TheFileHoldsOneWholeGenerationWheneverTheSaverIsKilled) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::mt19937 random(20041);
     std::uniform_int_distribution<int> delay(0, 40);
-    int emptyLocks = 0;
+    int leftLocks = 0;
     for (int kill = 0; kill < Kills; ++kill) {
         ChildProcess saver;
         ASSERT_TRUE(saver.Start({SETTINGS_SAVER}));
@@ -70,44 +69,40 @@ TEST(SettingsKill, TheFileHoldsOneWholeGenerationWheneverTheSaverIsKilled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         saver.Kill();
         const int saved = LastSaved(saver.Printed());
-        // Qt's lock file, created and then written with its owner's process id: a kill in
-        // between leaves it empty, which the next save must not wait for. The program is not
-        // started again within the moment a live writer needs to write its id; the lock is
-        // aged by that instead of waiting.
-        const auto lock = home.path / "Vellicor" / "Vellicor.conf.lock";
+        // A kill while the saver held the lock leaves the lock file, which the next saver
+        // must take at once: the kernel's lock went with the process.
         std::error_code absent;
-        const auto lockSize = std::filesystem::file_size(lock, absent);
-        if (!absent && lockSize == 0) {
-            ++emptyLocks;
-            std::filesystem::last_write_time(lock, std::filesystem::file_time_type::clock::now() -
-                                                       std::chrono::seconds(10));
-        }
+        leftLocks += std::filesystem::exists(home.path / "Vellicor" / "Vellicor.conf.lock", absent);
 
         ChildProcess loader;
         ASSERT_TRUE(loader.Start({SETTINGS_PROBE, "load"}));
         ASSERT_EQ(loader.Wait(), 0);
         const auto values = Parse(loader.Printed());
-        const auto oldOrNew = [&](const char* name, const char* prefix) {
-            const int generation = GenerationOf(FromHex(values.at(name)), prefix);
-            EXPECT_TRUE(generation == saved || generation == saved + 1)
-                << name << " of generation " << generation << " after the saver reported " << saved;
-            return generation;
-        };
-        oldOrNew("SC", "capture-");
-        oldOrNew("IF", "image-");
-        oldOrNew("AF", "movie-");
-        const int listed = oldOrNew("FL", "generation-");
+        const int listed = GenerationOf(FromHex(values.at("FL")), "generation-");
+        EXPECT_TRUE(listed == saved || listed == saved + 1)
+            << "generation " << listed << " after the saver reported " << saved;
+        const std::pair<const char*, const char*> others[] = {
+            {"SC", "capture-"}, {"IF", "image-"}, {"AF", "movie-"}};
+        for (const auto& [name, prefix] : others) {
+            EXPECT_EQ(GenerationOf(FromHex(values.at(name)), prefix), listed) << name;
+        }
         std::string list;
         for (int line = 0; line < 300; ++line) {
             list += "/srv/www/generation-" + std::to_string(listed) + "/file-" +
                     std::to_string(line) + ".gif\r\n";
         }
         EXPECT_EQ(FromHex(values.at("FL")), list) << "the upload list is not whole";
+        int beside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(home.path / "Vellicor")) {
+            beside += entry.path().filename() != "Vellicor.conf" &&
+                      entry.path().filename() != "Vellicor.conf.lock";
+        }
+        EXPECT_LE(beside, 1) << "new files of killed saves are left to pile up";
         if (HasFailure()) {
             return;
         }
     }
-    std::printf("%d kills, %d of them left Qt's lock file empty\n", Kills, emptyLocks);
+    std::printf("%d kills, %d of them left the lock file\n", Kills, leftLocks);
 }
 
 } // namespace

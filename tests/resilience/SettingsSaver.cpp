@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     });
     for (int generation = 1;; ++generation) {
         FillGeneration(dialog, generation);
-        store.SaveSettings(dialog.Controls());
-        std::printf("saved %d\n", generation);
+        std::printf(store.SaveSettings(dialog.Controls()) ? "saved %d\n" : "failed %d\n",
+                    generation);
         std::fflush(stdout);
     }
 }

@@ -22,7 +22,7 @@ void PrintTo(const MainDlgSettings& s, std::ostream* out) {
          << " DC=" << s.disconnectAfterTransfer << " AUS=" << s.autoStart
          << " UST=" << s.uploadViaTempFile << " FM=" << s.ftpMode << " SCI=" << s.captureInterval
          << " RT=" << s.rate << " SP=" << s.span << " PA=" << s.frameDelay
-         << " SF=" << s.skipMinutes << "}";
+         << " SF=" << s.skipMinutes << " CPO=" << s.changedPartOnly << "}";
 }
 
 namespace {
@@ -105,13 +105,14 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
          }},
         {"flags set by TRUE",
          [](MemoryRegistry& r) {
-             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM"}) {
+             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM", "CPO"}) {
                  r.StoreText(name, "TRUE");
              }
          },
          [](MainDlgSettings& s) {
              s.captureEnabled = s.activateBeforeCapture = s.beepBeforeCapture = 1;
              s.disconnectAfterTransfer = s.autoStart = s.uploadViaTempFile = s.ftpMode = 1;
+             s.changedPartOnly = 1;
          }},
         {"only a leading F clears a flag",
          [](MemoryRegistry& r) {
@@ -207,9 +208,11 @@ TEST(SettingsStore, FirstRunGetsValuesThatStartAcceptsWithoutOpeningTheKey) {
         expected.span = 120;
         expected.frameDelay = 300;
         expected.skipMinutes = 5;
+        expected.captureEnabled = 1;
         expected.captureInterval = 5;
         expected.ftpMode = 1;
         expected.uploadViaTempFile = 1;
+        expected.changedPartOnly = 1;
         EXPECT_EQ(dialog.settings, expected) << c.folder;
         EXPECT_TRUE(registry.log.empty()) << "nothing is stored until the settings are saved";
         EXPECT_FALSE(registry.created);
@@ -354,10 +357,11 @@ MainDlgSettings DistinctSettings() {
     s.span = 60;
     s.frameDelay = 300;
     s.skipMinutes = -4;
+    s.changedPartOnly = 1;
     return s;
 }
 
-TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
+TEST(SettingsStore, SaveWritesEveryValueInOrderThroughOneHandle) {
     MemoryRegistry registry;
     Dialog dialog;
     dialog.settings = DistinctSettings();
@@ -366,23 +370,17 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
     dialog.uploadList.SetText("/a\r\n/b\r\n");
     dialog.Store(registry).SaveSettings(dialog.Controls());
 
-    const std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
+    std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
+    numbers.insert({"WW", "WH"});
     std::vector<std::string> expected = {"1 create write"};
-    int handle = 1;
     for (const char* name :
-         {"SC", "ISC", "SW", "BP",  "SCI", "IF", "AF", "IC",  "AC",  "RM", "LG", "DC",
-          "RT", "SP",  "PA", "ICD", "ACD", "SF", "EG", "AUS", "UST", "FM", "FL"}) {
-        if (numbers.contains(name)) {
-            expected.push_back("1 number " + std::string(name));
-            continue;
-        }
-        const std::string h = std::to_string(++handle);
-        expected.insert(expected.end(),
-                        {h + " create all", h + " text " + std::string(name), h + " close"});
+         {"SC", "ISC", "SW",  "BP", "SCI", "IF",  "AF",  "IC", "AC", "RM",  "LG", "DC", "RT", "SP",
+          "PA", "ICD", "ACD", "SF", "EG",  "AUS", "UST", "FM", "FL", "CPO", "TN", "WW", "WH"}) {
+        expected.push_back((numbers.contains(name) ? "1 number " : "1 text ") + std::string(name));
     }
     expected.push_back("1 close");
     EXPECT_EQ(registry.log, expected);
-    EXPECT_EQ(registry.values.size(), 23u);
+    EXPECT_EQ(registry.values.size(), 27u);
 
     const std::pair<const char*, const char*> texts[] = {
         {"SC", "/tmp/capture.bmp"},
@@ -400,6 +398,7 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderTextsThroughTheirOwnHandle) {
         {"UST", "TRUE"},
         {"FM", "TRUE"},
         {"FL", "/a?/b?"},
+        {"CPO", "TRUE"},
     };
     for (const auto& [name, text] : texts) {
         EXPECT_EQ(registry.Text(name), text) << name;
@@ -447,7 +446,7 @@ private:
         bool SetNumber(std::string_view name, std::int32_t value) override {
             return key->SetNumber(name, value);
         }
-        void Close() override { key->Close(); }
+        bool Close() override { return key->Close(); }
 
     private:
         std::unique_ptr<RegistryKey> key;
@@ -468,12 +467,13 @@ TEST(SettingsStore, LoadReadsEveryValueOnceInItsOrder) {
     Dialog loading;
     SettingsStore store = loading.Store(registry);
     store.LoadSettings();
-    EXPECT_EQ(registry.reads, (std::vector<std::string>{
-                                  "text SC",   "text ISC", "text SW",   "text BP",   "number SCI",
-                                  "text IF",   "text AF",  "text IC",   "text AC",   "text RM",
-                                  "text LG",   "text DC",  "number RT", "number SP", "number PA",
-                                  "number SF", "text AUS", "text UST",  "text FM",   "text EG",
-                              }));
+    EXPECT_EQ(registry.reads,
+              (std::vector<std::string>{
+                  "text SC",   "text ISC",  "text SW",   "text BP",   "number SCI", "text IF",
+                  "text AF",   "text IC",   "text AC",   "text RM",   "text LG",    "text DC",
+                  "number RT", "number SP", "number PA", "number SF", "text AUS",   "text UST",
+                  "text FM",   "text EG",   "text CPO",  "text TN",   "number WW",  "number WH",
+              }));
     registry.reads.clear();
     store.LoadListSettings(loading.Controls());
     EXPECT_EQ(registry.reads, (std::vector<std::string>{"number ICD", "number ACD", "text FL"}));
@@ -509,6 +509,7 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
     dialog.settings.ftpMode = -1;
     dialog.imageDepthList.selection = 3;
     dialog.animationDepthList.selection = -1;
+    dialog.uploadList.SetText("/srv/a.gif\r\n\r\n/srv/b.gif");
     MemoryTextControl statusLog;
     ExportJob job;
     FillExportJob(job, dialog.settings, dialog.Controls(), statusLog, 77);
@@ -540,11 +541,13 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
         {"disconnectAfterTransfer", job.disconnectAfterTransfer, 1},
         {"uploadViaTempFile", job.uploadViaTempFile, 1},
         {"passiveMode", job.passiveMode, 1},
+        {"changedPartOnly", job.changedPartOnly, 1},
     };
     for (const Field& field : fields) {
         EXPECT_EQ(field.value, field.expected) << field.name;
     }
-    EXPECT_EQ(job.uploadList, &dialog.uploadList);
+    // The list is read once, here: its lines as they stood, empty ones included.
+    EXPECT_EQ(job.uploadList, (std::vector<std::string>{"/srv/a.gif", "", "/srv/b.gif"}));
     EXPECT_EQ(job.statusLog, &statusLog);
     EXPECT_EQ(job.targetWindow, 77u);
     EXPECT_EQ(job.routineState.load(), RoutineStarting);
@@ -574,18 +577,31 @@ TEST(SettingsStore, UnwritableKeyShowsTheMessageAndWritesNothing) {
     EXPECT_TRUE(registry.values.empty());
 }
 
-TEST(SettingsStore, TextsThatCannotBeOpenedAreSkippedSilently) {
-    MemoryRegistry registry;
-    registry.refused = {RegistryKey::Access::All};
-    Dialog dialog;
-    dialog.settings = DistinctSettings();
-    dialog.Store(registry).SaveSettings(dialog.Controls());
-    EXPECT_TRUE(dialog.messages.empty());
-    std::set<std::string> written;
-    for (const auto& [name, bytes] : registry.values) {
-        written.insert(name);
+TEST(SettingsStore, SaveThatCannotStoreAValueOrTheKeyStoresNothingAndSaysWhereAndWhy) {
+    struct Case {
+        std::set<std::string> unwritable;
+        std::string closeFailure;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"RM"}, "", "The settings could not be saved to memory: RM cannot be written."},
+        {{},
+         "/home/anna/.config/Vellicor/Vellicor.conf: No space left on device",
+         "The settings could not be saved to /home/anna/.config/Vellicor/Vellicor.conf: No "
+         "space left on device."},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistry registry;
+        registry.StoreText("SC", "/old/capture.bmp");
+        registry.unwritable = c.unwritable;
+        registry.closeFailure = c.closeFailure;
+        Dialog dialog;
+        dialog.settings = DistinctSettings();
+        EXPECT_FALSE(dialog.Store(registry).SaveSettings(dialog.Controls()));
+        EXPECT_EQ(dialog.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(registry.values.size(), 1u) << "the old settings stay whole";
+        EXPECT_EQ(registry.Text("SC"), "/old/capture.bmp");
     }
-    EXPECT_EQ(written, (std::set<std::string>{"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"}));
 }
 
 std::string PasswordOfLength(std::size_t length) {

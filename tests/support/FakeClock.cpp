@@ -31,3 +31,19 @@ std::unique_ptr<FileReplacement> FakeClock::ReplaceFile(const std::string& targe
 std::string FakeClock::UnwritableFolder(const std::string& target) {
     return PosixFileAccess().UnwritableFolder(target);
 }
+
+std::string FakeClock::ForeignLink(const std::string& path) {
+    return PosixFileAccess().ForeignLink(path);
+}
+
+std::string FakeClock::HomeFolder() {
+    return PosixFileAccess().HomeFolder();
+}
+
+bool FakeClock::FolderExists(const std::string& path) {
+    return PosixFileAccess().FolderExists(path);
+}
+
+bool FakeClock::CreateFolders(const std::string& path, std::string& reason) {
+    return PosixFileAccess().CreateFolders(path, reason);
+}

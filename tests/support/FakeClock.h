@@ -37,6 +37,10 @@ public:
     std::FILE* OpenRegularFile(const std::string& path) override;
     std::unique_ptr<FileReplacement> ReplaceFile(const std::string& target) override;
     std::string UnwritableFolder(const std::string& target) override;
+    std::string ForeignLink(const std::string& path) override;
+    std::string HomeFolder() override;
+    bool FolderExists(const std::string& path) override;
+    bool CreateFolders(const std::string& path, std::string& reason) override;
     void SetThreadPriority(ThreadPriority priority) override { priorities.push_back(priority); }
 
     std::int64_t milliseconds; // the fake time, since the epoch

@@ -195,6 +195,8 @@ DecodedGif DecodeGif(const std::string& path) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         DecodedFrame frame;
+        frame.left = image.ImageDesc.Left;
+        frame.top = image.ImageDesc.Top;
         frame.width = image.ImageDesc.Width;
         frame.height = image.ImageDesc.Height;
         const ColorMapObject* map =
@@ -207,6 +209,7 @@ DecodedGif DecodeGif(const std::string& path) {
         GraphicsControlBlock control;
         if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
             frame.delay = control.DelayTime;
+            frame.transparent = control.TransparentColor;
         }
         for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
             const ExtensionBlock& block = image.ExtensionBlocks[e];
@@ -221,6 +224,31 @@ DecodedGif DecodeGif(const std::string& path) {
     result.trailingComments = Comments(gif->ExtensionBlocks, gif->ExtensionBlockCount);
     DGifCloseFile(gif, &error);
     return result;
+}
+
+std::vector<std::vector<std::uint32_t>> ShownPictures(const DecodedGif& gif) {
+    constexpr std::uint32_t Background = 0xFF000000; // no frame has drawn here
+    std::vector<std::uint32_t> screen(static_cast<std::size_t>(gif.screenWidth) *
+                                          static_cast<std::size_t>(gif.screenHeight),
+                                      Background);
+    std::vector<std::vector<std::uint32_t>> shown;
+    for (const DecodedFrame& frame : gif.frames) {
+        for (int y = 0; y < frame.height && frame.top + y < gif.screenHeight; ++y) {
+            for (int x = 0; x < frame.width && frame.left + x < gif.screenWidth; ++x) {
+                const int index = frame.indexes.at(static_cast<std::size_t>(y * frame.width + x));
+                if (index != frame.transparent) {
+                    // An index beyond the table (a foreign file) shows as a colour of its own.
+                    screen[static_cast<std::size_t>((frame.top + y) * gif.screenWidth + frame.left +
+                                                    x)] =
+                        static_cast<std::size_t>(index) < frame.colorTable.size()
+                            ? frame.colorTable[static_cast<std::size_t>(index)]
+                            : 0xFE000000;
+                }
+            }
+        }
+        shown.push_back(screen);
+    }
+    return shown;
 }
 
 std::uint32_t ColorOfWord(std::uint32_t word) {

@@ -49,8 +49,11 @@ private:
 
 // A GIF read back by giflib.
 struct DecodedFrame {
+    int left = 0;
+    int top = 0;
     int width = 0;
     int height = 0;
+    int transparent = -1;                  // the transparent index, -1 without
     std::vector<std::uint32_t> colorTable; // 0x00RRGGBB, the table this frame uses
     std::vector<std::uint8_t> indexes;     // width * height, row by row
     std::vector<std::string> comments;     // comment extensions before the frame
@@ -68,6 +71,9 @@ struct DecodedGif {
     std::vector<std::string> trailingComments;
 };
 DecodedGif DecodeGif(const std::string& path);
+// What a viewer shows after each frame: every frame drawn over the logical screen at its
+// place, its transparent pixels leaving what was there (0xFF000000 where no frame has drawn).
+std::vector<std::vector<std::uint32_t>> ShownPictures(const DecodedGif& gif);
 
 // Expands a colour word to 0x00RRGGBB as the GIF colour table holds it.
 std::uint32_t ColorOfWord(std::uint32_t word);

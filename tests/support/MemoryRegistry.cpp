@@ -51,23 +51,49 @@ public:
     }
     bool SetText(std::string_view name, std::string_view text) override {
         Log("text " + std::string(name));
-        registry.StoreText(std::string(name), std::string(text));
-        return true;
+        return Set(name, std::string(text) + '\0');
     }
     bool SetNumber(std::string_view name, std::int32_t number) override {
         Log("number " + std::string(name));
-        registry.StoreNumber(std::string(name), number);
-        return true;
+        MemoryRegistry bytes;
+        bytes.StoreNumber("n", number);
+        return Set(name, bytes.values["n"]);
     }
-    void Close() override { Log("close"); }
+    bool Close() override {
+        Log("close");
+        const bool stored = !failed && registry.closeFailure.empty();
+        if (stored) {
+            for (auto& [name, bytes] : pending) {
+                registry.values.insert_or_assign(name, std::move(bytes));
+            }
+        } else if (failure.empty()) {
+            failure = registry.closeFailure;
+        }
+        pending.clear();
+        failed = false;
+        return stored;
+    }
+    std::string Failure() const override { return failure; }
 
 private:
+    bool Set(std::string_view name, std::string bytes) {
+        if (registry.unwritable.contains(std::string(name))) {
+            failed = true;
+            failure = "memory: " + std::string(name) + " cannot be written";
+            return false;
+        }
+        pending.insert_or_assign(std::string(name), std::move(bytes));
+        return true;
+    }
     void Log(const std::string& operation) {
         registry.log.push_back(std::to_string(handle) + " " + operation);
     }
 
     MemoryRegistry& registry;
     int handle;
+    std::map<std::string, std::string> pending;
+    bool failed = false;
+    std::string failure;
 };
 
 } // namespace

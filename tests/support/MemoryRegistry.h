@@ -9,6 +9,8 @@
 
 // A settings key held in memory. Values keep their stored bytes, so that a test can store a
 // value of any size or type; every handle operation is logged as "<handle> <operation>".
+// What a handle sets is stored as it closes, unless a value of `unwritable` was among them or
+// `closeFailure` is set: then nothing is, and the handle fails with `closeFailure`.
 class MemoryRegistry : public RegistryKeyFactory {
 public:
     std::unique_ptr<RegistryKey> NewKey() override;
@@ -21,6 +23,8 @@ public:
 
     std::map<std::string, std::string> values;
     std::set<RegistryKey::Access> refused;
+    std::set<std::string> unwritable;
+    std::string closeFailure;
     bool created = false;
     std::vector<std::string> log;
 

@@ -25,7 +25,7 @@ inline std::optional<int> GifImageCount(const QString& path) {
 inline QString Xdotool(const QStringList& arguments) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("/usr/bin/xdotool"), arguments);
-    xdotool.waitForFinished(10000);
+    xdotool.waitForFinished(30000);
     return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
 }
 

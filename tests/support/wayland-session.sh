@@ -6,9 +6,12 @@
 # so that everything it starts (bus-activated helpers, Xwayland) ends with it and leaves
 # nothing behind. Desktop and command run as the unprivileged user 65534, which sway requires.
 #
-#   wayland-session.sh [--tray] [--no-portal] [--size WxH] [--share DIR]... -- COMMAND [ARGS...]
+#   wayland-session.sh [--tray] [--no-portal] [--size WxH] [--share DIR]... [--foreign-file FILE]
+#                      -- COMMAND [ARGS...]
 #
 # --no-portal starts no screenshot portal and lets none be started on demand by the bus.
+# --foreign-file FILE plants the empty FILE, writable for all, owned by another user (daemon),
+# in the private /tmp before the desktop starts.
 # --share DIR makes DIR visible to that user under the session's own folder, whatever the
 # modes of the folders above it; every argument and environment value naming DIR is
 # rewritten to the new place. The command's exit status is the script's; 77 when the desktop
@@ -24,15 +27,13 @@ self="$here/$(basename "${BASH_SOURCE[0]}")"
 skip() { echo "wayland-session: $*; skipped" >&2; exit $SKIP; }
 fail() { echo "wayland-session: $*" >&2; exit 1; }
 
-# Polls `check` every 50 ms for at most `seconds`; false when it never held.
+# Polls `check` every 50 ms until `seconds` have passed; false when it never held.
 wait_for() {
-  local seconds=$1; shift
-  local tries=$((seconds * 20))
-  for ((i = 0; i < tries; ++i)); do
-    "$@" >/dev/null 2>&1 && return 0
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.05
   done
-  return 1
 }
 
 bus_has() {
@@ -78,7 +79,7 @@ EOF
     >"$logs/dbus.log" 2>&1 &
   pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-  wait_for 10 bus_has org.freedesktop.DBus || fail "the session bus did not start"
+  wait_for 30 bus_has org.freedesktop.DBus || fail "the session bus did not start"
 
   cat >"$ROOT/sway.conf" <<EOF
 output HEADLESS-1 resolution $size position 0 0 bg #204060 solid_color
@@ -99,7 +100,7 @@ EOF
     done
     return 1
   }
-  wait_for 20 sway_socket || fail "sway did not start (see its log: $(tail -3 "$logs/sway.log"))"
+  wait_for 30 sway_socket || fail "sway did not start (see its log: $(tail -3 "$logs/sway.log"))"
   export SWAYSOCK
   SWAYSOCK=$(sway_socket)
   export WAYLAND_DISPLAY
@@ -114,15 +115,15 @@ EOF
   if [ "$portal" = 1 ]; then
     pipewire >"$logs/pipewire.log" 2>&1 &
     pids+=($!)
-    wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "pipewire did not start"
+    wait_for 30 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "pipewire did not start"
     printf '[screencast]\noutput_name=HEADLESS-1\nchooser_type=none\n' >"$ROOT/portal-wlr.conf"
     /usr/libexec/xdg-desktop-portal-wlr -c "$ROOT/portal-wlr.conf" >"$logs/portal-wlr.log" 2>&1 &
     pids+=($!)
-    wait_for 10 bus_has org.freedesktop.impl.portal.desktop.wlr ||
+    wait_for 30 bus_has org.freedesktop.impl.portal.desktop.wlr ||
       fail "xdg-desktop-portal-wlr did not start"
     /usr/libexec/xdg-desktop-portal -r >"$logs/portal.log" 2>&1 &
     pids+=($!)
-    wait_for 10 bus_has org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
+    wait_for 30 bus_has org.freedesktop.portal.Desktop || fail "xdg-desktop-portal did not start"
   fi
 
   if [ "$tray" = 1 ]; then
@@ -133,7 +134,7 @@ EOF
     printf 'window#waybar { background: #303030; }\n' >"$ROOT/waybar.css"
     waybar -c "$ROOT/waybar.json" -s "$ROOT/waybar.css" >"$logs/waybar.log" 2>&1 &
     pids+=($!)
-    wait_for 10 bus_has org.kde.StatusNotifierWatcher || fail "waybar's tray did not start"
+    wait_for 30 bus_has org.kde.StatusNotifierWatcher || fail "waybar's tray did not start"
   fi
 
   export VELLICOR_SESSION_LOGS=$logs
@@ -141,26 +142,39 @@ EOF
 }
 
 # Stage 2, as root inside the new namespaces: a private /tmp, the session's folders, the
-# shared folders, then the session user.
+# shared folders, then the session user. A checkout under /tmp is hidden by the private /tmp:
+# the shared folders and this script are opened first and reached through their descriptors.
 enter_session() {
   local tray=$1 portal=$2 size=$3 shares=$4; shift 4
+  local -a args=("$@") from=() to=() opened=()
+  local n=0 dir fd script
+  IFS=: read -r -a dirs <<<"$shares"
+  for dir in "${dirs[@]}"; do
+    [ -n "$dir" ] || continue
+    exec {fd}<"$dir" || fail "cannot open $dir"
+    opened+=("$fd") from+=("$dir") to+=("$ROOT/share/$n")
+    n=$((n + 1))
+  done
+  exec {script}<"$self" || fail "cannot open $self"
   mount -t tmpfs -o mode=1777 tmpfs /tmp || fail "cannot mount a private /tmp"
+  if [ -n "${VELLICOR_SESSION_FOREIGN_FILE:-}" ]; then
+    install -m 0666 -o daemon -g daemon /dev/null "$VELLICOR_SESSION_FOREIGN_FILE" ||
+      fail "cannot plant $VELLICOR_SESSION_FOREIGN_FILE"
+  fi
   mkdir -p "$ROOT/run" "$ROOT/home" "$ROOT/share" "$ROOT/logs"
   chmod 0755 "$ROOT"
   chmod 0700 "$ROOT/run"
   chown "$SESSION_USER:$SESSION_USER" "$ROOT" "$ROOT/run" "$ROOT/home" "$ROOT/logs"
-  local -a args=("$@") from=() to=()
-  local n=0 dir
-  IFS=: read -r -a dirs <<<"$shares"
-  for dir in "${dirs[@]}"; do
-    [ -n "$dir" ] || continue
-    mkdir -p "$ROOT/share/$n"
-    mount --bind "$dir" "$ROOT/share/$n" || fail "cannot share $dir"
-    from+=("$dir") to+=("$ROOT/share/$n")
-    n=$((n + 1))
-  done
-  # The longest folder first, so that a build inside the source tree keeps its own place.
   local i j
+  for ((i = 0; i < n; ++i)); do
+    mkdir -p "${to[i]}"
+    mount --bind "/proc/self/fd/${opened[i]}" "${to[i]}" || fail "cannot share ${from[i]}"
+    eval "exec ${opened[i]}<&-"
+  done
+  self=$ROOT/wayland-session.sh
+  cat <&"$script" >"$self" || fail "cannot keep this script"
+  exec {script}<&-
+  # The longest folder first, so that a build inside the source tree keeps its own place.
   for ((i = 0; i < n; ++i)); do
     for ((j = i + 1; j < n; ++j)); do
       if [ ${#from[j]} -gt ${#from[i]} ]; then
@@ -201,6 +215,7 @@ while [ $# -gt 0 ]; do
     --no-portal) portal=0; shift ;;
     --size) size=$2; shift 2 ;;
     --share) shares="$shares:$(cd "$2" && pwd)"; shift 2 ;;
+    --foreign-file) export VELLICOR_SESSION_FOREIGN_FILE=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac

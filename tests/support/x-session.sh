@@ -19,11 +19,20 @@ while [ $# -gt 0 ]; do
 done
 
 pids=()
+runtime=""
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [ -z "$runtime" ] || rm -rf "$runtime"
 }
 trap cleanup EXIT
+
+# A runtime folder of the session's own, as a login has, unless one is given: the program's
+# socket and the export routine's lock are then the session's, not shared with the sessions
+# of tests that run beside it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime=$(mktemp -d) && export XDG_RUNTIME_DIR=$runtime
+fi
 
 fifo=$(mktemp -u)
 mkfifo "$fifo"

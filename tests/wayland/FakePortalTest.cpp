@@ -100,28 +100,34 @@ protected:
     FakeScreenshotPortal portal{GetParam()};
 };
 
+// The own capture's failure line with the desktop's reason.
 std::string LineFor(PortalBehaviour behaviour) {
     switch (behaviour) {
     case PortalBehaviour::Refuses:
-        return std::string(CaptureRefusedLine);
+        return "Screen capture failed: the desktop refused the screen capture; allow Vellicor to "
+               "take screenshots in the desktop's privacy settings.\r\n";
     case PortalBehaviour::NeverAnswers:
-        return std::string(CaptureUnansweredLine);
+        return "Screen capture failed: the desktop did not answer the request for a screen "
+               "capture within 60 seconds; the next capture asks again.\r\n";
     case PortalBehaviour::Missing:
-        return std::string(CaptureUnavailableLine);
+        return "Screen capture failed: the desktop offers no screen capture: no screenshot portal "
+               "answers on the session bus.\r\n";
     }
     return {};
 }
 
 } // namespace
 
-TEST_P(FakePortalTest, NoCaptureIsOneLineAndTheNextCaptureAsksAgain) {
+TEST_P(FakePortalTest, NoCaptureIsTheReasonOfTheFailureLineAndTheNextCaptureAsksAgain) {
     bool copied = true;
     ASSERT_TRUE(CopyScreen(std::chrono::seconds(1), copied)) << "no hang";
     EXPECT_FALSE(copied);
-    EXPECT_EQ(log.GetText(), LineFor(GetParam()) + std::string(WaitingLine));
+    EXPECT_EQ(ScreenCaptureFailedLine(job.screenCopyFailure), LineFor(GetParam()));
+    EXPECT_EQ(log.GetText(), std::string(WaitingLine)) << "the own capture writes the line";
 
+    job.screenCopyFailure.clear();
     ASSERT_TRUE(CopyScreen(std::chrono::seconds(1), copied));
-    EXPECT_EQ(log.GetText(), LineFor(GetParam()) + LineFor(GetParam()) + std::string(WaitingLine));
+    EXPECT_EQ(ScreenCaptureFailedLine(job.screenCopyFailure), LineFor(GetParam()));
     if (GetParam() != PortalBehaviour::Missing) {
         EXPECT_EQ(portal.requests.load(), 2);
     }
@@ -141,7 +147,7 @@ TEST_P(FakePortalTest, StopEndsTheWaitForTheAnswer) {
     stop.join();
     ASSERT_TRUE(ended) << "Stop is honoured while the desktop is asked";
     EXPECT_FALSE(copied);
-    EXPECT_EQ(log.GetText(), std::string(WaitingLine)) << "a stop is no failure of the desktop";
+    EXPECT_EQ(job.screenCopyFailure, "") << "a stop is no failure of the desktop";
 }
 
 INSTANTIATE_TEST_SUITE_P(Portals, FakePortalTest,

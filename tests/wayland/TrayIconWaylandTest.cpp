@@ -184,7 +184,8 @@ private slots:
                 exitId = entry.id;
             }
         }
-        QCOMPARE(labels, (QStringList{QStringLiteral("Open"), QStringLiteral("Exit")}));
+        QCOMPARE(labels,
+                 (QStringList{"Open", "Start", "Stop", "Publish now", "Open status log", "Exit"}));
 
         Call({item.first, menuPath}, QStringLiteral("com.canonical.dbusmenu"),
              QStringLiteral("Event"),

@@ -41,7 +41,7 @@ TestWindow::~TestWindow() {
 void TestWindow::Close() {
     if (process->state() != QProcess::NotRunning) {
         process->kill();
-        process->waitForFinished(10000);
+        process->waitForFinished(30000);
     }
 }
 
@@ -50,7 +50,7 @@ namespace {
 QByteArray Run(const QString& program, const QStringList& arguments, bool* succeeded = nullptr) {
     QProcess process;
     process.start(program, arguments);
-    const bool finished = process.waitForFinished(10000);
+    const bool finished = process.waitForFinished(30000);
     if (succeeded) {
         *succeeded =
             finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
