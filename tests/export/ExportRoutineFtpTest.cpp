@@ -56,8 +56,7 @@ protected:
             PosixClock clock;
             PosixFileAccess files;
             PosixThreadPriorityControl threads;
-            CurlInternet internet(
-                CurlTimeouts{std::chrono::seconds(5), std::chrono::seconds(10)});
+            CurlInternet internet(CurlTimeouts{std::chrono::seconds(5), std::chrono::seconds(10)});
             ExportRoutine(&job, {clock, files, threads, internet, nullptr});
         });
         const std::string waiting = WaitingText;
@@ -68,8 +67,7 @@ protected:
             WriteBitmap(job.captureFile, {16, 16, 32, [&](int x, int) { return colours[x % 4]; }});
         }
         const bool updated = waited && statusLog.WaitUntil([&](const std::string& text) {
-            return text.find("----- Update") != std::string::npos &&
-                   text.size() > waiting.size() &&
+            return text.find("----- Update") != std::string::npos && text.size() > waiting.size() &&
                    text.compare(text.size() - waiting.size(), waiting.size(), waiting) == 0;
         });
         job.routineState = RoutineStopRequested;
@@ -133,8 +131,8 @@ std::vector<std::string> RenamedTo(const std::vector<std::string>& names) {
 TEST_F(RoutineToServer, WebPageAndStatusFollowThePicturesAndPrecedeTheListedFiles) {
     job.publishWebPage = 1;
     const std::string log = RunOneUpdate();
-    EXPECT_EQ(Stores(), RenamedTo({"screen.gif", "movie.gif", "index.html", "status.json",
-                                   "notes.txt"}))
+    EXPECT_EQ(Stores(),
+              RenamedTo({"screen.gif", "movie.gif", "index.html", "status.json", "notes.txt"}))
         << log;
     for (const char* name : {WebPageName, WebStatusName}) {
         const std::string path = local.File(name);
@@ -166,8 +164,8 @@ TEST_F(RoutineToServer, APictureTheServerRefusesHoldsThePageAndStatusBack) {
     job.uploadViaTempFile = 0;
     job.imageFile = local.File("full.bin"); // refused by the server for want of space
     const std::string log = RunOneUpdate();
-    EXPECT_EQ(Stores(), (std::vector<std::string>{"STOR full.bin", "STOR movie.gif",
-                                                  "STOR notes.txt"}))
+    EXPECT_EQ(Stores(),
+              (std::vector<std::string>{"STOR full.bin", "STOR movie.gif", "STOR notes.txt"}))
         << log;
     for (const char* name : {WebPageName, WebStatusName}) {
         EXPECT_NE(log.find("ZIDUREZ: " + local.File(name) +

@@ -4,9 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <string_view>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>

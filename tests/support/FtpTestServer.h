@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 // A real FTP server for one test, on a free loopback port, with its own temporary root. The
 // users "writer" (all rights) and "reader" (list and read only) have the password "secret";
