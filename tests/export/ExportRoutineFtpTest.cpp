@@ -24,7 +24,7 @@ constexpr const char* WaitingText = "Waiting for update of screen capture file..
 
 // One run of the routine that publishes to the FTP test server's folder "pub" the files of
 // the local folder.
-class RoutineToServer : public testing::Test {
+class ExportRoutineFtp : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.Started()) << "the FTP test server did not start";
@@ -100,7 +100,7 @@ protected:
     ExportJob job;
 };
 
-TEST_F(RoutineToServer, UpdateIsWrittenAndUploadedByteForByte) {
+TEST_F(ExportRoutineFtp, UpdateIsWrittenAndUploadedByteForByte) {
     const std::string log = RunOneUpdate();
     EXPECT_NE(log.find("Number of colours used in screen capture file: 4\r\n"), std::string::npos)
         << log;
@@ -128,7 +128,7 @@ std::vector<std::string> RenamedTo(const std::vector<std::string>& names) {
     return stores;
 }
 
-TEST_F(RoutineToServer, WebPageAndStatusFollowThePicturesAndPrecedeTheListedFiles) {
+TEST_F(ExportRoutineFtp, WebPageAndStatusFollowThePicturesAndPrecedeTheListedFiles) {
     job.publishWebPage = 1;
     const std::string log = RunOneUpdate();
     EXPECT_EQ(Stores(),
@@ -147,7 +147,7 @@ TEST_F(RoutineToServer, WebPageAndStatusFollowThePicturesAndPrecedeTheListedFile
         << status;
 }
 
-TEST_F(RoutineToServer, AUsersOwnPageIsLeftAloneAndOnlyTheStatusIsUploaded) {
+TEST_F(ExportRoutineFtp, AUsersOwnPageIsLeftAloneAndOnlyTheStatusIsUploaded) {
     job.publishWebPage = 1;
     const std::string own = "<!DOCTYPE html><title>Our camera</title>\n";
     WriteWholeFile(local.File(WebPageName), own);
@@ -159,7 +159,7 @@ TEST_F(RoutineToServer, AUsersOwnPageIsLeftAloneAndOnlyTheStatusIsUploaded) {
         << log;
 }
 
-TEST_F(RoutineToServer, APictureTheServerRefusesHoldsThePageAndStatusBack) {
+TEST_F(ExportRoutineFtp, APictureTheServerRefusesHoldsThePageAndStatusBack) {
     job.publishWebPage = 1;
     job.uploadViaTempFile = 0;
     job.imageFile = local.File("full.bin"); // refused by the server for want of space
