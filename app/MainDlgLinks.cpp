@@ -39,7 +39,10 @@ void CMainDlg::ConnectPublicAddress() {
         connect(menu->addAction(QString::fromUtf8(item.text)), &QAction::triggered, this,
                 [this, command] { QCoreApplication::postEvent(this, new CommandEvent(command)); });
     }
-    button->setMenu(menu);
+    // Not QPushButton::setMenu, whose menu runs an event loop of its own: it opens as the icon's
+    // menu does, and the dialog goes on meanwhile.
+    connect(button, &QPushButton::clicked, menu,
+            [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     const auto follow = [button, this] { button->setEnabled(!PublicAddress().isEmpty()); };
     connect(FindControl<QLineEdit>(*this, IdPublicAddress), &QLineEdit::textChanged, this, follow);
     follow();

@@ -83,7 +83,8 @@ constexpr std::array mainControls{
                     10},
     ControlTemplate{StaticId, LText, NoStyle, "Public address:", 240, 204, 60, 8},
     ControlTemplate{IdPublicAddress, EditText, EditStyle, "", 240, 213, 66, 12},
-    ControlTemplate{IdPublicAddressMenu, PushButton, TabStop, "", 308, 213, 14, 12},
+    // Opens a menu below it.
+    ControlTemplate{IdPublicAddressMenu, PushButton, TabStop, "\u25BE", 308, 213, 14, 12},
     ControlTemplate{StaticId, GroupBox, NoStyle, "Status", 4, 237, 322, 62},
     // Its lines wrap at its width, which grows with the dialog's.
     ControlTemplate{IdStatusLog, EditText,

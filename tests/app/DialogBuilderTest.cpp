@@ -59,7 +59,7 @@ const ExpectedControl mainControls[] = {
     {IdPassiveMode, "QRadioButton", "Passive mode", 251, 176, 60, 10},
     {IdPublishWebPage, "QCheckBox", "Publish a web page", 240, 192, 80, 10},
     {IdPublicAddress, "QLineEdit", "", 240, 213, 66, 12},
-    {IdPublicAddressMenu, "QPushButton", "", 308, 213, 14, 12},
+    {IdPublicAddressMenu, "QPushButton", "\u25BE", 308, 213, 14, 12},
     {IdStatusLog, "QPlainTextEdit", "", 8, 247, 314, 46},
     {4, "QPushButton", "Start", 344, 10, 50, 14},
     {3, "QPushButton", "Stop", 345, 40, 50, 14},
