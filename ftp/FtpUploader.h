@@ -36,6 +36,11 @@ public:
     std::string remotePath;
     // Local paths, in upload order.
     std::vector<std::string> uploadFiles;
+    // The entries of uploadFiles from dependentBegin up to dependentEnd are stored only when
+    // every entry before them was stored whole: a status that tells of new pictures never
+    // reaches the server without them.
+    std::size_t dependentBegin = 0;
+    std::size_t dependentEnd = 0;
     // The failure message being composed.
     std::string message;
     SystemErrorTexts errorTexts;

@@ -120,8 +120,6 @@ def main():
     drivers = []
     try:
         ftp_port = int(ftp.stdout.readline())
-        now = time.time()
-        write_capture(capture, 64, 48, (255, 0, 0), now - 60)
         watch = subprocess.Popen(
             [bench, "watch", "--capture", capture,
              "--image", os.path.join(out, "screen.gif"),
@@ -129,7 +127,12 @@ def main():
              "--image-comment", "Our screen", "--remote", f"127.0.0.1:{ftp_port}/{FOLDER}",
              "--login", "writer", "--password-file", password, "--passive", "--temp",
              "--web-page", "--seconds", "600"],
-            stdout=subprocess.DEVNULL)
+            stdout=subprocess.PIPE, text=True)
+        log = []
+        threading.Thread(target=lambda: log.extend(watch.stdout), daemon=True).start()
+        # The capture is missing at the start of the run: its first appearance is an update.
+        wait_for("the routine to wait", lambda: any("Waiting for update" in l for l in log))
+        write_capture(capture, 64, 48, (255, 0, 0), time.time() - 60)
         status_file = os.path.join(root, FOLDER, "status.json")
 
         def published_time():
@@ -140,6 +143,7 @@ def main():
                 return None
 
         first = wait_for("the first publication", published_time)
+        assert "(web page) created." in "".join(log), "".join(log)
         with open(os.path.join(root, FOLDER, "index.html"), "rb") as f:
             page = f.read()
         assert len(page) <= 4096, f"the page has {len(page)} bytes"
