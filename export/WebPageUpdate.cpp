@@ -3,6 +3,7 @@
 #include "CaptureBitmap.h"
 #include "Clock.h"
 #include "ExportJob.h"
+#include "FtpUploader.h"
 #include "OutputFolders.h"
 
 #include <algorithm>
@@ -12,12 +13,6 @@ namespace {
 // A host program's captures come at times the program does not know.
 constexpr int HostStaleMinutes = 15;
 constexpr int MinutesPerHour = 60;
-
-// The name a file is published under: its path's last part.
-std::string PublishedName(const std::string& path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
 
 } // namespace
 
@@ -64,10 +59,10 @@ WebPageFacts WebPageUpdate::FactsOf(const UpdatedPictures& pictures) {
     facts.frames = pictures.frames;
     // Both pictures stay on the page whether or not this update rewrote them.
     if (!job.imageFile.empty()) {
-        facts.image = PublishedName(job.imageFile);
+        facts.image = RemoteName(job.imageFile);
     }
     if (!job.animationFile.empty()) {
-        facts.animation = PublishedName(job.animationFile);
+        facts.animation = RemoteName(job.animationFile);
     }
     facts.comment = job.imageComment;
     if (job.captureEnabled == 1 && job.captureInterval >= 1) {

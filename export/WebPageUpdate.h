@@ -41,6 +41,6 @@ private:
     WebPagePublisher publisher;
 };
 
-// When the own capture with `interval` (at least 1) is next due after `now`: the start of the next minute
-// of the hour that the interval divides, in `clock`'s local time.
+// When the own capture with `interval` (at least 1) is next due after `now`: the start of the next
+// minute of the hour that the interval divides, in `clock`'s local time.
 std::int64_t NextCaptureTime(Clock& clock, std::int64_t now, int interval);

@@ -22,13 +22,12 @@ constexpr const char* NotStoredAfterFailureEnd =
 constexpr const char* TempNameSkippedLine =
     "ZIDUREZ: The server replaces each stored file whole; the temporary name is not used.\r\n";
 
-// The part of a local path after its last folder separator, either kind.
+} // namespace
+
 std::string RemoteName(const std::string& localPath) {
     const std::size_t separator = localPath.find_last_of("/\\");
     return separator == std::string::npos ? localPath : localPath.substr(separator + 1);
 }
-
-} // namespace
 
 CFtpUploader::CFtpUploader(Internet& internet) : internet(internet) {}
 

@@ -11,6 +11,10 @@ class FileAccess;
 class FtpSteps;
 class StatusLog;
 
+// The name a local file is stored under: the part of its path after the last folder separator,
+// either kind.
+std::string RemoteName(const std::string& localPath);
+
 // Publishes the files of one update to the target of the remote location (an FTP, FTPS, SFTP,
 // WebDAV or object storage server), narrating every step in the status
 // log. One uploader serves a whole export run; before every Upload the caller fills

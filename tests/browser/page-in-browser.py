@@ -99,8 +99,11 @@ return Array.from(g.getImageData(0, 0, 1, 1).data.slice(0, 3));
 
 
 def main():
-    bench, ftp_script = sys.argv[1], sys.argv[2]
-    work = tempfile.mkdtemp(prefix="vellicor-page-")
+    with tempfile.TemporaryDirectory(prefix="vellicor-page-") as work:
+        publish_and_view(sys.argv[1], sys.argv[2], work)
+
+
+def publish_and_view(bench, ftp_script, work):
     root = os.path.join(work, "server")
     os.makedirs(os.path.join(root, FOLDER))
     out = os.path.join(work, "out")
@@ -198,6 +201,7 @@ def main():
             watch.kill()
             watch.wait()
         web.shutdown()
+        web.server_close()
         ftp.terminate()
         ftp.wait()
 
