@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The dialog coming forward on KDE, as the compositor's focus shows it (the windows' accessible
-# state): a second start from a launcher brings the dialog the user minimised (in KWin, which
-# the program does not learn) forward, and Open from the notification-area icon brings back the dialog hidden behind it.
+# The dialog coming forward on KDE, as KWin's focus shows it: a second start from a launcher
+# brings forward the dialog the user minimised (in KWin, which the program does not learn), and
+# Open from the notification-area icon brings back the dialog hidden behind it.
 # The launcher is the focus probe, which hands out a token for its own window as a launcher
 # does for the program it starts. Run with --tray.
 #
@@ -88,7 +88,9 @@ wait_until launcher_is active || fail "the launcher's window did not come up"
 
 # A second start brings forward the dialog the user minimised.
 start_running
-window_is active "$DIALOG" && wait_until launcher_is inactive || fail "the dialog did not open"
+# The user clicks the new dialog (KWin may keep a window started without a token behind).
+dialog_in_front() { window_is raise "$DIALOG" && window_is active "$DIALOG" 5; }
+wait_until dialog_in_front && wait_until launcher_is inactive || fail "the dialog did not open"
 window_is minimise "$DIALOG" && window_is inactive "$DIALOG" || fail "the dialog was not minimised"
 start_again
 window_is active "$DIALOG" || fail "a second start did not bring the minimised dialog forward"
