@@ -271,7 +271,8 @@ enter_session() {
 }
 
 case "${1:-}" in
-  --stage-session) shift; s=("$1" "$2" "$3" "$4" "$5" "$6"); shift 7; enter_session "${s[@]}" "$@"; exit ;;
+  --stage-session)
+    shift; s=("$1" "$2" "$3" "$4" "$5" "$6"); shift 7; enter_session "${s[@]}" "$@"; exit ;;
   --stage-desktop) shift; s=("$1" "$2" "$3" "$4" "$5"); shift 6; run_desktop "${s[@]}" "$@"; exit ;;
 esac
 

@@ -57,5 +57,6 @@ cmp -s "$dir/image.gif" "$dir/ftp/image.gif" || fail "the published image differ
 [ "$(/usr/bin/convert "$dir/capture.bmp" -format '%w %h' info:)" = "1024 768" ] ||
   fail "the capture is not the screen's size"
 [ "$(/usr/bin/convert "$dir/capture.bmp" rgb:- | md5sum)" = \
-  "$(/usr/bin/convert "$dir/screen.png" rgb:- | md5sum)" ] || fail "the capture differs from the screen"
+  "$(/usr/bin/convert "$dir/screen.png" rgb:- | md5sum)" ] ||
+  fail "the capture differs from the screen"
 echo "published $(stat -c %s "$dir/ftp/image.gif") bytes"
