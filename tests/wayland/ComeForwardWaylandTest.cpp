@@ -252,13 +252,19 @@ TEST_F(ComeForwardWaylandTest, OpenFromTheIconBringsTheHiddenDialogForward) {
     Probe probe;
     ASSERT_TRUE(WaitUntil([&probe] { return probe.Active(); }));
 
+    // As Plasma's host does: the token of the click first, then the activation.
     const qsizetype slash = item.indexOf(QLatin1Char('/'));
-    QDBusMessage activate = QDBusMessage::createMethodCall(
-        slash < 0 ? item : item.left(slash),
-        slash < 0 ? QStringLiteral("/StatusNotifierItem") : item.mid(slash),
-        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
-    activate << 0 << 0;
-    QDBusConnection::sessionBus().asyncCall(activate);
+    const auto itemCall = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            slash < 0 ? item : item.left(slash),
+            slash < 0 ? QStringLiteral("/StatusNotifierItem") : item.mid(slash),
+            QStringLiteral("org.kde.StatusNotifierItem"), method);
+        call.setArguments(arguments);
+        QDBusConnection::sessionBus().asyncCall(call);
+    };
+    itemCall(QStringLiteral("ProvideXdgActivationToken"),
+             {QString::fromStdString(probe.LauncherToken())});
+    itemCall(QStringLiteral("Activate"), {0, 0});
     EXPECT_TRUE(WaitUntil([&] { return DialogForward(probe); }));
 }
 
