@@ -8,6 +8,7 @@
 #include "QtRegistryKey.h"
 #include "QtSecretStore.h"
 #include "RunExportRoutine.h"
+#include "SessionPlatform.h"
 #include "SingleInstance.h"
 #include "SystemSession.h"
 #include "VersionRecord.h"
@@ -57,11 +58,16 @@ CExportApp::CExportApp(int& argc, char** argv) : QApplication(argc, argv) {
 bool CExportApp::InitInstance(bool minimized) {
     SingleInstance instance;
     CMainDlg* shown = nullptr;
-    if (!instance.Claim([&shown] {
-            if (shown != nullptr) {
-                shown->OnTrayOpen();
-            }
-        })) {
+    const auto comeForward = [&shown](const std::string& activationToken) {
+        if (shown == nullptr) {
+            return;
+        }
+        // The later copy's start stands for the user's wish: with its token a Wayland
+        // compositor lets the dialog come forward, also from where the user minimised it.
+        KeepActivationToken(activationToken);
+        shown->OnTrayOpen();
+    };
+    if (!instance.Claim(comeForward, ActivationTokenOfThisStart)) {
         return false;
     }
     ProgramLogLines logLines;

@@ -2,10 +2,12 @@
 
 #include "Icons.h"
 #include "Menus.h"
+#include "SessionPlatform.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 TrayState::TrayState(QWidget& window, DesktopSession& session, std::function<bool()> holdMinimise,
                      std::function<bool()> routineIdle)
@@ -94,9 +96,18 @@ void TrayState::HideInTray() {
 
 void TrayState::Open() {
     inTray = false;
+    const bool wasOnScreen = window.isVisible();
     window.showNormal();
     window.raise();
-    window.activateWindow();
+    // On Wayland a window comes forward only with a token (a later copy's, the icon host's or
+    // one of its own); elsewhere there is none, and activating the window does it.
+    QWindow* shown = window.windowHandle();
+    const std::string token = shown != nullptr ? ActivationTokenFor(*shown) : std::string();
+    if (token.empty()) {
+        window.activateWindow();
+    } else {
+        ActivateWithToken(*shown, token, wasOnScreen);
+    }
     publishIndicator.Detach();
     trayIcon.RemoveIcon();
 }

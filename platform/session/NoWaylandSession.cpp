@@ -13,3 +13,15 @@ SessionEventSupport::~SessionEventSupport() = default;
 bool StatusNotifierWatcherRuns() {
     return false;
 }
+
+std::string ActivationTokenOfThisStart() {
+    return {};
+}
+
+void KeepActivationToken(std::string) {}
+
+std::string ActivationTokenFor(QWindow&) {
+    return {};
+}
+
+void ActivateWithToken(QWindow&, const std::string&, bool) {}
