@@ -141,6 +141,7 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
     job.uploadViaTempFile = Has(flags, "temp");
     job.beepBeforeCapture = Has(flags, "beep");
     job.changedPartOnly = Has(flags, "changed-only");
+    job.publishWebPage = Has(flags, "web-page");
     const struct {
         const char* name;
         long long fallback;
@@ -169,7 +170,7 @@ bool FillJob(const BenchArguments& arguments, const std::vector<std::string>& fl
 
 int RunWatch(const std::vector<std::string>& words) {
     std::vector<std::string> rest = words;
-    const auto flags = TakeFlags(rest, {"passive", "temp", "beep", "changed-only"});
+    const auto flags = TakeFlags(rest, {"passive", "temp", "beep", "changed-only", "web-page"});
     BenchArguments arguments;
     if (!arguments.Parse(rest, {"capture", "image", "animation", "image-depth", "animation-depth",
                                 "image-comment", "animation-comment", "rate", "span", "pause",

@@ -46,7 +46,8 @@ const BenchCommand Commands[] = {
      "--capture FILE [--image F] [--animation F] [--image-depth I] [--animation-depth I] "
      "[--image-comment T] [--animation-comment T] [--rate R] [--span M] [--pause P] [--skip S] "
      "[--remote LOCATION] [--login L] [--password-file F] [--passive] [--temp] "
-     "[--upload-list FILE] [--capture-interval N] [--beep] [--changed-only] --seconds S",
+     "[--upload-list FILE] [--capture-interval N] [--beep] [--changed-only] [--web-page] "
+     "--seconds S",
      RunWatchModule},
     {"log", "[--updates N] [--missing FILES] [--log-lines N] [--whole-text] [--block-ui MS]",
      RunLogModule},

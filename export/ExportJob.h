@@ -54,6 +54,9 @@ struct ExportJob {
     std::uint8_t passiveMode = 0;
     std::uint8_t uploadViaTempFile = 0;
     std::uint8_t changedPartOnly = 0; // animation frames store only what changed
+    // index.html and status.json are written and uploaded after the pictures
+    std::uint8_t publishWebPage = 0;
+    std::string publicAddress; // where the remote folder is seen, e.g. https://example.org/cam/
     // Told how every update ended; may be null. Must outlive the run.
     UpdateOutcomeSink* updateOutcomes = nullptr;
     // Why the desktop last gave no screen copy, as it told the run (DesktopRunOf); the

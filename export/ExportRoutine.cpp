@@ -15,6 +15,7 @@
 #include "TextControl.h"
 #include "ThreadPriorityControl.h"
 #include "UpdateOutcomeSink.h"
+#include "WebPageUpdate.h"
 
 #include <cstdio>
 #include <functional>
@@ -92,6 +93,9 @@ public:
         if (job.captureEnabled == 1) {
             ownCapture.emplace(job, clock, files, platform.desktop, statusLog);
         }
+        if (job.publishWebPage == 1) {
+            webPage.emplace(job, clock, files, statusLog);
+        }
     }
 
     int Run();
@@ -111,6 +115,7 @@ private:
     void ExportAnimation(CGifExporter& exporter, const ColorCensus& census,
                          std::vector<std::uint32_t>& counts, std::int64_t modificationTime);
     bool StopRequested() const;
+    void PublishWebPage();
     void CollectUploadList();
     void Upload();
     void ReportOutcome();
@@ -125,6 +130,9 @@ private:
     StatusLog statusLog;
     CFtpUploader uploader;
     std::optional<OwnCapture> ownCapture;
+    std::optional<WebPageUpdate> webPage;
+    // What the update under way made, for its web page.
+    UpdatedPictures pictures;
     // The capture file's status as last read; a missing file leaves it as it was.
     FileStatus captureStatus{std::numeric_limits<std::int64_t>::min(), 0};
     FileStatus lastUpdate = captureStatus;
@@ -190,6 +198,7 @@ bool ExportRun::HandleUpdate() {
     }
     statusLog.ReplaceLastLine(UpdateLine(lastUpdate.modificationTime));
     uploader.uploadFiles.clear();
+    uploader.dependentBegin = uploader.dependentEnd = 0;
     statusLog.Append(DetectingColorsLine);
 
     FileHandle capture = OpenCaptureFile();
@@ -210,6 +219,10 @@ bool ExportRun::HandleUpdate() {
     FileStatus readStatus = captureStatus;
     files.GetFileStatus(capture.get(), readStatus);
     const bool complete = !CaptureIsShort(capture.get(), before.size);
+    pictures = {readStatus.modificationTime};
+    if (webPage) {
+        ReadCaptureSize(capture.get(), pictures);
+    }
     capture.reset();
     if (AwaitSettling(complete && Unchanged(before), 1)) {
         return false;
@@ -264,6 +277,7 @@ bool ExportRun::HandleUpdate() {
     }
     exporter.reset();
 
+    PublishWebPage();
     CollectUploadList();
     Upload();
     return true;
@@ -331,6 +345,7 @@ void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& censu
     if (!result.updated && StopRequested()) {
         return;
     }
+    pictures.frames = result.frames;
     if (result.frameAdded) {
         statusLog.ReplaceLastLine(job.animationFile + " (animation) created.\r\n");
         uploader.uploadFiles.push_back(job.animationFile);
@@ -349,6 +364,19 @@ void ExportRun::ExportAnimation(CGifExporter& exporter, const ColorCensus& censu
 
 bool ExportRun::StopRequested() const {
     return job.routineState == RoutineStopRequested;
+}
+
+// Only an update that made a picture has one to tell of; the page and its status follow the
+// pictures, and are stored only where the pictures were.
+void ExportRun::PublishWebPage() {
+    if (!webPage || uploader.uploadFiles.empty()) {
+        return;
+    }
+    uploader.dependentBegin = uploader.uploadFiles.size();
+    if (!webPage->Publish(pictures, uploader.uploadFiles)) {
+        updateFailed = true;
+    }
+    uploader.dependentEnd = uploader.uploadFiles.size();
 }
 
 void ExportRun::CollectUploadList() {

@@ -17,16 +17,17 @@ constexpr const char* NoConnectionLine = "ZIDUREZ: Unable to establish connectio
 constexpr const char* ConnectedLine = "ZIDUREZ: Connection established.\r\n";
 constexpr const char* DisconnectingLine = "ZIDUREZ: Disconnecting...\r\n";
 constexpr const char* DisconnectFailedLine = "DOZORU: Unable to disconnect.\r\n";
+constexpr const char* NotStoredAfterFailureEnd =
+    " is left for the next update: a file before it was not stored.\r\n";
 constexpr const char* TempNameSkippedLine =
     "ZIDUREZ: The server replaces each stored file whole; the temporary name is not used.\r\n";
 
-// The part of a local path after its last folder separator, either kind.
+} // namespace
+
 std::string RemoteName(const std::string& localPath) {
     const std::size_t separator = localPath.find_last_of("/\\");
     return separator == std::string::npos ? localPath : localPath.substr(separator + 1);
 }
-
-} // namespace
 
 CFtpUploader::CFtpUploader(Internet& internet) : internet(internet) {}
 
@@ -69,12 +70,15 @@ bool CFtpUploader::Upload(std::uint8_t useTempFile, StatusLog& statusLog) {
         }
     }
     bool stopped = false;
-    for (const std::string& entry : uploadFiles) {
+    for (std::size_t i = 0; i < uploadFiles.size() && !stopped; ++i) {
+        const std::string& entry = uploadFiles[i];
+        if (i >= dependentBegin && i < dependentEnd && failedFiles != 0) {
+            ++failedFiles;
+            statusLog.AppendPlain("ZIDUREZ: " + entry + NotStoredAfterFailureEnd);
+            continue;
+        }
         stopped =
             steps.StopRequested() || !UploadFile(steps, *connection, entry, useTempFile, statusLog);
-        if (stopped) {
-            break;
-        }
     }
     connection.reset();
 

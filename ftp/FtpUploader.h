@@ -11,6 +11,10 @@ class FileAccess;
 class FtpSteps;
 class StatusLog;
 
+// The name a local file is stored under: the part of its path after the last folder separator,
+// either kind.
+std::string RemoteName(const std::string& localPath);
+
 // Publishes the files of one update to the target of the remote location (an FTP, FTPS, SFTP,
 // WebDAV or object storage server), narrating every step in the status
 // log. One uploader serves a whole export run; before every Upload the caller fills
@@ -36,6 +40,11 @@ public:
     std::string remotePath;
     // Local paths, in upload order.
     std::vector<std::string> uploadFiles;
+    // The entries of uploadFiles from dependentBegin up to dependentEnd are stored only when
+    // every entry before them was stored whole: a status that tells of new pictures never
+    // reaches the server without them.
+    std::size_t dependentBegin = 0;
+    std::size_t dependentEnd = 0;
     // The failure message being composed.
     std::string message;
     SystemErrorTexts errorTexts;

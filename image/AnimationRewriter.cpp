@@ -136,6 +136,7 @@ void AnimationRewriter::WriteStamp(const std::uint8_t* stamp, std::int64_t time)
     }
     lastKeptTime = time;
     nextAllowedTime = time + std::int64_t{skipMinutes} * 60 - SkipTolerance;
+    ++keptFrames;
 }
 
 void AnimationRewriter::WriteKeptHead(const std::uint8_t* stamp, std::int64_t time,

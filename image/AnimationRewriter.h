@@ -58,6 +58,8 @@ public:
     bool CompletePicture();
 
     bool KeptAnyFrame() const { return delayPosition >= 0; }
+    // The frames written so far, those the caller decided on with KeepFrame included.
+    int KeptFrames() const { return keptFrames; }
     // The trailer, and the pause of the last kept frame.
     void Finish(std::uint16_t frameDelay);
 
@@ -91,6 +93,7 @@ private:
     std::int64_t nextAllowedTime;
     // Where the last kept frame's delay lies in the output; -1 before the first kept frame.
     std::int64_t delayPosition = -1;
+    int keptFrames = 0;
     bool lastFrameKept = false;
     std::FILE* const source = nullptr;
     ReadStop* const stop = nullptr;

@@ -18,8 +18,10 @@
 // The comment both GIF files always carry, after the user's comment.
 inline constexpr std::string_view ProgramComment = "Created with Vellicor for Korvane";
 
+class AnimationRewriter;
 class CaptureRows;
 class FileAccess;
+class FileReplacement;
 class FrameCompositor;
 class ReadStop;
 struct FrameSource;
@@ -53,6 +55,7 @@ public:
     struct FrameAndUpdate {
         bool frameAdded = false; // what AddFrame reports
         bool updated = false;    // what UpdateAnimation then reports
+        int frames = 0;          // what FramesKept then reports
     };
     // AddFrame and then UpdateAnimation, with the results and the file the two calls in a row
     // give, but the animation written once: the new frame is added in the pass that chooses
@@ -61,6 +64,10 @@ public:
                                      std::vector<std::uint32_t>& counts, std::int64_t cutoff,
                                      std::int32_t rate, std::uint16_t frameDelay,
                                      std::uint16_t skipMinutes);
+
+    // The frames of the animation as the last UpdateAnimation or AddFrameAndUpdate wrote it; 0
+    // when it was not rewritten.
+    int FramesKept() const { return framesKept; }
 
     std::string captureFile;          // the screen capture bitmap
     std::string exportName;           // the GIF file to write
@@ -152,6 +159,9 @@ private:
     bool AddChangedFrameInUpdate(FrameSource& source, std::FILE* animation, std::int64_t length,
                                  std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
                                  std::uint16_t skipMinutes, ReadStop& stop);
+    // Ends a rewrite of the animation: true, and the frames counted, when the walk went
+    // through and the new file was written whole and took the animation's name.
+    bool Committed(bool walked, const AnimationRewriter& rewriter, FileReplacement& rewritten);
     // Rewrites the frames of a changed-part animation whole where needed.
     std::function<bool(FrameCompositor&)> WholeImageWriter() {
         return [this](FrameCompositor& shown) { return WriteWholeImage(shown); };
@@ -187,6 +197,7 @@ private:
     FileAccess& files;
     GifOutput output; // the GIF file being written
     std::optional<EncodedImage> lastImage;
+    int framesKept = 0;
 
     // Encoder state.
     CodeBits codeBits;

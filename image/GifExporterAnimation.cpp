@@ -17,6 +17,7 @@
 
 bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay,
                                    std::uint16_t skipMinutes) {
+    framesKept = 0;
     // Delays divide by the rate.
     if (rate < 1) {
         return false;
@@ -50,8 +51,7 @@ bool CGifExporter::UpdateAnimation(std::int64_t cutoff, std::int32_t rate, std::
     if (walked) {
         rewriter->Finish(frameDelay);
     }
-    const bool written = output.Detach();
-    return walked && written && rewritten->Commit();
+    return Committed(walked, *rewriter, *rewritten);
 }
 
 CGifExporter::FrameAndUpdate CGifExporter::AddFrameAndUpdate(
@@ -59,12 +59,13 @@ CGifExporter::FrameAndUpdate CGifExporter::AddFrameAndUpdate(
     std::int64_t cutoff, std::int32_t rate, std::uint16_t frameDelay, std::uint16_t skipMinutes) {
     const std::vector<std::uint32_t> givenCounts = counts;
     if (AddFrameInUpdate(colors, counts, cutoff, rate, frameDelay, skipMinutes)) {
-        return {true, true};
+        return {true, true, framesKept};
     }
     counts = givenCounts;
     FrameAndUpdate result;
     result.frameAdded = AddFrame(colors, counts);
     result.updated = UpdateAnimation(cutoff, rate, frameDelay, skipMinutes);
+    result.frames = framesKept;
     return result;
 }
 
@@ -72,6 +73,7 @@ bool CGifExporter::AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
                                     std::vector<std::uint32_t>& counts, std::int64_t cutoff,
                                     std::int32_t rate, std::uint16_t frameDelay,
                                     std::uint16_t skipMinutes) {
+    framesKept = 0;
     if (rate < 1) {
         return false;
     }
@@ -126,8 +128,7 @@ bool CGifExporter::AddFrameInUpdate(const std::vector<std::uint32_t>& colors,
     if (walked) {
         rewriter.Finish(frameDelay);
     }
-    const bool written = output.Detach();
-    return walked && written && rewritten->Commit();
+    return Committed(walked, rewriter, *rewritten);
 }
 
 bool CGifExporter::AddChangedFrameInUpdate(FrameSource& source, std::FILE* animation,
@@ -164,6 +165,15 @@ bool CGifExporter::AddChangedFrameInUpdate(FrameSource& source, std::FILE* anima
     if (walked) {
         rewriter.Finish(frameDelay);
     }
+    return Committed(walked, rewriter, *rewritten);
+}
+
+bool CGifExporter::Committed(bool walked, const AnimationRewriter& rewriter,
+                             FileReplacement& rewritten) {
     const bool written = output.Detach();
-    return walked && written && rewritten->Commit();
+    if (!walked || !written || !rewritten.Commit()) {
+        return false;
+    }
+    framesKept = rewriter.KeptFrames();
+    return true;
 }

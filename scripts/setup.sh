@@ -27,6 +27,8 @@ packages=(
   faketime
   # benchmarks and the sanitizer build
   imagemagick gifsicle clang libclang-rt-14-dev
+  # the published web page in a real browser
+  chromium chromium-driver python3-selenium python3-html5lib
   # the Debian package and the checks of what it installs
   dpkg-dev lintian desktop-file-utils appstream man-db bsdextrautils librsvg2-bin systemd
   # `make format`: the brace rule needs clang-format 15 or later

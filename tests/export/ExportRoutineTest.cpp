@@ -247,6 +247,8 @@ TEST(ExportRoutine, FailedExportsAreNarratedAndNothingLeftToUploadMeansNoConnect
     run.job.imageFile = missing + "/screen.gif";
     run.job.animationFile = missing + "/movie.gif";
     run.job.remoteLocation = "ftp.example.org";
+    // An update that made no picture has none for its page to tell of.
+    run.job.publishWebPage = 1;
     run.AfterPause(1, [&] { WriteCapture(run.job.captureFile, Stamped); });
     run.StopAfterPause(2);
 
@@ -259,6 +261,35 @@ TEST(ExportRoutine, FailedExportsAreNarratedAndNothingLeftToUploadMeansNoConnect
                                      reason + failed + run.job.animationFile + reason +
                                      "Updating animation failed.\r\n" + Aborted);
     EXPECT_EQ(run.internet.connections, 0);
+}
+
+TEST(ExportRoutine, AWebPageNotWrittenIsALineOfItsOwnAndThePicturesAreUploadedStill) {
+    RoutineRun run;
+    run.job.imageFile = run.folder.File("screen.gif");
+    run.job.animationFile = run.folder.File("movie.gif");
+    run.job.remoteLocation = "ftp.example.org";
+    run.job.publishWebPage = 1;
+    const std::string page = run.folder.File("index.html");
+    const std::string status = run.folder.File("status.json");
+    std::filesystem::create_directory(status); // takes no file of that name
+    run.AfterPause(1, [&] { WriteCapture(run.job.captureFile, Stamped); });
+    run.StopAfterPause(2);
+
+    run.Run();
+
+    const auto lines = Lines(run.log.GetText());
+    const std::vector<std::string> narrated = {UpdateLine("14:05:09"),
+                                               Colors3,
+                                               run.job.imageFile + " (image) created.\r\n",
+                                               run.job.animationFile + " (animation) created.\r\n",
+                                               "Animation updated successfully.\r\n",
+                                               page + " (web page) created.\r\n",
+                                               "Writing the web page failed: " + status +
+                                                   " could not be written.\r\n"};
+    ASSERT_GT(lines.size(), narrated.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + narrated.size()), narrated);
+    EXPECT_EQ(run.StoredPaths(),
+              (std::vector<std::string>{run.job.imageFile, run.job.animationFile, page}));
 }
 
 TEST(ExportRoutine, AnimationThatCannotBeUpdatedIsAdvisedToBeDeleted) {

@@ -318,6 +318,7 @@ UpdateRun RunUpdate(const std::optional<Bytes>& animation, bool combined, bool c
     } else {
         run.result.frameAdded = exporter.AddFrame(colors, counts);
         run.result.updated = exporter.UpdateAnimation(cutoff, rate, 150, skipMinutes);
+        run.result.frames = exporter.FramesKept();
     }
     if (FileExists(path)) {
         run.animation = ReadFile(path);
@@ -371,6 +372,10 @@ TEST(AnimationUpdate, WritesTheAnimationOnceWithTheResultsOfFrameAndUpdateInARow
         EXPECT_EQ(once.result.updated, inARow.result.updated);
         EXPECT_EQ(once.animation, inARow.animation);
         EXPECT_EQ(once.entries, inARow.entries) << "no temporary file left";
+        // The frame count the page tells is the one a decoder finds; none where not rewritten.
+        EXPECT_EQ(once.result.frames, inARow.result.frames);
+        EXPECT_EQ(static_cast<std::size_t>(inARow.result.frames),
+                  inARow.result.updated ? ShownOf(*inARow.animation).size() : 0u);
         // With changed parts: the same results, and the same pictures as whole frames.
         for (const bool combined : {false, true}) {
             SCOPED_TRACE(combined ? "changed parts, one pass" : "changed parts, in a row");
@@ -379,6 +384,7 @@ TEST(AnimationUpdate, WritesTheAnimationOnceWithTheResultsOfFrameAndUpdateInARow
             EXPECT_EQ(changed.result.frameAdded, inARow.result.frameAdded);
             EXPECT_EQ(changed.result.updated, inARow.result.updated);
             EXPECT_EQ(changed.entries, inARow.entries);
+            EXPECT_EQ(changed.result.frames, inARow.result.frames);
             ASSERT_EQ(changed.animation.has_value(), inARow.animation.has_value());
             if (changed.animation) {
                 EXPECT_EQ(ShownOf(*changed.animation), ShownOf(*inARow.animation));

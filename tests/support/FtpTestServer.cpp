@@ -6,6 +6,7 @@
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -114,6 +115,19 @@ void FtpTestServer::Kill() {
 
 FtpTestServer::~FtpTestServer() {
     Stop(pid, SIGTERM);
+}
+
+std::vector<std::string> FtpTestServer::Commands() const {
+    // The server logs every command it receives after this mark.
+    static constexpr std::string_view Received = "] <- ";
+    std::ifstream in(log);
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(in, line);) {
+        if (const auto at = line.find(Received); at != std::string::npos) {
+            commands.push_back(line.substr(at + Received.size()));
+        }
+    }
+    return commands;
 }
 
 int FtpTestServer::SessionCount() const {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // A real FTP server for one test, on a free loopback port, with its own temporary root. The
 // users "writer" (all rights) and "reader" (list and read only) have the password "secret";
@@ -45,6 +46,8 @@ public:
     const std::filesystem::path& Root() const { return root; }
     // Control connections the server has accepted so far.
     int SessionCount() const;
+    // The command lines the server has received so far, in order ("STOR vltemp.tmp").
+    std::vector<std::string> Commands() const;
     // Ends the server at once, as a crash would; its files stay until the fixture goes.
     void Kill();
 
