@@ -32,10 +32,6 @@ QRect FrameOnScreen(const QWidget& window) {
                            sizes[1].trimmed().toInt(), sizes[3].trimmed().toInt());
 }
 
-bool WindowManagerRunning() {
-    return Run("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-}
-
 QString Text(const QRect& rect) {
     return QStringLiteral("%1,%2 %3x%4")
         .arg(rect.x())
@@ -85,8 +81,8 @@ private slots:
     // seconds late: here it starts then (in a session that has none until that moment) and
     // frames the window where it lies.
     void aFrameThatComesLateEndsOnTheScreen() {
-        if (WindowManagerRunning()) {
-            QSKIP("the session has its window manager from the start");
+        if (!qEnvironmentVariableIsSet("VELLICOR_TEST_LATE_WINDOW_MANAGER")) {
+            QSKIP("for a session without a window manager of its own (x-session.sh --no-wm)");
         }
         MemoryRegistry registry;
         CMainDlg dialog({registry, FakeRoutine{}.Function()});
