@@ -58,6 +58,7 @@ CMainDlg::CMainDlg(MainDlgServices services)
     connect(FindControl<QCheckBox>(*this, IdCaptureEnabled), &QCheckBox::clicked, this,
             &CMainDlg::OnEnableCapture);
     ConnectTray();
+    ConnectPublicAddress();
     // Sees every window's minimise, the boxes' included (see TrayState::KeepBoxInView).
     qApp->installEventFilter(this);
     // Ended from outside, the program saves as Exit does, without a question (see DoModal).
@@ -292,6 +293,15 @@ void CMainDlg::OnCommand(int command) {
         break;
     case CommandTrayOpenLog:
         OnTrayOpenLog();
+        break;
+    case CommandOpenPublishedPage:
+        OnOpenPublishedPage();
+        break;
+    case CommandCopyLink:
+        OnCopyLink();
+        break;
+    case CommandShowLastPicture:
+        OnShowLastPicture();
         break;
     case CommandTrayExit:
         OnTrayExit();

@@ -70,6 +70,9 @@ public:
     void OnTrayStop();
     void OnTrayPublishNow();
     void OnTrayOpenLog();
+    void OnOpenPublishedPage();
+    void OnCopyLink();
+    void OnShowLastPicture();
     void OnTrayExit();
     void OnEnableCapture();
     void OnSysCommand(int command);
@@ -144,6 +147,17 @@ private:
     // The icon's menu as the buttons stand: Start or Stop, Publish now while a run goes on.
     void UpdateTrayMenu(CTrayIcon& icon);
     void OnHiddenInTray();
+    // The button beside the public address, with its menu, enabled while the address passes
+    // Start's check.
+    void ConnectPublicAddress();
+    // The field's address when it passes Start's check; empty otherwise.
+    QString PublicAddress() const;
+    // The image file of the field, made absolute, while it exists; empty otherwise.
+    QString LastPicture() const;
+    // The icon's entries that open something, shown while they have it.
+    void UpdateLinkItems(CTrayIcon& icon);
+    // `target` opened by the desktop's opener; otherwise `failure` with the target shown.
+    void OpenWithDesktop(const QString& target, const char* failure);
     // Where the run goes on from, and when its next update comes.
     void ShowPublishingNotice();
     // What the fields show now is what the settings hold.

@@ -2,10 +2,7 @@
 #include "DialogBuilder.h"
 #include "MainDlg.h"
 #include "Menus.h"
-#include "StatusLogFile.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <ctime>
 #include <optional>
 
@@ -18,9 +15,6 @@ constexpr const char* PublishingNoticeStart = "Vellicor keeps publishing from he
 constexpr const char* NextUpdateAt = "at ";
 constexpr const char* NextUpdateOnChange = "when the screen capture file changes";
 constexpr const char* PublishingNoticeEnd = ".";
-constexpr const char* LogViewer = "xdg-open";
-constexpr const char* NoStatusLogYet = "There is no status log yet: ";
-constexpr const char* LogViewerFailed = "Unable to open the status log with xdg-open: ";
 
 // When the own capture of `job`'s run is next due; none while no run captures.
 std::optional<std::int64_t> NextCaptureOfRun(const ExportJob& job) {
@@ -77,6 +71,7 @@ void CMainDlg::UpdateTrayMenu(CTrayIcon& icon) {
                      FindControl<QWidget>(*this, IdStart)->isEnabled());
     icon.SetMenuItem(CommandTrayStop, stopEnabled, true);
     icon.SetMenuItem(CommandTrayPublishNow, true, runControl.Job().routineState == RoutineRunning);
+    UpdateLinkItems(icon);
 }
 
 void CMainDlg::OnTrayStart() {
@@ -91,17 +86,5 @@ void CMainDlg::OnTrayStop() {
 void CMainDlg::OnTrayPublishNow() {
     if (runControl.Job().routineState == RoutineRunning) {
         runControl.Job().publishNow = true;
-    }
-}
-
-void CMainDlg::OnTrayOpenLog() {
-    const QString path = QString::fromStdString(StatusLogFile::DefaultPath());
-    if (!QFileInfo::exists(path)) {
-        MessageBox(NoStatusLogYet + path.toStdString());
-        return;
-    }
-    // Detached: the viewer outlives the program, and the program never waits for it.
-    if (!QProcess::startDetached(QString::fromUtf8(LogViewer), {path})) {
-        MessageBox(LogViewerFailed + path.toStdString());
     }
 }

@@ -16,6 +16,29 @@ std::int64_t MinuteStamp(std::int64_t time) {
     return time / 60;
 }
 
+// The status log of the own capture under way on this thread: a notice of the desktop during
+// the screen copy goes there, between the lines the capture itself writes.
+thread_local StatusLog* captureLog = nullptr;
+
+class CaptureLogScope {
+public:
+    explicit CaptureLogScope(StatusLog& log) : previous(std::exchange(captureLog, &log)) {}
+    ~CaptureLogScope() { captureLog = previous; }
+    CaptureLogScope(const CaptureLogScope&) = delete;
+    CaptureLogScope& operator=(const CaptureLogScope&) = delete;
+
+private:
+    StatusLog* previous;
+};
+
+// "Waiting for ... on the screen.\r\n" as a notification's sentence.
+std::string SentenceOf(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    return std::string(line);
+}
+
 // A line of the desktop's, "The desktop refused ...\r\n", as the reason of a failure line.
 std::string ReasonOf(std::string_view line) {
     std::string reason(line);
@@ -39,7 +62,16 @@ std::string ScreenCaptureFailedLine(std::string_view reason) {
 
 DesktopRun DesktopRunOf(ExportJob& job) {
     return {[&job] { return job.routineState.load() == RoutineStopRequested; },
-            [&job](std::string_view line) { job.screenCopyFailure = ReasonOf(line); }};
+            [&job](std::string_view line) { job.screenCopyFailure = ReasonOf(line); },
+            [&job](std::string_view line) {
+                if (captureLog) {
+                    captureLog->ReplaceLastLine(std::string(line));
+                    captureLog->Append(std::string(WaitingLine));
+                }
+                if (job.updateOutcomes) {
+                    job.updateOutcomes->CaptureAwaitsUser(SentenceOf(line));
+                }
+            }};
 }
 
 void OwnCapture::Start() {
@@ -86,7 +118,10 @@ void OwnCapture::CaptureWithWindowShown() {
 void OwnCapture::Capture() {
     job.screenCopyFailure.clear();
     std::string failure;
-    CaptureScreenToFile(*desktop, files, job.captureFile, &failure);
+    {
+        const CaptureLogScope logScope(statusLog);
+        CaptureScreenToFile(*desktop, files, job.captureFile, &failure);
+    }
     // A screen copy cut short by a stop is no failure: the abort line follows.
     if (failure.empty() || job.routineState.load() == RoutineStopRequested) {
         return;

@@ -21,9 +21,10 @@ inline constexpr const char* NoDisplayReason = "there is no display";
 // "Screen capture failed: <reason>.\r\n": an own capture that wrote no file.
 std::string ScreenCaptureFailedLine(std::string_view reason);
 
-// The run `job` as its desktop serves it: stopped by the job's stop request, and a screen copy
-// not had reported as the reason of the own capture's failure line. `job` must outlive the
-// desktop.
+// The run `job` as its desktop serves it: stopped by the job's stop request, a screen copy
+// not had reported as the reason of the own capture's failure line, and a notice during the
+// copy put in the status log before the waiting line and handed to the job's update outcomes.
+// `job` must outlive the desktop.
 DesktopRun DesktopRunOf(ExportJob& job);
 
 // The export routine's own screen capture: at every minute of the hour divisible by the job's

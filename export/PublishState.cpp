@@ -7,6 +7,7 @@ namespace {
 constexpr const char* WaitingText = "waiting for the first update";
 constexpr const char* FailingTitle = "Publishing failed";
 constexpr const char* RecoveredTitle = "Publishing again";
+constexpr const char* QuestionTitle = "Screen capture waiting";
 // Notifications not yet taken: a reader that does not look keeps only the latest ones.
 constexpr std::size_t KeptNotifications = 2;
 
@@ -40,6 +41,11 @@ void PublishState::UpdateFailed(std::int64_t time) {
                                  ClockText(failingSince) + ". The status log tells why."});
     }
     ++generation;
+}
+
+void PublishState::CaptureAwaitsUser(std::string_view question) {
+    const std::lock_guard lock(mutex);
+    Queue({QuestionTitle, std::string(question)});
 }
 
 PublishView PublishState::View() const {

@@ -30,7 +30,8 @@ struct PublishView {
 
 // How the updates of the export runs went, turned into what the notification-area icon shows
 // and when it notifies: once when the third update in a row has failed, and once when an
-// update succeeds after such a series. The worker reports through UpdateOutcomeSink, the user
+// update succeeds after such a series, and once whenever the own capture waits for the user's
+// answer to the desktop. The worker reports through UpdateOutcomeSink, the user
 // interface reads; a mutex keeps the two apart. It lasts for the program, across runs.
 class PublishState final : public UpdateOutcomeSink {
 public:
@@ -44,6 +45,7 @@ public:
 
     void UpdateSucceeded(std::int64_t time) override;
     void UpdateFailed(std::int64_t time) override;
+    void CaptureAwaitsUser(std::string_view question) override;
 
     PublishView View() const;
     // The notifications due since the last call, oldest first.

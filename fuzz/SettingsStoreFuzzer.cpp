@@ -20,7 +20,7 @@ namespace {
 
 const char* const ValueNames[] = {"SC", "ISC", "SW",  "BP", "SCI", "IF",  "AF", "IC",  "AC",
                                   "RM", "LG",  "DC",  "RT", "SP",  "PA",  "SF", "ICD", "ACD",
-                                  "EG", "AUS", "UST", "FM", "FL",  "CPO", "XX"};
+                                  "EG", "AUS", "UST", "FM", "FL",  "CPO", "WP", "WPA", "XX"};
 
 class DepthList : public ListSelection {
 public:
@@ -104,13 +104,14 @@ void CheckText(const std::string& text) {
 
 void CheckLoaded(const Dialog& d, bool loaded) {
     const MainDlgSettings& s = d.settings;
-    for (const std::string* text : {&s.captureFile, &s.imageFile, &s.animationFile, &s.imageComment,
-                                    &s.animationComment, &s.remoteLocation, &s.ftpLogin}) {
+    for (const std::string* text :
+         {&s.captureFile, &s.imageFile, &s.animationFile, &s.imageComment, &s.animationComment,
+          &s.remoteLocation, &s.ftpLogin, &s.publicAddress}) {
         CheckText(*text);
     }
     for (std::int32_t flag :
          {s.captureEnabled, s.activateBeforeCapture, s.beepBeforeCapture, s.disconnectAfterTransfer,
-          s.autoStart, s.uploadViaTempFile, s.changedPartOnly}) {
+          s.autoStart, s.uploadViaTempFile, s.changedPartOnly, s.publishWebPage}) {
         Check(flag == 0 || flag == 1, "a flag is 0 or 1");
     }
     Check(loaded ? s.ftpMode == 0 || s.ftpMode == 1 : s.ftpMode == -1, "ftpMode after a load");
@@ -139,7 +140,7 @@ void CheckSaved(const MemoryRegistry& registry) {
                 lineStart = end + 1;
             }
         }
-        for (const char* flag : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM", "CPO"}) {
+        for (const char* flag : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM", "CPO", "WP"}) {
             if (name == flag) {
                 const std::string text = registry.Text(name);
                 Check(text == "TRUE" || text == "FALSE", "a flag is saved as TRUE or FALSE");

@@ -34,6 +34,9 @@ struct DesktopRun {
     std::function<bool()> stopRequested;
     // Tells the run's status log why a screen copy was not had.
     std::function<void(std::string_view line)> report;
+    // Tells the run's status log, and the user where the dialog is hidden, that a screen copy
+    // waits for the user: the desktop asks whether the program may take screenshots.
+    std::function<void(std::string_view line)> notice;
 };
 
 // The message of a Start that is to activate the chosen window where the desktop cannot.

@@ -7,7 +7,7 @@ packages=(
   # build
   cmake g++ make pkg-config
   qt6-base-dev libcurl4-openssl-dev libx11-dev libxrandr-dev qtkeychain-qt6-dev libsecret-1-0
-  libwayland-dev wayland-protocols qt6-wayland
+  libwayland-dev wayland-protocols plasma-wayland-protocols qt6-wayland qt6-base-private-dev
   # tests
   libgtest-dev libgmock-dev libgif-dev giflib-tools
   python3 python3-pyftpdlib python3-openssl openssh-server
@@ -15,6 +15,11 @@ packages=(
   dbus-daemon dbus-bin gnome-keyring libsecret-tools
   sway grim xwayland wayland-utils pipewire waybar python3-dbus
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  # the GNOME and KDE Plasma sessions of the Wayland tests
+  gnome-shell xdg-desktop-portal-gnome gnome-shell-extension-appindicator mutter
+  kwin-wayland xdg-desktop-portal-kde plasma-workspace plasma-desktop
+  # KDE's portal and plasmashell as Wayland clients (Qt 5's Wayland platform)
+  qtwayland5
   # an S3 gateway on loopback: one Ceph monitor, one memstore OSD, the RADOS Gateway
   ceph-mon ceph-osd radosgw ceph-common
   # the WebDAV server of the publishing tests

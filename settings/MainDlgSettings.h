@@ -32,6 +32,8 @@ struct MainDlgSettings {
     std::int32_t ftpMode = -1;
     std::int32_t uploadViaTempFile = 0;
     std::int32_t changedPartOnly = 0; // animation frames store only what changed
+    std::int32_t publishWebPage = 0;
+    std::string publicAddress; // where the remote folder is seen, e.g. https://example.org/cam/
     // Kept by the dialog, with no control of their own: the notice of the first hide into the
     // notification area has been shown; the dialog's last size in pixels (0: the template's).
     std::int32_t trayNoticeShown = 0;

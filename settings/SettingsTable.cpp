@@ -59,6 +59,10 @@ constexpr std::array Table{
                &J::uploadList},
     SettingRow{"CPO", 24, 21, 24, IdChangedPartOnly, CheckBox, 0, Settings, &S::changedPartOnly,
                &J::changedPartOnly},
+    SettingRow{"WP", 28, 22, 25, IdPublishWebPage, CheckBox, 0, Settings, &S::publishWebPage,
+               &J::publishWebPage},
+    SettingRow{"WPA", 29, 23, 26, IdPublicAddress, Text, 2048, Settings, &S::publicAddress,
+               &J::publicAddress},
     // Kept by the dialog without a control: neither exchanged nor switched by Start.
     SettingRow{"TN", 25, 0, 0, NoControl, CheckBox, 0, Settings, &S::trayNoticeShown, {}},
     SettingRow{"WW", 26, 0, 0, NoControl, Number, 0, Settings, &S::windowWidth, {}},

@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "OutputFolders.h"
+#include "PublicAddress.h"
 #include "SettingsTable.h"
 
 #include <algorithm>
@@ -20,6 +21,9 @@ constexpr const char* SkipMessage =
     "Please enter a time interval (in the 'skip frames' field) between 0 and 360.";
 constexpr const char* IntervalMessage = "Please enter a screen capture interval of\n1, 2, 3, 4, "
                                         "5, 6, 10, 12, 15, 20, 30, 60.";
+constexpr const char* PublicAddressMessage =
+    "Please enter the public address of the web page: an http:// or https:// address with a "
+    "host, such as https://example.org/cam/.";
 
 // Completed with the folder and what it holds: "The folder /srv/www of the image does not
 // exist."
@@ -69,6 +73,9 @@ const char* SettingsCheckMessage(const MainDlgSettings& s) {
     if (s.captureEnabled == 1 && std::find(CaptureIntervals.begin(), CaptureIntervals.end(),
                                            s.captureInterval) == CaptureIntervals.end()) {
         return IntervalMessage;
+    }
+    if (s.publishWebPage == 1 && !IsPublicAddress(s.publicAddress)) {
+        return PublicAddressMessage;
     }
     return nullptr;
 }

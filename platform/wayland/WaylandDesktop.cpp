@@ -56,28 +56,14 @@ WaylandDesktop::WaylandDesktop(const DesktopRun* run, BellOpener openBell,
 WaylandDesktop::~WaylandDesktop() = default;
 
 bool WaylandDesktop::CopyScreen(ScreenBitmap& copy) {
-    const auto stopRequested = [this] { return run.stopRequested && run.stopRequested(); };
-    PortalScreenshot::Result result = PortalScreenshot::Take(stopRequested, capturePatience);
-    switch (result.outcome) {
-    case PortalScreenshot::Outcome::Taken: {
+    const PortalScreenshot::Result result = PortalScreenshot::Take(run, capturePatience);
+    if (result.outcome == PortalScreenshot::Outcome::Taken) {
         const QImage picture = result.image.convertToFormat(QImage::Format_RGB32);
         FillCopy(picture.copy(PrimaryPart(picture, toplevels)), copy);
         return true;
     }
-    case PortalScreenshot::Outcome::Refused:
-        Report(CaptureRefusedLine);
-        return false;
-    case PortalScreenshot::Outcome::TimedOut:
-        Report(CaptureUnansweredLine);
-        return false;
-    case PortalScreenshot::Outcome::Unavailable:
-        Report(CaptureUnavailableLine);
-        return false;
-    case PortalScreenshot::Outcome::Untrusted:
-        Report(result.reason + ".\r\n");
-        return false;
-    case PortalScreenshot::Outcome::Stopped:
-        return false;
+    if (result.outcome != PortalScreenshot::Outcome::Stopped) {
+        Report(result.line);
     }
     return false;
 }

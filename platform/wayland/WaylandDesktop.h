@@ -10,20 +10,11 @@
 
 class WaylandToplevels;
 
-// The status log lines of a screen copy that the desktop did not give.
-inline constexpr std::string_view CaptureRefusedLine =
-    "The desktop refused the screen capture; allow Vellicor to take screenshots in the "
-    "desktop's privacy settings.\r\n";
-inline constexpr std::string_view CaptureUnansweredLine =
-    "The desktop did not answer the request for a screen capture within 60 seconds; the next "
-    "capture asks again.\r\n";
-inline constexpr std::string_view CaptureUnavailableLine =
-    "The desktop offers no screen capture: no screenshot portal answers on the session bus.\r\n";
-
 // The desktop of a Wayland session. The screen is copied through the desktop's screenshot
 // portal and cut to the primary output; windows are listed and brought up through the
-// compositor's foreign-toplevel manager where it offers one (wlroots compositors: sway,
-// Hyprland, labwc, river), whose shared connection makes a handle mean the same window on
+// compositor's window management where it offers one (the foreign-toplevel manager of the
+// wlroots compositors: sway, Hyprland, labwc, river; Plasma's, which KWin grants by the
+// program's desktop entry), whose shared connection makes a handle mean the same window on
 // every thread; the bell is XWayland's, where it runs. An instance is used by one thread.
 class WaylandDesktop final : public SessionDesktop {
 public:
@@ -37,8 +28,8 @@ public:
          std::chrono::milliseconds capturePatience = PortalScreenshot::Patience);
     ~WaylandDesktop() override;
 
-    // False, with a status log line unless the run was stopped, when the portal refused,
-    // did not answer in time or is missing.
+    // False, with the portal's status log line unless the run was stopped, when the portal
+    // refused, cancelled, failed, did not answer in time or is missing.
     bool CopyScreen(ScreenBitmap& copy) override;
     std::vector<PaletteColor> SystemPalette() override { return {}; }
     std::vector<WindowHandle> TopLevelWindows() override;

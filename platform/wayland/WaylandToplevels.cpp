@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <wayland-client.h>
 
 namespace {
@@ -14,10 +15,6 @@ constexpr auto MinimizePatience = std::chrono::milliseconds(500);
 // The compositor reports the new state at once; the window's program then needs a moment to
 // paint its new size before the screen is copied.
 constexpr auto PaintSettleTime = std::chrono::milliseconds(200);
-
-bool Has(const std::vector<std::uint32_t>& states, std::uint32_t state) {
-    return std::find(states.begin(), states.end(), state) != states.end();
-}
 
 } // namespace
 
@@ -58,7 +55,7 @@ WaylandToplevels::~WaylandToplevels() = default;
 
 bool WaylandToplevels::CanActivateWindows() {
     const std::lock_guard lock(mutex);
-    return connection->Sync() && connection->manager != nullptr && connection->seat != nullptr;
+    return connection->Sync() && connection->CanActivate();
 }
 
 std::vector<WaylandToplevels::Window> WaylandToplevels::Windows() {
@@ -84,34 +81,33 @@ bool WaylandToplevels::BringUp(WindowHandle handle) {
     if (!connection->Sync()) {
         return false;
     }
-    Connection::Toplevel* toplevel = connection->Find(handle);
+    WaylandToplevel* toplevel = connection->Find(handle);
     if (toplevel == nullptr) {
         return false;
     }
-    zwlr_foreign_toplevel_handle_v1_unset_minimized(toplevel->proxy);
-    zwlr_foreign_toplevel_handle_v1_set_maximized(toplevel->proxy);
-    if (connection->seat) {
-        zwlr_foreign_toplevel_handle_v1_activate(toplevel->proxy, connection->seat);
+    const WaylandToplevel* active = connection->Active();
+    connection->restoreActive = active != nullptr && active != toplevel ? active->handle : 0;
+    toplevel->SetMinimized(false);
+    toplevel->SetMaximized();
+    if (connection->CanActivate()) {
+        toplevel->Activate(connection->seat);
     }
-    connection->WaitFor(handle, StatePatience, [](const Connection::Toplevel& shown) {
-        return Has(shown.states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) &&
-               Has(shown.states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED);
+    connection->WaitFor(handle, StatePatience, [](const WaylandToplevel& shown) {
+        return shown.Has(WaylandToplevel::Activated) && shown.Has(WaylandToplevel::Maximized);
     });
     toplevel = connection->Find(handle);
     if (toplevel == nullptr) {
         return false;
     }
-    if (Has(toplevel->states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED) ||
-        zwlr_foreign_toplevel_handle_v1_get_version(toplevel->proxy) <
-            ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_SET_FULLSCREEN_SINCE_VERSION) {
+    if (toplevel->Has(WaylandToplevel::Maximized) || !toplevel->CanFullscreen()) {
         return true;
     }
     // A tiling compositor shares the screen among its windows and keeps no maximised state:
     // only full screen gives the chosen window the whole picture.
-    zwlr_foreign_toplevel_handle_v1_set_fullscreen(toplevel->proxy, nullptr);
+    toplevel->SetFullscreen(true);
     toplevel->madeFullscreen = true;
-    connection->WaitFor(handle, StatePatience, [](const Connection::Toplevel& shown) {
-        return Has(shown.states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN);
+    connection->WaitFor(handle, StatePatience, [](const WaylandToplevel& shown) {
+        return shown.Has(WaylandToplevel::Fullscreen);
     });
     return true;
 }
@@ -121,18 +117,31 @@ void WaylandToplevels::Minimize(WindowHandle handle) {
     if (!connection->Sync()) {
         return;
     }
-    Connection::Toplevel* toplevel = connection->Find(handle);
+    WaylandToplevel* toplevel = connection->Find(handle);
     if (toplevel == nullptr) {
         return;
     }
     if (toplevel->madeFullscreen) {
-        zwlr_foreign_toplevel_handle_v1_unset_fullscreen(toplevel->proxy);
+        toplevel->SetFullscreen(false);
         toplevel->madeFullscreen = false;
     }
-    zwlr_foreign_toplevel_handle_v1_set_minimized(toplevel->proxy);
-    connection->WaitFor(handle, MinimizePatience, [](const Connection::Toplevel& hidden) {
-        return Has(hidden.states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED) &&
-               !Has(hidden.states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN);
+    toplevel->SetMinimized(true);
+    connection->WaitFor(handle, MinimizePatience, [](const WaylandToplevel& hidden) {
+        return hidden.Has(WaylandToplevel::Minimized) && !hidden.Has(WaylandToplevel::Fullscreen);
+    });
+    RestoreActive(handle);
+}
+
+void WaylandToplevels::RestoreActive(WindowHandle minimized) {
+    const WindowHandle previous = std::exchange(connection->restoreActive, 0);
+    WaylandToplevel* toplevel = connection->Find(previous);
+    if (toplevel == nullptr || previous == minimized || toplevel->Has(WaylandToplevel::Minimized) ||
+        !connection->CanActivate()) {
+        return;
+    }
+    toplevel->Activate(connection->seat);
+    connection->WaitFor(previous, MinimizePatience, [](const WaylandToplevel& shown) {
+        return shown.Has(WaylandToplevel::Activated);
     });
 }
 

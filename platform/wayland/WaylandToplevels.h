@@ -44,7 +44,8 @@ public:
     // no maximised state) and waits, bounded, until the compositor reports it so.
     void ShowMaximized(WindowHandle handle);
     // Takes back the full screen of ShowMaximized and minimises the window, bounded as well;
-    // a compositor without minimised windows leaves it where it is.
+    // a compositor without minimised windows leaves it where it is. The window that was
+    // active before ShowMaximized is then active again.
     void Minimize(WindowHandle handle);
     // The output a screen copy keeps, and the rectangle of the whole layout; false when the
     // compositor announced no output.
@@ -56,6 +57,8 @@ public:
 private:
     // ShowMaximized's requests, under the lock; false when the window is gone.
     bool BringUp(WindowHandle handle);
+    // Minimize's last step, under the lock.
+    void RestoreActive(WindowHandle minimized);
 
     explicit WaylandToplevels(std::unique_ptr<Connection> connection);
 

@@ -5,20 +5,19 @@
 namespace {
 
 using Connection = WaylandToplevels::Connection;
-using Toplevel = Connection::Toplevel;
 using Output = Connection::Output;
 
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
               std::uint32_t version) {
     auto* connection = static_cast<Connection*>(data);
-    if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0 &&
-        !connection->manager) {
-        connection->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
-                             std::min<std::uint32_t>(version, 3)));
-        zwlr_foreign_toplevel_manager_v1_add_listener(connection->manager,
-                                                      &Connection::managerListener, connection);
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !connection->seat) {
+    if (!connection->manager) {
+        connection->manager =
+            WaylandWindowManager::Bind(registry, name, interface, version, *connection);
+        if (connection->manager) {
+            return;
+        }
+    }
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !connection->seat) {
         connection->seat =
             static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 &&
@@ -52,54 +51,6 @@ void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
             return;
         }
     }
-}
-
-void OnToplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
-                zwlr_foreign_toplevel_handle_v1* proxy) {
-    auto* connection = static_cast<Connection*>(data);
-    auto toplevel = std::make_unique<Toplevel>();
-    toplevel->owner = connection;
-    toplevel->proxy = proxy;
-    toplevel->handle = connection->nextHandle++;
-    zwlr_foreign_toplevel_handle_v1_add_listener(proxy, &Connection::toplevelListener,
-                                                 toplevel.get());
-    connection->toplevels.push_back(std::move(toplevel));
-}
-
-void OnManagerFinished(void* data, zwlr_foreign_toplevel_manager_v1*) {
-    auto* connection = static_cast<Connection*>(data);
-    zwlr_foreign_toplevel_manager_v1_destroy(connection->manager);
-    connection->manager = nullptr;
-}
-
-void OnTitle(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) {
-    static_cast<Toplevel*>(data)->pendingTitle = title;
-}
-
-void OnAppId(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
-void OnOutputEnter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
-void OnOutputLeave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
-void OnParent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
-
-void OnState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
-    auto* toplevel = static_cast<Toplevel*>(data);
-    const auto* first = static_cast<const std::uint32_t*>(states->data);
-    toplevel->pendingStates.assign(first, first + states->size / sizeof(std::uint32_t));
-}
-
-void OnDone(void* data, zwlr_foreign_toplevel_handle_v1*) {
-    auto* toplevel = static_cast<Toplevel*>(data);
-    toplevel->title = toplevel->pendingTitle;
-    toplevel->states = toplevel->pendingStates;
-}
-
-void OnClosed(void* data, zwlr_foreign_toplevel_handle_v1*) {
-    auto* toplevel = static_cast<Toplevel*>(data);
-    auto& toplevels = toplevel->owner->toplevels;
-    zwlr_foreign_toplevel_handle_v1_destroy(toplevel->proxy);
-    toplevels.erase(std::find_if(toplevels.begin(), toplevels.end(), [toplevel](const auto& entry) {
-        return entry.get() == toplevel;
-    }));
 }
 
 void OnOutputGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t,
@@ -150,10 +101,6 @@ void OnLogicalDescription(void*, zxdg_output_v1*, const char*) {}
 } // namespace
 
 const wl_registry_listener Connection::registryListener = {OnGlobal, OnGlobalRemove};
-const zwlr_foreign_toplevel_manager_v1_listener Connection::managerListener = {OnToplevel,
-                                                                               OnManagerFinished};
-const zwlr_foreign_toplevel_handle_v1_listener Connection::toplevelListener = {
-    OnTitle, OnAppId, OnOutputEnter, OnOutputLeave, OnState, OnDone, OnClosed, OnParent};
 const wl_output_listener Connection::outputListener = {
     OnOutputGeometry, OnOutputMode, OnOutputDone, OnOutputScale, OnOutputName, OnOutputDescription};
 const zxdg_output_v1_listener Connection::logicalOutputListener = {

@@ -4,8 +4,9 @@
 // outputs the compositor announced on it, and the listeners that keep them up to date. Used
 // under WaylandToplevels' lock only.
 
+#include "WaylandToplevel.h"
 #include "WaylandToplevels.h"
-#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+#include "WaylandWindowManager.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <algorithm>
@@ -14,20 +15,9 @@
 #include <thread>
 #include <wayland-client.h>
 
-struct WaylandToplevels::Connection {
+struct WaylandToplevels::Connection final : WaylandToplevelSink {
     static constexpr auto PollStep = std::chrono::milliseconds(20);
 
-    struct Toplevel {
-        Connection* owner = nullptr;
-        zwlr_foreign_toplevel_handle_v1* proxy = nullptr;
-        WindowHandle handle = 0;
-        std::string title;
-        std::string pendingTitle;
-        std::vector<std::uint32_t> states;
-        std::vector<std::uint32_t> pendingStates;
-        bool closed = false;
-        bool madeFullscreen = false; // by ShowMaximized, for Minimize to take back
-    };
     struct Output {
         std::uint32_t name = 0;
         wl_output* proxy = nullptr;
@@ -41,9 +31,8 @@ struct WaylandToplevels::Connection {
     };
 
     ~Connection() {
-        for (auto& toplevel : toplevels) {
-            zwlr_foreign_toplevel_handle_v1_destroy(toplevel->proxy);
-        }
+        toplevels.clear();
+        manager.reset();
         for (auto& output : outputs) {
             if (output->logical) {
                 zxdg_output_v1_destroy(output->logical);
@@ -52,9 +41,6 @@ struct WaylandToplevels::Connection {
         }
         if (outputManager) {
             zxdg_output_manager_v1_destroy(outputManager);
-        }
-        if (manager) {
-            zwlr_foreign_toplevel_manager_v1_destroy(manager);
         }
         if (seat) {
             wl_seat_destroy(seat);
@@ -65,29 +51,64 @@ struct WaylandToplevels::Connection {
         wl_display_disconnect(display);
     }
 
-    // Reads everything the compositor sent up to now; false once the connection is lost.
+    // Reads everything the compositor sent up to now, and what a window announced meanwhile
+    // is then told of itself; false once the connection is lost.
     bool Sync() {
-        if (!broken && wl_display_roundtrip(display) < 0) {
-            broken = true;
+        for (int round = 0; round < 2 && !broken; ++round) {
+            if (wl_display_roundtrip(display) < 0) {
+                broken = true;
+            }
+            if (std::all_of(toplevels.begin(), toplevels.end(),
+                            [](const auto& toplevel) { return toplevel->complete; })) {
+                break;
+            }
         }
         return !broken;
     }
 
-    Toplevel* Find(WindowHandle handle) {
+    WaylandToplevel* Find(WindowHandle handle) {
         for (auto& toplevel : toplevels) {
-            if (toplevel->handle == handle && !toplevel->closed) {
+            if (toplevel->handle == handle) {
                 return toplevel.get();
             }
         }
         return nullptr;
     }
 
+    // Whether the bound protocol can activate a window from this connection.
+    bool CanActivate() const {
+        return manager != nullptr && (seat != nullptr || !manager->ActivatesWithSeat());
+    }
+
+    // The window the compositor shows as the active one; null when none is.
+    WaylandToplevel* Active() {
+        for (auto& toplevel : toplevels) {
+            if (toplevel->Has(WaylandToplevel::Activated)) {
+                return toplevel.get();
+            }
+        }
+        return nullptr;
+    }
+
+    void Announced(std::unique_ptr<WaylandToplevel> window) override {
+        window->handle = nextHandle++;
+        toplevels.push_back(std::move(window));
+    }
+
+    void Closed(WaylandToplevel* window) override {
+        toplevels.erase(
+            std::find_if(toplevels.begin(), toplevels.end(),
+                         [window](const auto& entry) { return entry.get() == window; }));
+    }
+
+    void ManagerFinished() override { manager.reset(); }
+
     // Polls the compositor until `done` holds for the window, or `patience` has passed.
     template <typename Predicate>
     void WaitFor(WindowHandle handle, std::chrono::milliseconds patience, Predicate done) {
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (Sync()) {
-            const Toplevel* toplevel = Find(handle);
+            const WaylandToplevel* toplevel = Find(handle);
             if (toplevel == nullptr || done(*toplevel) ||
                 std::chrono::steady_clock::now() >= deadline) {
                 return;
@@ -115,17 +136,16 @@ struct WaylandToplevels::Connection {
 
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
-    zwlr_foreign_toplevel_manager_v1* manager = nullptr;
+    std::unique_ptr<WaylandWindowManager> manager; // the first of the protocols offered
     wl_seat* seat = nullptr;
     zxdg_output_manager_v1* outputManager = nullptr;
-    std::vector<std::unique_ptr<Toplevel>> toplevels; // in the order announced
-    std::vector<std::unique_ptr<Output>> outputs;     // in the order announced
+    std::vector<std::unique_ptr<WaylandToplevel>> toplevels; // in the order announced
+    std::vector<std::unique_ptr<Output>> outputs;            // in the order announced
     WindowHandle nextHandle = 1;
+    WindowHandle restoreActive = 0; // what was active before ShowMaximized, for Minimize
     bool broken = false;
 
     static const wl_registry_listener registryListener;
-    static const zwlr_foreign_toplevel_manager_v1_listener managerListener;
-    static const zwlr_foreign_toplevel_handle_v1_listener toplevelListener;
     static const wl_output_listener outputListener;
     static const zxdg_output_v1_listener logicalOutputListener;
 };

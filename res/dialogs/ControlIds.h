@@ -39,6 +39,10 @@ inline constexpr int IdAutoStart = 1041;
 inline constexpr int IdViaTempFile = 1042;
 inline constexpr int IdTest = 1043;
 inline constexpr int IdChangedPartOnly = 1044;
+inline constexpr int IdPublishWebPage = 1045;
+inline constexpr int IdPublicAddress = 1046;
+// Beside the public address: opens the menu of what can be done with it.
+inline constexpr int IdPublicAddressMenu = 1047;
 
 // Window selection.
 inline constexpr int IdWindowList = 1037;

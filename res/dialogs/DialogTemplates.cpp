@@ -79,6 +79,12 @@ constexpr std::array mainControls{
     ControlTemplate{IdActiveMode, AutoRadioButton, Group | TabStop, "Active mode", 251, 165, 55,
                     10},
     ControlTemplate{IdPassiveMode, AutoRadioButton, NoStyle, "Passive mode", 251, 176, 60, 10},
+    ControlTemplate{IdPublishWebPage, AutoCheckBox, TabStop, "Publish a web page", 240, 192, 80,
+                    10},
+    ControlTemplate{StaticId, LText, NoStyle, "Public address:", 240, 204, 60, 8},
+    ControlTemplate{IdPublicAddress, EditText, EditStyle, "", 240, 213, 66, 12},
+    // Opens a menu below it.
+    ControlTemplate{IdPublicAddressMenu, PushButton, TabStop, "\u25BE", 308, 213, 14, 12},
     ControlTemplate{StaticId, GroupBox, NoStyle, "Status", 4, 237, 322, 62},
     // Its lines wrap at its width, which grows with the dialog's.
     ControlTemplate{IdStatusLog, EditText,

@@ -57,6 +57,9 @@ const ExpectedControl mainControls[] = {
     {IdDisconnect, "QCheckBox", "Disconnect after transmission", 122, 177, 108, 10},
     {IdActiveMode, "QRadioButton", "Active mode", 251, 165, 55, 10},
     {IdPassiveMode, "QRadioButton", "Passive mode", 251, 176, 60, 10},
+    {IdPublishWebPage, "QCheckBox", "Publish a web page", 240, 192, 80, 10},
+    {IdPublicAddress, "QLineEdit", "", 240, 213, 66, 12},
+    {IdPublicAddressMenu, "QPushButton", "\u25BE", 308, 213, 14, 12},
     {IdStatusLog, "QPlainTextEdit", "", 8, 247, 314, 46},
     {4, "QPushButton", "Start", 344, 10, 50, 14},
     {3, "QPushButton", "Stop", 345, 40, 50, 14},
@@ -76,7 +79,7 @@ const ExpectedLabel mainLabels[] = {
     {"Color depth:", 128, 99},        {"Comment:", 10, 110},         {"Comment:", 128, 110},
     {"Rate (min/s):", 254, 77},       {"Span (min):", 259, 90},      {"Pause (1/100 s):", 242, 104},
     {"Skip frames (min):", 238, 117}, {"Remote location:", 10, 159}, {"Login:", 10, 171},
-    {"Password:", 10, 184},           {"Upload files:", 10, 197},
+    {"Password:", 10, 184},           {"Upload files:", 10, 197},    {"Public address:", 240, 204},
 };
 
 const ExpectedControl mainGroupBoxes[] = {
@@ -199,6 +202,38 @@ private slots:
                            Pixels(dialog, expected.x, expected.y, expected.width, expected.height);
             });
             QVERIFY2(found, expected.text);
+        }
+    }
+
+    // The web page's controls sit inside the FTP options, in room that no other control takes:
+    // each overlaps only the group box that holds them.
+    void webPageControlsFitTheFtpOptionsBesideTheOthers() {
+        QDialog dialog;
+        BuildDialog(dialog, *FindDialogTemplate(DialogMain));
+        const QGroupBox* ftpOptions = nullptr;
+        for (const QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+            ftpOptions = box->title() == QStringLiteral("FTP options") ? box : ftpOptions;
+        }
+        QVERIFY(ftpOptions != nullptr);
+        QList<const QWidget*> added = {FindControl<QWidget>(dialog, IdPublishWebPage),
+                                       FindControl<QWidget>(dialog, IdPublicAddress),
+                                       FindControl<QWidget>(dialog, IdPublicAddressMenu)};
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("Public address:")) {
+                added << label;
+            }
+        }
+        QCOMPARE(added.size(), 4);
+        const QRect inside = ftpOptions->contentsRect().translated(ftpOptions->pos());
+        for (const QWidget* control : added) {
+            QVERIFY2(inside.contains(control->geometry()), control->objectName().toUtf8());
+            for (const QWidget* other : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != control && other != ftpOptions) {
+                    QVERIFY2(!other->geometry().intersects(control->geometry()),
+                             qPrintable(control->objectName() + " / " + other->objectName() + " " +
+                                        TextOf(other)));
+                }
+            }
         }
     }
 

@@ -480,6 +480,43 @@ private slots:
         }
     }
 
+    // With the web page on, Start takes only a public address that a browser can open, and
+    // hands the switch and the address to the run.
+    void startChecksThePublicAddressOfTheWebPage_data() {
+        QTest::addColumn<bool>("webPage");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("page off, no address") << false << "" << true;
+        QTest::newRow("page off, any address") << false << "example.org/cam/" << true;
+        QTest::newRow("page on, no address") << true << "" << false;
+        QTest::newRow("page on, no scheme") << true << "example.org/cam/" << false;
+        QTest::newRow("page on, no host") << true << "https:///cam/" << false;
+        QTest::newRow("page on, https") << true << "https://example.org/cam/" << true;
+    }
+
+    void startChecksThePublicAddressOfTheWebPage() {
+        QFETCH(bool, webPage);
+        QFETCH(QString, address);
+        QFETCH(bool, started);
+        StoreValidSettings();
+        Open();
+        Check(IdPublishWebPage, webPage);
+        Type(IdPublicAddress, address);
+        Start();
+        if (!started) {
+            QCOMPARE(messages.shown,
+                     std::vector<std::string>{
+                         "Please enter the public address of the web page: an http:// or "
+                         "https:// address with a host, such as https://example.org/cam/."});
+            QVERIFY(!dialog->Run().Started());
+            return;
+        }
+        QVERIFY(messages.shown.empty());
+        WaitForRunState(RoutineRunning);
+        QCOMPARE(dialog->Job().publishWebPage, webPage ? 1 : 0);
+        QCOMPARE(dialog->Job().publicAddress, address.toStdString());
+    }
+
     void startFillsTheJobAndStopAsksFirst() {
         StoreValidSettings();
         Open();

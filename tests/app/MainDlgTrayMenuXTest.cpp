@@ -1,7 +1,7 @@
 // The notification-area icon of the main dialog in a real X session (Xvfb, openbox, trayer),
 // driven with real clicks: every entry of its menu with the routine idle and running (the
 // real routine publishing to an FTP server on loopback), and the notice that tells where the
-// dialog went.
+// dialog went; what the menu and the dialog open in the desktop's programs.
 #include "ControlIds.h"
 #include "DialogBuilder.h"
 #include "FtpTestServer.h"
@@ -12,8 +12,10 @@
 #include "PublishIndicator.h"
 #include "XSessionProbes.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -280,11 +282,84 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dialog->Job().routineState.load(), RoutineIdle, Patience);
         // Crossed out again once told to stop.
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconColours().red > 0, Patience);
+        // The run has written the image: it can be shown.
+        QCOMPARE(OpenMenu(), (QStringList{"+Open", "+Start", "Publish now", "+Show last picture",
+                                          "+Open status log", "+Exit"}));
+        Choose("Open");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), Patience);
+        QVERIFY(FindControl<QPushButton>(*dialog, IdStart)->isEnabled());
+    }
+
+    // The public address opens in the desktop's browser and is copied from the icon's menu and
+    // from the menu of the button beside the field, the last picture in the desktop's viewer:
+    // each only while the address passes Start's check or the image is there. Every target
+    // reaches the opener as one argument.
+    void linksOpenFromTheMenuAndTheButtonWhileThereIsSomethingToOpen() {
+        const QString address = QStringLiteral("https://example.org/cam/");
+        StoreSettings();
+        registry->StoreText("WP", "TRUE");
+        registry->StoreText("WPA", address.toStdString());
+        QFile::remove(folder.filePath("screen.gif"));
+        QFile::remove(folder.filePath("opened"));
+        const auto opened = [this] {
+            QFile file(folder.filePath("opened"));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll())
+                                                  : QString();
+        };
+        Open(false);
+        Minimise();
+        QCOMPARE(OpenMenu(), (QStringList{"+Open", "+Start", "Publish now", "+Open published page",
+                                          "+Copy link", "+Open status log", "+Exit"}));
+        Choose("Open published page");
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), address + "\n", Patience);
+        QGuiApplication::clipboard()->clear();
+        OpenMenu();
+        Choose("Copy link");
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), address, Patience);
+
+        QFile image(folder.filePath("screen.gif"));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write("GIF89a");
+        image.close();
+        QVERIFY(OpenMenu().contains("+Show last picture"));
+        Choose("Show last picture");
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), address + "\n" + image.fileName() + "\n", Patience);
+
+        // The button beside the field offers the same two with a click.
+        OpenMenu();
+        Choose("Open");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), Patience);
+        auto* button = FindControl<QPushButton>(*dialog, IdPublicAddressMenu);
+        QVERIFY(button->isEnabled());
+        const auto chooseFromButton = [&](const QString& text) {
+            // Where Qt believes it is, as the X server has it: the click lands on the button.
+            QTRY_VERIFY_WITH_TIMEOUT(Viewable(*dialog) && XWindowRect(*dialog).topLeft() ==
+                                                              dialog->mapToGlobal(QPoint(0, 0)),
+                                     Patience);
+            QVERIFY(ClickAt(button->mapToGlobal(button->rect().center()), 1));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr, Patience);
+            Choose(text);
+        };
+        QGuiApplication::clipboard()->clear();
+        chooseFromButton("Copy link");
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), address, Patience);
+        chooseFromButton("Open published page");
+        QTRY_COMPARE_WITH_TIMEOUT(opened().count(address), 2, Patience);
+
+        // An address Start would refuse opens nothing: the button is disabled and the icon's
+        // menu leaves both out; with the image gone, the picture too.
+        auto* field = FindControl<QLineEdit>(*dialog, IdPublicAddress);
+        field->clear();
+        QTest::keyClicks(field, "example.org/cam/");
+        QVERIFY(!button->isEnabled());
+        QVERIFY(QFile::remove(image.fileName()));
+        Minimise();
         QCOMPARE(OpenMenu(),
                  (QStringList{"+Open", "+Start", "Publish now", "+Open status log", "+Exit"}));
         Choose("Open");
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), Patience);
-        QVERIFY(FindControl<QPushButton>(*dialog, IdStart)->isEnabled());
+        QCOMPARE(opened().count('\n'), 3);
     }
 
     // The first hide into the notification area by Start tells where the dialog went and when

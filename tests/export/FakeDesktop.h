@@ -11,6 +11,9 @@ class FakeDesktop : public Desktop {
 public:
     bool CopyScreen(ScreenBitmap& copy) override {
         Record("copy");
+        if (whenCopied) {
+            whenCopied();
+        }
         if (!screenReadable) {
             if (whenUnreadable) {
                 whenUnreadable();
@@ -30,6 +33,8 @@ public:
 
     ScreenBitmap screen;
     bool screenReadable = true;
+    // Called at every copy, before its outcome: a desktop that tells the run it waits.
+    std::function<void()> whenCopied;
     // Called when the screen is not read, as a desktop that tells the run why.
     std::function<void()> whenUnreadable;
     std::vector<PaletteColor> palette;

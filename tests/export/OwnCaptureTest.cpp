@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeDesktop.h"
 #include "MemoryTextControl.h"
+#include "PublishState.h"
 #include "StatusLog.h"
 #include "TempFolder.h"
 #include "UpdateOutcomeSink.h"
@@ -247,6 +248,33 @@ TEST(OwnCapture, StopWhileTheDesktopIsAskedIsNoFailure) {
     run.RunUntil(At(12, 1, 1));
     EXPECT_EQ(run.control.GetText(), WaitingLine);
     EXPECT_EQ(outcomes.failed, 0);
+}
+
+// A desktop that has to wait for the user's answer tells so while the copy goes on: the line
+// stands before the waiting line, where the outcome of the copy then follows, and the user hears
+// it once as a notification.
+TEST(OwnCapture, DesktopNoticeDuringTheCopyIsLoggedAndNotified) {
+    const std::string notice = "Waiting for the desktop's answer.\r\n";
+    for (const bool copied : {true, false}) {
+        CaptureRun run(At(12, 0, 59));
+        PublishState outcomes([](std::int64_t) { return std::tm{}; });
+        run.job.captureInterval = 1;
+        run.job.updateOutcomes = &outcomes;
+        run.control.SetText("Earlier line\r\n" + std::string(WaitingLine));
+        const DesktopRun desktopRun = DesktopRunOf(run.job);
+        run.desktop.whenCopied = [&] { desktopRun.notice(notice); };
+        run.desktop.screenReadable = copied;
+
+        run.RunUntil(At(12, 1, 1));
+
+        const std::string failure =
+            copied ? "" : "Screen capture failed: the screen could not be read.\r\n";
+        EXPECT_EQ(run.control.GetText(),
+                  "Earlier line\r\n" + notice + failure + std::string(WaitingLine));
+        EXPECT_EQ(outcomes.TakeNotifications(),
+                  (std::vector<PublishNotification>{
+                      {"Screen capture waiting", "Waiting for the desktop's answer."}}));
+    }
 }
 
 } // namespace

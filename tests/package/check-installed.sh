@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks what an installation of Vellicor under PREFIX gives a desktop: the executable with its
-# version record; a desktop entry, software catalogue description and manual page that their
-# validators accept; the entry's icon at every size of the theme and as a scalable drawing, all
+# version record; a desktop entry that names it by its installed path, a software catalogue
+# description and a manual page that their validators accept; the entry's icon at every size of the theme and as a scalable drawing, all
 # of one picture; the user unit of the headless export.
 #
 #   check-installed.sh PREFIX
@@ -16,9 +16,14 @@ desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
 field() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(field Name)" = "Vellicor for Korvane" ] || fail "entry names $(field Name)"
 [ "$(field Categories)" = "Network;FileTransfer;" ] || fail "entry's categories: $(field Categories)"
-exec_name=$(field Exec)
-[ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
-record=$(readelf -n "$prefix/bin/$exec_name")
+# The entry names the program by its absolute path where the install put it (the prefix, or /usr
+# in a package), as KDE Plasma requires of a program it lets list and raise other windows.
+exec_path=$(field Exec)
+[[ "$exec_path" =~ ^(/usr|$prefix)/bin/vellicor$ ]] || fail "Exec=$exec_path is not the installed program's path"
+[ -x "$prefix/bin/vellicor" ] || fail "no installed program at $prefix/bin/vellicor"
+[ "$(field X-KDE-Wayland-Interfaces)" = org_kde_plasma_window_management ] ||
+  fail "the entry does not ask KDE Plasma for its window management: $(field X-KDE-Wayland-Interfaces)"
+record=$(readelf -n "$prefix/bin/vellicor")
 for text in '"version":"1.6.1.0"' '"ProductName":"Vellicor for Korvane"' \
   '"FileVersion":"Version 1.6.1 [2003-01-13]"' '"OriginalFilename":"Vellicor for Korvane.EXE"'; do
   grep -qF "$text" <<<"$record" || fail "the version record lacks $text"

@@ -22,7 +22,8 @@ void PrintTo(const MainDlgSettings& s, std::ostream* out) {
          << " DC=" << s.disconnectAfterTransfer << " AUS=" << s.autoStart
          << " UST=" << s.uploadViaTempFile << " FM=" << s.ftpMode << " SCI=" << s.captureInterval
          << " RT=" << s.rate << " SP=" << s.span << " PA=" << s.frameDelay
-         << " SF=" << s.skipMinutes << " CPO=" << s.changedPartOnly << "}";
+         << " SF=" << s.skipMinutes << " CPO=" << s.changedPartOnly << " WP=" << s.publishWebPage
+         << " WPA=" << s.publicAddress << "}";
 }
 
 namespace {
@@ -78,6 +79,7 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
              r.StoreText("AC", "animation comment");
              r.StoreText("RM", "ftp.example.org/pub");
              r.StoreText("LG", "anonymous");
+             r.StoreText("WPA", "https://example.org/cam/");
          },
          [](MainDlgSettings& s) {
              s.captureFile = "/tmp/capture.bmp";
@@ -87,6 +89,7 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
              s.animationComment = "animation comment";
              s.remoteLocation = "ftp.example.org/pub";
              s.ftpLogin = "anonymous";
+             s.publicAddress = "https://example.org/cam/";
          }},
         {"numbers, negative and extreme ones unchanged",
          [](MemoryRegistry& r) {
@@ -105,7 +108,7 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
          }},
         {"flags set by TRUE",
          [](MemoryRegistry& r) {
-             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM", "CPO"}) {
+             for (const char* name : {"ISC", "SW", "BP", "DC", "AUS", "UST", "FM", "CPO", "WP"}) {
                  r.StoreText(name, "TRUE");
              }
          },
@@ -113,6 +116,7 @@ TEST(SettingsStore, LoadReadsEveryValueWithItsEncoding) {
              s.captureEnabled = s.activateBeforeCapture = s.beepBeforeCapture = 1;
              s.disconnectAfterTransfer = s.autoStart = s.uploadViaTempFile = s.ftpMode = 1;
              s.changedPartOnly = 1;
+             s.publishWebPage = 1;
          }},
         {"only a leading F clears a flag",
          [](MemoryRegistry& r) {
@@ -358,6 +362,8 @@ MainDlgSettings DistinctSettings() {
     s.frameDelay = 300;
     s.skipMinutes = -4;
     s.changedPartOnly = 1;
+    s.publishWebPage = 1;
+    s.publicAddress = "https://example.org/cam/";
     return s;
 }
 
@@ -373,14 +379,14 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderThroughOneHandle) {
     std::set<std::string> numbers = {"SCI", "RT", "SP", "PA", "ICD", "ACD", "SF"};
     numbers.insert({"WW", "WH"});
     std::vector<std::string> expected = {"1 create write"};
-    for (const char* name :
-         {"SC", "ISC", "SW",  "BP", "SCI", "IF",  "AF",  "IC", "AC", "RM",  "LG", "DC", "RT", "SP",
-          "PA", "ICD", "ACD", "SF", "EG",  "AUS", "UST", "FM", "FL", "CPO", "TN", "WW", "WH"}) {
+    for (const char* name : {"SC",  "ISC", "SW", "BP",  "SCI", "IF",  "AF",  "IC", "AC", "RM",
+                             "LG",  "DC",  "RT", "SP",  "PA",  "ICD", "ACD", "SF", "EG", "AUS",
+                             "UST", "FM",  "FL", "CPO", "WP",  "WPA", "TN",  "WW", "WH"}) {
         expected.push_back((numbers.contains(name) ? "1 number " : "1 text ") + std::string(name));
     }
     expected.push_back("1 close");
     EXPECT_EQ(registry.log, expected);
-    EXPECT_EQ(registry.values.size(), 27u);
+    EXPECT_EQ(registry.values.size(), 29u);
 
     const std::pair<const char*, const char*> texts[] = {
         {"SC", "/tmp/capture.bmp"},
@@ -399,6 +405,8 @@ TEST(SettingsStore, SaveWritesEveryValueInOrderThroughOneHandle) {
         {"FM", "TRUE"},
         {"FL", "/a?/b?"},
         {"CPO", "TRUE"},
+        {"WP", "TRUE"},
+        {"WPA", "https://example.org/cam/"},
     };
     for (const auto& [name, text] : texts) {
         EXPECT_EQ(registry.Text(name), text) << name;
@@ -473,6 +481,7 @@ TEST(SettingsStore, LoadReadsEveryValueOnceInItsOrder) {
                   "text AF",   "text IC",   "text AC",   "text RM",   "text LG",    "text DC",
                   "number RT", "number SP", "number PA", "number SF", "text AUS",   "text UST",
                   "text FM",   "text EG",   "text CPO",  "text TN",   "number WW",  "number WH",
+                  "text WP",   "text WPA",
               }));
     registry.reads.clear();
     store.LoadListSettings(loading.Controls());
@@ -522,6 +531,7 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
     EXPECT_EQ(job.remoteLocation, "ftp.example.org/dir");
     EXPECT_EQ(job.ftpLogin, "login");
     EXPECT_EQ(job.ftpPassword, "password");
+    EXPECT_EQ(job.publicAddress, "https://example.org/cam/");
     struct Field {
         const char* name;
         std::int32_t value;
@@ -542,6 +552,7 @@ TEST(StartChecks, FillExportJobTakesEverySettingTheRoutineReads) {
         {"uploadViaTempFile", job.uploadViaTempFile, 1},
         {"passiveMode", job.passiveMode, 1},
         {"changedPartOnly", job.changedPartOnly, 1},
+        {"publishWebPage", job.publishWebPage, 1},
     };
     for (const Field& field : fields) {
         EXPECT_EQ(field.value, field.expected) << field.name;

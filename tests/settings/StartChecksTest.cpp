@@ -1,7 +1,9 @@
-// Start's check of the folders a run writes to, on real folders.
+// Start's checks: the public address of the web page, and the folders a run writes to, on
+// real folders.
 #include "StartChecks.h"
 
 #include "FakeClock.h"
+#include "PublicAddress.h"
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
@@ -49,6 +51,57 @@ TEST(StartChecks, MissingFolderOutsideTheHomeIsRefusedByNameAndOneInsideItPasses
         EXPECT_EQ(FolderCheckMessage(settings, files), c.message) << c.capture;
     }
     EXPECT_FALSE(std::filesystem::exists(home)) << "the check makes nothing";
+}
+
+const std::string AddressMessage =
+    "Please enter the public address of the web page: an http:// or https:// address with a "
+    "host, such as https://example.org/cam/.";
+
+TEST(StartChecks, PublicAddressIsCheckedOnlyWithTheWebPageOn) {
+    struct Case {
+        std::string address;
+        bool good;
+    };
+    const Case cases[] = {
+        {"https://example.org/cam/", true},
+        {"http://example.org", true},
+        {"HTTPS://Example.ORG/cam/index.html?x=1#top", true},
+        {"http://127.0.0.1:8080/", true},
+        {"http://[::1]:8080/cam/", true},
+        {"https://b\xc3\xbc" "cher.example/%20cam/", true},
+        {"https://example.org:65535/", true},
+        {"", false},
+        {"example.org/cam/", false},
+        {"ftp://example.org/cam/", false},
+        {"https:/example.org/", false},
+        {"https://", false},
+        {"https:///cam/", false},
+        {"https://?x", false},
+        {"https://:8080/", false},
+        {"https://example.org:/", false},
+        {"https://example.org:0/", false},
+        {"https://example.org:65536/", false},
+        {"https://example.org:80a/", false},
+        {"http://[]/", false},
+        {"http://[::1/", false},
+        {"http://[::1]x/", false},
+        {"https://user:secret@example.org/", false},
+        {" https://example.org/", false},
+        {"https://example.org/cam /", false},
+        {"https://example.org/\ncam", false},
+        {"https://exa\"mple.org/", false},
+        {"javascript:alert(1)//https://example.org/", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsPublicAddress(c.address), c.good) << c.address;
+        MainDlgSettings settings;
+        settings.captureFile = "screen.bmp";
+        settings.publicAddress = c.address;
+        EXPECT_EQ(SettingsCheckMessage(settings), nullptr) << "page off: " << c.address;
+        settings.publishWebPage = 1;
+        const char* message = SettingsCheckMessage(settings);
+        EXPECT_EQ(message == nullptr ? "" : message, c.good ? "" : AddressMessage) << c.address;
+    }
 }
 
 } // namespace

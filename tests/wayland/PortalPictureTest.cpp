@@ -193,6 +193,26 @@ TEST_F(FakePortalPicture, AnswerFromAnotherPeerIsIgnored) {
     EXPECT_TRUE(QFile::exists(File(QStringLiteral("forged.png"))));
 }
 
+// In a desktop with a file of another user's planted in its /tmp.
+class ForeignFakePicture : public FakePortalPicture {};
+
+TEST_F(ForeignFakePicture, AnotherUsersFileIsNeitherUsedNorRemoved) {
+    const QString planted = QStringLiteral("/tmp/foreign.png");
+    struct stat before {};
+    ASSERT_EQ(stat(planted.toLocal8Bit(), &before), 0) << "the session plants the file";
+    ASSERT_NE(before.st_uid, getuid());
+    portal.makePicture = [&] { return planted; };
+    bool copied = true;
+    EXPECT_EQ(Copy(copied), "");
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(ScreenCaptureFailedLine(job.screenCopyFailure),
+              "Screen capture failed: the desktop's screenshot file /tmp/foreign.png belongs to "
+              "another user.\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat(planted.toLocal8Bit(), &after), 0) << "left in place";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
 // On the real portal, in a desktop whose /tmp/out.png another user made writable for all
 // before the portal's first picture.
 TEST(PortalForeignFile, PlantedOutPngIsRefusedAndLeftAsItIs) {

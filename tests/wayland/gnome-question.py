@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""GNOME Shell's question whether programs may take screenshots, found on the accessibility bus
+and answered from the keyboard, as a user of a screen reader would: the button gets the focus
+through its accessible, the compositor gets Return through a remote-desktop session.
+
+    gnome-question.py shown|gone|Allow|Deny [SECONDS]
+
+shown waits until the question is on the screen, gone until it is not; Allow and Deny answer
+it with that button. The exit status is 0 when that happened within SECONDS (default 30)."""
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+TITLE = "Allow Applications to Take Screenshots?"
+RETURN_KEYSYM = 0xFF0D
+MUTTER = "org.gnome.Mutter.RemoteDesktop"
+
+
+def find(node, match, depth=0):
+    """The first accessible under `node` (itself included) that `match` accepts."""
+    if node is None or depth > 40:
+        return None
+    try:
+        if match(node):
+            return node
+        count = node.get_child_count()
+    except GLib.Error:  # an accessible that went away while it was read
+        return None
+    for i in range(count):
+        found = find(node.get_child_at_index(i), match, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def named(role, name):
+    return lambda node: node.get_role_name() == role and node.get_name() == name
+
+
+def question():
+    """The shell's dialog that asks the question, or None."""
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == "gnome-shell":
+            return find(app, lambda node: node.get_role_name() == "dialog" and
+                        find(node, named("label", TITLE)) is not None)
+    return None
+
+
+class Keyboard:
+    """A remote-desktop session of the compositor; it ends with this connection."""
+
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        reply = self.call("/org/gnome/Mutter/RemoteDesktop", MUTTER, "CreateSession", None)
+        self.session = reply.unpack()[0]
+        self.call(self.session, MUTTER + ".Session", "Start", None)
+
+    def call(self, path, interface, method, arguments):
+        return self.bus.call_sync(MUTTER, path, interface, method, arguments, None,
+                                  Gio.DBusCallFlags.NONE, -1, None)
+
+    def press(self, keysym):
+        for pressed in (True, False):
+            self.call(self.session, MUTTER + ".Session", "NotifyKeyboardKeysym",
+                      GLib.Variant("(ub)", (keysym, pressed)))
+
+
+def answer(dialog, label, keyboard):
+    button = find(dialog, named("push button", label))
+    if button is None or not Atspi.Component.grab_focus(button):
+        return False
+    keyboard.press(RETURN_KEYSYM)
+    return True
+
+
+def main():
+    what = sys.argv[1]
+    deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 30)
+    keyboard = Keyboard() if what in ("Allow", "Deny") else None
+    while time.monotonic() < deadline:
+        dialog = question()
+        if what == "shown" and dialog is not None:
+            return 0
+        if what == "gone" and dialog is None:
+            return 0
+        if keyboard is not None and dialog is not None and answer(dialog, what, keyboard):
+            return 0
+        time.sleep(0.1)
+    print(f"gnome-question: not {what} within the time", file=sys.stderr)
+    return 1
+
+
+sys.exit(main())
