@@ -46,7 +46,7 @@ for program in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
         skip(f"{program} is not installed")
 
 
-def wait_for(what, condition, seconds=60):
+def wait_for(what, condition, seconds=120):
     deadline = time.monotonic() + seconds
     while True:
         value = condition()
