@@ -2,6 +2,7 @@
 
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 
@@ -40,14 +41,18 @@ void DialogPlacement::KeepOnScreen() {
         return;
     }
     const QScreen* display = window.screen();
-    const QRect frame = window.frameGeometry();
+    const QWindow* handle = window.windowHandle();
     // Until the window manager has framed it, the window does not know its title bar: centred
     // on a small screen, or at a large scale factor, that bar can end up above the screen.
-    if (display == nullptr || !window.isVisible() || window.isMinimized() ||
-        frame == window.geometry()) {
+    // The frame is asked of the window system each time: the widget learns of a frame only
+    // when the window moves, and a window manager that frames a window late, around the
+    // place where it already lies, does not move it.
+    if (display == nullptr || handle == nullptr || !window.isVisible() || window.isMinimized() ||
+        handle->frameGeometry() == handle->geometry()) {
         inside.invalidate();
         return;
     }
+    const QRect frame = handle->frameGeometry();
     const QRect area = display->availableGeometry();
     // Where the whole frame cannot fit, its top-left corner stays on the screen.
     const QPoint onScreen(

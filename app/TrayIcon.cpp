@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -104,6 +106,15 @@ bool CTrayIcon::AttachMenu(int menuResourceId) {
             menuShowing();
         }
     });
+    QObject::connect(popup, &QMenu::aboutToHide, [this, popup] {
+        // Closed by the late notice of the lost focus, not by the user: open again, once the
+        // closing is over.
+        if (std::exchange(reopenOnLateDeactivation, false) &&
+            QGuiApplication::applicationState() != Qt::ApplicationActive) {
+            QMetaObject::invokeMethod(
+                popup, [this, popup] { popup->popup(menuPosition); }, Qt::QueuedConnection);
+        }
+    });
     // A StatusNotifierItem host shows the menu itself, "Open" first as the default item.
     if (shellIcon && session.NotificationAreaIsStatusNotifierHost()) {
         popup->setDefaultAction(popup->actions().value(0));
@@ -143,9 +154,11 @@ void CTrayIcon::HandleNotify(unsigned identifier, unsigned mouseMessage) {
         const QPoint cursor = QCursor::pos();
         const QScreen* screen = QGuiApplication::screenAt(cursor);
         const QRect icon = shellIcon ? shellIcon->geometry() : QRect();
-        popup->popup(screen == nullptr
-                         ? cursor
-                         : MenuPosition(popup->sizeHint(), cursor, icon, screen->geometry()));
+        menuPosition = screen == nullptr
+                           ? cursor
+                           : MenuPosition(popup->sizeHint(), cursor, icon, screen->geometry());
+        reopenOnLateDeactivation = FocusLeavesAHiddenWindow();
+        popup->popup(menuPosition);
     } else if (mouseMessage == MouseLeftButtonDoubleClick) {
         BringOwnerToForeground();
         QMenu* popup = FirstSubMenu();
@@ -207,6 +220,15 @@ QMenu* CTrayIcon::FirstSubMenu() const {
         }
     }
     return nullptr;
+}
+
+bool CTrayIcon::FocusLeavesAHiddenWindow() {
+    // The owner hid into the notification area a moment ago and had the focus: the window
+    // system's notice that the program lost it is on its way (on a busy machine it takes its
+    // time), and when it comes, the application closes every menu it has open.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus != nullptr && !focus->isVisible() &&
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 void CTrayIcon::BringOwnerToForeground() const {

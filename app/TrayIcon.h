@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -95,6 +96,7 @@ private:
     };
 
     QMenu* FirstSubMenu() const;
+    static bool FocusLeavesAHiddenWindow();
     void BringOwnerToForeground() const;
     void PostToOwner(QEvent* event) const;
 
@@ -105,4 +107,6 @@ private:
     unsigned iconId = 0;
     std::unique_ptr<QSystemTrayIcon> shellIcon;
     std::function<void()> menuShowing;
+    QPoint menuPosition;                   // where the menu last opened
+    bool reopenOnLateDeactivation = false; // it opened while the focus was still leaving
 };

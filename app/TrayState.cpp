@@ -99,11 +99,14 @@ void TrayState::Open() {
     const bool wasOnScreen = window.isVisible();
     window.showNormal();
     window.raise();
-    window.activateWindow();
-    // On Wayland the raise and the activation above do nothing without a token: a later
-    // copy's, or else one the window asks for itself.
-    if (QWindow* shown = window.windowHandle()) {
-        ActivateWithToken(*shown, ActivationTokenFor(*shown), wasOnScreen);
+    // On Wayland a window comes forward only with a token (a later copy's, the icon host's or
+    // one of its own); elsewhere there is none, and activating the window does it.
+    QWindow* shown = window.windowHandle();
+    const std::string token = shown != nullptr ? ActivationTokenFor(*shown) : std::string();
+    if (token.empty()) {
+        window.activateWindow();
+    } else {
+        ActivateWithToken(*shown, token, wasOnScreen);
     }
     publishIndicator.Detach();
     trayIcon.RemoveIcon();

@@ -42,9 +42,10 @@ std::string ActivationTokenOfThisStart();
 // Keeps the token a later copy handed over for the next activation of a window of this
 // program (ActivationTokenFor).
 void KeepActivationToken(std::string token);
-// The token to bring `window` forward with: the one kept, else one of the window itself for
-// the last input it received (a compositor may keep only the newest token, so none is asked
-// for while one is kept). Empty outside Wayland.
+// The token to bring `window` forward with: the one kept, else the one the notification
+// area's host handed over with its click, else one of the window itself for the last input it
+// received (a compositor may keep only the newest token, so none is asked for while there is
+// one). Empty outside Wayland.
 std::string ActivationTokenFor(QWindow& window);
 // Activates `window` with `token`: at once where the window was on screen before (minimised
 // included), else once the compositor first shows it, as it ignores a surface not yet shown.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QGuiApplication>
 #include <utility>
 
 std::unique_ptr<SessionDesktop> OpenWaylandSessionDesktop(const DesktopRun* run) {
@@ -51,8 +52,19 @@ void KeepActivationToken(std::string token) {
 }
 
 std::string ActivationTokenFor(QWindow& window) {
-    std::string kept = std::exchange(keptActivationToken, std::string());
-    return kept.empty() ? WaylandWindowActivation::RequestToken(&window) : kept;
+    if (std::string kept = std::exchange(keptActivationToken, std::string()); !kept.empty()) {
+        return kept;
+    }
+    // The notification area's host hands over the token of its click before it activates the
+    // icon; Qt keeps it in the environment for the next activation.
+    if (QGuiApplication::platformName() == QStringLiteral("wayland")) {
+        if (const QString handedOver = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+            !handedOver.isEmpty()) {
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+            return handedOver.toStdString();
+        }
+    }
+    return WaylandWindowActivation::RequestToken(&window);
 }
 
 void ActivateWithToken(QWindow& window, const std::string& token, bool wasOnScreen) {

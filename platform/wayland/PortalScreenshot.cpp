@@ -174,8 +174,3 @@ PortalScreenshot::Result PortalScreenshot::Take(const DesktopRun& run,
     }
     return result;
 }
-
-PortalScreenshot::Result PortalScreenshot::Take(const std::function<bool()>& stopRequested,
-                                                std::chrono::milliseconds patience) {
-    return Take(DesktopRun{stopRequested, {}, {}}, patience);
-}

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +69,4 @@ public:
 
     // `run.notice` hears WaitingForPermissionLine; `run.report` is left to the caller.
     static Result Take(const DesktopRun& run, std::chrono::milliseconds patience = Patience);
-    static Result Take(const std::function<bool()>& stopRequested,
-                       std::chrono::milliseconds patience = Patience);
 };

@@ -1,6 +1,7 @@
 // Where the framed main dialog lies on a small screen, at the scale factor the session sets
 // (QT_SCALE_FACTOR): inside the available area, title bar included, or, where it cannot fit,
-// with its top-left corner on the screen. The frame is read from the X server.
+// with its top-left corner on the screen, also when the window manager frames it late. The
+// frame is read from the X server.
 #include "MainDlgFixture.h"
 #include "XSessionProbes.h"
 
@@ -44,13 +45,9 @@ QString Text(const QRect& rect) {
 class MainDlgPlacementXTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void theFramedDialogLiesOnTheScreen() {
-        MemoryRegistry registry;
-        CMainDlg dialog({registry, FakeRoutine{}.Function()});
-        dialog.show();
-        // A busy window manager may take seconds to put the dialog on screen.
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
+    // The frame ends inside the screen's available area, or with its top-left corner there
+    // where it cannot fit.
+    static void ExpectFrameOnScreen(const QWidget& dialog) {
         const QScreen* screen = dialog.screen();
         const qreal scale = screen->devicePixelRatio();
         const QRect area = screen->availableGeometry();
@@ -68,6 +65,37 @@ private slots:
             QTRY_VERIFY2(areaOnScreen.contains((frame = FrameOnScreen(dialog)).topLeft()),
                          qPrintable(Text(frame)));
         }
+    }
+
+private slots:
+    void theFramedDialogLiesOnTheScreen() {
+        MemoryRegistry registry;
+        CMainDlg dialog({registry, FakeRoutine{}.Function()});
+        dialog.show();
+        // A busy window manager may take seconds to put the dialog on screen.
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
+        ExpectFrameOnScreen(dialog);
+    }
+
+    // The window manager frames the dialog only once it is on screen, as a busy one does
+    // seconds late: here it starts then (in a session that has none until that moment) and
+    // frames the window where it lies.
+    void aFrameThatComesLateEndsOnTheScreen() {
+        if (!qEnvironmentVariableIsSet("VELLICOR_TEST_LATE_WINDOW_MANAGER")) {
+            QSKIP("for a session without a window manager of its own (x-session.sh --no-wm)");
+        }
+        MemoryRegistry registry;
+        CMainDlg dialog({registry, FakeRoutine{}.Function()});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
+        QVERIFY(FrameOnScreen(dialog).isEmpty());
+
+        QProcess windowManager;
+        windowManager.start("/usr/bin/openbox", {});
+        QVERIFY(windowManager.waitForStarted(30000));
+        ExpectFrameOnScreen(dialog);
+        windowManager.terminate();
+        QVERIFY(windowManager.waitForFinished(30000));
     }
 };
 

@@ -64,8 +64,18 @@ private slots:
                 enabled << item->text();
             }
         }
-        QCOMPARE(shown, (QStringList{"Open", "Stop", "Publish now", "Open status log", "Exit"}));
-        QCOMPARE(enabled, (QStringList{"Open", "Stop", "Open status log", "Exit"}));
+        // Every item of the menu but the one the owner hid, and but the one it disabled.
+        QStringList expectedShown;
+        for (const MenuItemResource& item : FindMenuResource(MenuTray)->items) {
+            if (item.command != CommandTrayStart) {
+                expectedShown << QString::fromUtf8(item.text);
+            }
+        }
+        QStringList expectedEnabled = expectedShown;
+        expectedEnabled.removeOne(QStringLiteral("Publish now"));
+        QVERIFY(expectedShown.contains(QStringLiteral("Stop")));
+        QCOMPARE(shown, expectedShown);
+        QCOMPARE(enabled, expectedEnabled);
         QCOMPARE(popup->defaultAction()->text(), QStringLiteral("Open"));
         QVERIFY(owner.commands.empty());
 

@@ -12,6 +12,10 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QtTest>
+#if __has_include(<qpa/qwindowsysteminterface.h>)
+#include <qpa/qwindowsysteminterface.h>
+#define VELLICOR_HAS_QPA_HEADERS 1
+#endif
 
 namespace {
 
@@ -113,6 +117,37 @@ private slots:
         QVERIFY(ClickAt(centre, 1, 2));
         QTRY_COMPARE_WITH_TIMEOUT(owner.commands, std::vector<int>{CommandTrayOpen}, Patience);
         QVERIFY(OpenPopupMenu() == nullptr);
+    }
+
+    // As the dialog hides into the notification area: the owner, active a moment ago, hides
+    // and the menu opens before the window system's notice that the program lost the focus
+    // has come (on a busy machine it comes late). The notice, handed in here as the X11
+    // integration hands it in, closes every open menu; the icon's opens again.
+    void theMenuOutlastsTheLateNoticeOfTheLostFocus() {
+#ifndef VELLICOR_HAS_QPA_HEADERS
+        QSKIP("Qt's private headers (qt6-base-private-dev) are not installed");
+#else
+        TrayOwner owner;
+        QCOMPARE(owner.trayIcon.AddIcon(&owner, IconApplication, TrayTip, TrayIconId), 1);
+        QVERIFY(owner.trayIcon.AttachMenu(MenuTray));
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowActive(&owner, Patience));
+        owner.hide();
+        QCOMPARE(QGuiApplication::focusWindow(), owner.windowHandle());
+        owner.trayIcon.HandleNotify(TrayIconId, MouseRightButtonDown);
+        QVERIFY(OpenPopupMenu() != nullptr);
+        QWindowSystemInterface::handleWindowActivated(nullptr);
+        QWindowSystemInterface::flushWindowSystemEvents();
+
+        QTRY_VERIFY_WITH_TIMEOUT(OpenPopupMenu() != nullptr && OpenPopupMenu()->isVisible(),
+                                 Patience);
+        QMenu* popup = OpenPopupMenu();
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->actionGeometry(popup->actions().back()).isEmpty(),
+                                 Patience);
+        QVERIFY(ClickAt(popup->mapToGlobal(popup->actionGeometry(popup->actions().back()).center()),
+                        1));
+        QTRY_COMPARE_WITH_TIMEOUT(owner.commands, std::vector<int>{CommandTrayExit}, Patience);
+#endif
     }
 
     // The menu opens at the cursor, inside the screen and off the icon: a second click

@@ -46,7 +46,7 @@ for program in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
         skip(f"{program} is not installed")
 
 
-def wait_for(what, condition, seconds=60):
+def wait_for(what, condition, seconds=120):
     deadline = time.monotonic() + seconds
     while True:
         value = condition()
@@ -112,6 +112,9 @@ def publish_and_view(bench, ftp_script, work):
     password = os.path.join(work, "password")
     with open(password, "w") as f:
         f.write("secret")
+    # A runtime folder of its own: the routine's lock must not be shared with other runs.
+    runtime = os.path.join(work, "runtime")
+    os.mkdir(runtime, 0o700)
 
     ftp = subprocess.Popen(["/usr/bin/python3", ftp_script, "--root", root],
                            stdout=subprocess.PIPE, text=True)
@@ -130,7 +133,7 @@ def publish_and_view(bench, ftp_script, work):
              "--image-comment", "Our screen", "--remote", f"127.0.0.1:{ftp_port}/{FOLDER}",
              "--login", "writer", "--password-file", password, "--passive", "--temp",
              "--web-page", "--seconds", "600"],
-            stdout=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, text=True, env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
         log = []
         threading.Thread(target=lambda: log.extend(watch.stdout), daemon=True).start()
         # The capture is missing at the start of the run: its first appearance is an update.

@@ -314,7 +314,8 @@ private:
         QString box;
         for (int attempt = 0; attempt < 3 && box.isEmpty(); ++attempt) {
             ClickButton(dialog, IdExit);
-            QTest::qWaitFor([&] { return !(box = OtherWindow(dialog)).isEmpty(); }, Timeout / 3);
+            (void)QTest::qWaitFor([&] { return !(box = OtherWindow(dialog)).isEmpty(); },
+                                  Timeout / 3);
         }
         QVERIFY(!box.isEmpty());
         Xdotool({"windowactivate", "--sync", box});

@@ -36,7 +36,9 @@ fi
 
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+# -noreset: the server otherwise resets whenever its last client leaves, and a client that
+# connects meanwhile (the window manager, while a look at the root window just ended) fails.
+Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 pids+=($!)
 read -r -t 20 display <"$fifo"
 rm -f "$fifo"
@@ -49,23 +51,28 @@ case "${QT_QPA_PLATFORM:-}" in
   "" | *wayland*) export QT_QPA_PLATFORM=xcb ;;
 esac
 
+# Waits up to 60 s for `look` to succeed while the process `pid` runs; says why not.
+await() {
+  local what=$1 pid=$2 look=$3 deadline=$((SECONDS + 60))
+  until eval "$look"; do
+    kill -0 "$pid" 2>/dev/null || { echo "x-session: $what ended before it was ready" >&2; return 1; }
+    [ "$SECONDS" -lt "$deadline" ] || { echo "x-session: $what not ready within 60 s" >&2; return 1; }
+    sleep 0.05
+  done
+}
+
 if [ "$wm" = 1 ]; then
   openbox >/dev/null 2>&1 &
   pids+=($!)
-  # The window manager owns the selection WM_S0 once it manages the screen.
-  for _ in $(seq 400); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-  done
+  # The window manager names its check window on the root once it manages the screen.
+  await openbox $! "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
+    exit 1
 fi
 
 if [ "$tray" = 1 ]; then
   trayer --edge top --align right --widthtype pixel --width 200 --height 24 >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 400); do
-    xprop -root _NET_SUPPORTED >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -qi trayer && break
-    sleep 0.05
-  done
+  await trayer $! "xwininfo -root -tree 2>/dev/null | grep -qi trayer" || exit 1
 fi
 
 "$@"

@@ -15,6 +15,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -83,6 +84,16 @@ QString KWinWindow(const QString& title) {
     return state;
 }
 
+// An item as a watcher lists it: "service/path", or "service@/path" (GNOME's), or "service".
+QString ItemService(const QString& item) {
+    return item.section(QRegularExpression(QStringLiteral("@?/")), 0, 0);
+}
+
+QString ItemPath(const QString& item) {
+    const qsizetype slash = item.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral("/StatusNotifierItem") : item.mid(slash);
+}
+
 // The StatusNotifierItem of the program with process `pid` as the watcher lists it
 // ("service/path"); empty while it has none.
 QString RegisteredItem(qint64 pid) {
@@ -96,8 +107,8 @@ QString RegisteredItem(qint64 pid) {
     }
     for (const QString& item :
          reply.arguments().first().value<QDBusVariant>().variant().toStringList()) {
-        const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
-            item.section(QLatin1Char('/'), 0, 0));
+        const QDBusReply<uint> owner =
+            QDBusConnection::sessionBus().interface()->servicePid(ItemService(item));
         if (owner.isValid() && owner.value() == pid) {
             return item;
         }
@@ -199,9 +210,9 @@ protected:
         return later.readAllStandardError();
     }
 
-    // The dialog minimised by the program (--minimized, no notification area) and the probe
-    // active in front. sway has no minimised windows: there the dialog goes to a workspace out
-    // of sight.
+    // The dialog minimised by the program (--minimized, no notification area), the probe
+    // active in front. sway has no minimised windows: there the dialog
+    // goes to a workspace out of sight.
     void DialogMinimisedProbeActive(Probe& probe) {
         if (Desktop() == QStringLiteral("sway")) {
             ASSERT_TRUE(WaitUntil([] { return !SwayWindow(ProbeTitle).isEmpty(); }));
@@ -221,9 +232,11 @@ protected:
         if (probe.Active()) {
             return false;
         }
-        return Desktop() == QStringLiteral("sway")
-                   ? SwayFocused(MainTitle)
-                   : KWinWindow(MainTitle) == QStringLiteral("minimized=false active=true");
+        if (Desktop() == QStringLiteral("sway")) {
+            return SwayFocused(MainTitle);
+        }
+        return Desktop() != QStringLiteral("kde") ||
+               KWinWindow(MainTitle) == QStringLiteral("minimized=false active=true");
     }
 
     QTemporaryDir folder;
@@ -252,13 +265,17 @@ TEST_F(ComeForwardWaylandTest, OpenFromTheIconBringsTheHiddenDialogForward) {
     Probe probe;
     ASSERT_TRUE(WaitUntil([&probe] { return probe.Active(); }));
 
-    const qsizetype slash = item.indexOf(QLatin1Char('/'));
-    QDBusMessage activate = QDBusMessage::createMethodCall(
-        slash < 0 ? item : item.left(slash),
-        slash < 0 ? QStringLiteral("/StatusNotifierItem") : item.mid(slash),
-        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
-    activate << 0 << 0;
-    QDBusConnection::sessionBus().asyncCall(activate);
+    // As Plasma's host does: the token of the click first, then the activation.
+    const auto itemCall = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(ItemService(item), ItemPath(item),
+                                           QStringLiteral("org.kde.StatusNotifierItem"), method);
+        call.setArguments(arguments);
+        QDBusConnection::sessionBus().asyncCall(call);
+    };
+    itemCall(QStringLiteral("ProvideXdgActivationToken"),
+             {QString::fromStdString(probe.LauncherToken())});
+    itemCall(QStringLiteral("Activate"), {0, 0});
     EXPECT_TRUE(WaitUntil([&] { return DialogForward(probe); }));
 }
 

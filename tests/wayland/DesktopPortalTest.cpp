@@ -3,8 +3,13 @@
 // way the status log says; no picture of the portal's left behind; KDE's missing pictures
 // folder named.
 #include "ExportJob.h"
+#include "FakeClock.h"
+#include "MemoryTextControl.h"
 #include "OwnCapture.h"
 #include "PortalScreenshot.h"
+#include "PublishState.h"
+#include "StatusLog.h"
+#include "TempFolder.h"
 #include "WaylandDesktop.h"
 #include "WaylandTestSupport.h"
 
@@ -163,6 +168,45 @@ TEST(GnomePortal, UnansweredQuestionIsNotAskedAgainWhileOnTheScreen) {
     const Heard again = Take();
     EXPECT_TRUE(allow.Answered()) << "asked again";
     EXPECT_EQ(again.result.outcome, PortalScreenshot::Outcome::Taken) << again.result.line;
+}
+
+// The whole way from the portal to the user: the own capture's status log tells of the question
+// and of the capture that could not wait for it, the user hears of it once, and the next
+// capture, while the question is still there, only says so again.
+TEST(GnomePortal, StatusLogAndOneNotificationTellOfTheUnansweredQuestion) {
+    REQUIRE_DESKTOP("gnome");
+    TempFolder folder;
+    MemoryTextControl control{std::string(WaitingLine)};
+    StatusLog log(control);
+    PublishState outcomes([](std::int64_t) { return std::tm{}; });
+    ExportJob job;
+    job.routineState = RoutineRunning;
+    job.captureFile = folder.File("capture.bmp");
+    job.updateOutcomes = &outcomes;
+    const DesktopRun run = DesktopRunOf(job);
+    FakeClock clock(0);
+    std::atomic<int> captures{0};
+    std::thread worker([&] {
+        const auto desktop = WaylandDesktop::Open(&run, {}, std::chrono::seconds(5));
+        OwnCapture capture(job, clock, clock, desktop.get(), log);
+        for (int round = 0; round < 2; ++round) {
+            capture.Step(true);
+            ++captures;
+        }
+    });
+    const bool ended = WaitUntil([&] { return captures.load() == 2; }, std::chrono::seconds(60));
+    ended ? worker.join() : worker.detach();
+    ASSERT_TRUE(ended) << "no hang";
+
+    const std::string stillOpen = "Screen capture failed: the desktop's question whether "
+                                  "Vellicor may take screenshots is still on the screen; the next "
+                                  "capture asks again once it is answered.\r\n";
+    EXPECT_EQ(control.GetText(), std::string(WaitingForPermissionLine) + stillOpen + stillOpen +
+                                     std::string(WaitingLine));
+    EXPECT_EQ(outcomes.TakeNotifications(),
+              (std::vector<PublishNotification>{
+                  {"Screen capture waiting", "Waiting for the desktop's permission to take "
+                                             "screenshots: answer its question on the screen."}}));
 }
 
 // Deny is kept by the desktop: the line says how to allow it again, and doing so works.

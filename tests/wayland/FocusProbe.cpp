@@ -1,7 +1,7 @@
 // A native Wayland window that tells on standard output whether the compositor has it active
 // ("active", "inactive", one line at each change), and that acts as a launcher: at the line
 // "token" on standard input it answers "token " and a token the compositor gave it for its own
-// surface.  vellicor_wayland_focus_probe TITLE
+// surface and the last input.  vellicor_wayland_focus_probe TITLE
 #include "WaylandWindowActivation.h"
 
 #include <QGuiApplication>
