@@ -103,12 +103,6 @@ EOF
   wait_for 30 test -S "$ROOT/system-bus" || fail "the system bus did not start"
 }
 
-# The X display the desktop's XWayland serves; its socket is there before the first X client.
-export_x_display() {
-  local x
-  for x in /tmp/.X11-unix/X*; do [ -S "$x" ] && export DISPLAY=":${x##*/X}"; done
-}
-
 start_sway() {
   local size=$1
   cat >"$ROOT/sway.conf" <<EOF
@@ -135,7 +129,9 @@ EOF
   SWAYSOCK=$(sway_socket)
   export WAYLAND_DISPLAY
   WAYLAND_DISPLAY=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* | grep -v '\.lock$' | head -1)
-  export_x_display
+  # XWayland starts on the first X client; its socket is there from the start.
+  local x
+  for x in /tmp/.X11-unix/X*; do [ -S "$x" ] && export DISPLAY=":${x##*/X}"; done
   export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
 }
 
@@ -275,7 +271,8 @@ enter_session() {
 }
 
 case "${1:-}" in
-  --stage-session) shift; s=("$1" "$2" "$3" "$4" "$5" "$6"); shift 7; enter_session "${s[@]}" "$@"; exit ;;
+  --stage-session)
+    shift; s=("$1" "$2" "$3" "$4" "$5" "$6"); shift 7; enter_session "${s[@]}" "$@"; exit ;;
   --stage-desktop) shift; s=("$1" "$2" "$3" "$4" "$5"); shift 6; run_desktop "${s[@]}" "$@"; exit ;;
 esac
 
@@ -296,6 +293,7 @@ done
 [ $# -gt 0 ] || fail "no command given"
 case "$desktop" in sway | gnome | kde) ;; *) fail "no desktop called $desktop" ;; esac
 case "$permission" in "" | yes | no) ;; *) fail "the screenshot permission is yes or no" ;; esac
+[[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || fail "the size is WIDTHxHEIGHT"
 [ "$portal" = 1 ] || [ "$desktop" = sway ] || fail "--no-portal is for sway"
 
 [ "$(id -u)" -eq 0 ] || skip "the desktop needs root to enter its namespaces"

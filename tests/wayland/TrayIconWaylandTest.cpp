@@ -44,7 +44,8 @@ QVariant Property(const QString& service, const QString& path, const QString& in
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-// The items the watcher knows, each as its bus name and object path.
+// The items the watcher knows, each as its bus name and object path. Watchers write an entry
+// as "name/path" (KDE, waybar) or "name@/path" (GNOME's AppIndicator extension).
 QList<QPair<QString, QString>> RegisteredItems() {
     QList<QPair<QString, QString>> items;
     const QStringList entries = Property(Watcher, QStringLiteral("/StatusNotifierWatcher"), Watcher,
@@ -52,8 +53,15 @@ QList<QPair<QString, QString>> RegisteredItems() {
                                     .toStringList();
     for (const QString& entry : entries) {
         const qsizetype slash = entry.indexOf(QLatin1Char('/'));
-        items.append(slash < 0 ? qMakePair(entry, QStringLiteral("/StatusNotifierItem"))
-                               : qMakePair(entry.left(slash), entry.mid(slash)));
+        if (slash < 0) {
+            items.append(qMakePair(entry, QStringLiteral("/StatusNotifierItem")));
+            continue;
+        }
+        QString name = entry.left(slash);
+        if (name.endsWith(QLatin1Char('@'))) {
+            name.chop(1);
+        }
+        items.append(qMakePair(name, entry.mid(slash)));
     }
     return items;
 }
@@ -184,8 +192,12 @@ private slots:
                 exitId = entry.id;
             }
         }
-        QCOMPARE(labels,
-                 (QStringList{"Open", "Start", "Stop", "Publish now", "Open status log", "Exit"}));
+        // Every entry of the menu: nothing in this test hides one.
+        QStringList expected;
+        for (const MenuItemResource& menuItem : FindMenuResource(MenuTray)->items) {
+            expected << QString::fromUtf8(menuItem.text);
+        }
+        QCOMPARE(labels, expected);
 
         Call({item.first, menuPath}, QStringLiteral("com.canonical.dbusmenu"),
              QStringLiteral("Event"),

@@ -13,11 +13,11 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
+
+from gnome_keyboard import RETURN, Keyboard  # noqa: E402
 
 TITLE = "Allow Applications to Take Screenshots?"
-RETURN_KEYSYM = 0xFF0D
-MUTTER = "org.gnome.Mutter.RemoteDesktop"
 
 
 def find(node, match, depth=0):
@@ -52,30 +52,11 @@ def question():
     return None
 
 
-class Keyboard:
-    """A remote-desktop session of the compositor; it ends with this connection."""
-
-    def __init__(self):
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-        reply = self.call("/org/gnome/Mutter/RemoteDesktop", MUTTER, "CreateSession", None)
-        self.session = reply.unpack()[0]
-        self.call(self.session, MUTTER + ".Session", "Start", None)
-
-    def call(self, path, interface, method, arguments):
-        return self.bus.call_sync(MUTTER, path, interface, method, arguments, None,
-                                  Gio.DBusCallFlags.NONE, -1, None)
-
-    def press(self, keysym):
-        for pressed in (True, False):
-            self.call(self.session, MUTTER + ".Session", "NotifyKeyboardKeysym",
-                      GLib.Variant("(ub)", (keysym, pressed)))
-
-
 def answer(dialog, label, keyboard):
     button = find(dialog, named("push button", label))
     if button is None or not Atspi.Component.grab_focus(button):
         return False
-    keyboard.press(RETURN_KEYSYM)
+    keyboard.press(RETURN)
     return True
 
 
