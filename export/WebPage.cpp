@@ -1,5 +1,7 @@
 #include "WebPage.h"
 
+#include "CivilTime.h"
+
 #include <cstdio>
 
 namespace {
@@ -125,24 +127,11 @@ void AppendImage(std::string& out, const char* id, const std::string& name,
     out += "\"></p>\n";
 }
 
-// Days from 1970-01-01 to the given civil date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 } // namespace
 
 std::string Iso8601(std::int64_t time, const std::tm& local) {
     // The offset is what the broken-down local time says beyond the universal one.
-    const std::int64_t localSeconds =
-        DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
-        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    const std::int64_t offsetMinutes = (localSeconds - time) / 60;
+    const std::int64_t offsetMinutes = (WallClockSeconds(local) - time) / 60;
     const std::int64_t offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",

@@ -1,5 +1,7 @@
 #include "FrameId.h"
 
+#include "CivilTime.h"
+
 namespace {
 
 constexpr std::string_view StampPrefix = "Frame_ID: ";
@@ -25,16 +27,6 @@ std::tm StampFields(std::string_view frameId) {
     local.tm_sec = ByteAt(frameId, fields + 5) - 100;
     local.tm_isdst = -1;
     return local;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, month 1 to 12.
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
 }
 
 bool SameFields(const std::tm& a, const std::tm& b) {
@@ -77,10 +69,7 @@ FrameTimeReader::FrameTimeReader() {
 
 std::int64_t FrameTimeReader::Time(std::string_view frameId) {
     const std::tm fields = StampFields(frameId);
-    const std::int64_t wallClock =
-        DaysFromCivil(std::int64_t{fields.tm_year} + 1900, fields.tm_mon + 1, fields.tm_mday) *
-            Day +
-        fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+    const std::int64_t wallClock = WallClockSeconds(fields);
     // The offset of the frame before, then the one found at that guess.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::int64_t time = wallClock - offset;
