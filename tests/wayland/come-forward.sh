@@ -63,7 +63,13 @@ launcher_token() {
 
 # A second start from the launcher, with the token it was given for it.
 start_again() {
-  wait_until launcher_token || fail "the launcher was granted no token"
+  # KWin refuses a token while the focus is still on its way to the launcher; on a busy machine
+  # that can take several rounds of raising it.
+  local deadline=$((SECONDS + 90))
+  until launcher_token; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the launcher was granted no token"
+    sleep 0.1
+  done
   XDG_ACTIVATION_TOKEN=$token timeout 30 "$vellicor" >>"$dir/vellicor.log" 2>&1 ||
     fail "the second start did not end well"
 }
