@@ -5,6 +5,7 @@
 // a hover over the icon, Stop. VELLICOR_STRESS_ROUNDS sets the number of rounds.
 #include "ControlIds.h"
 #include "DialogBuilder.h"
+#include "ImageFixtures.h"
 #include "MainDlgFixture.h"
 #include "QtTextControl.h"
 #include "XSessionProbes.h"
@@ -35,28 +36,12 @@ bool Placed(const QWidget& window) {
 
 // A small 24-bit bitmap whose colours change with `frame`.
 QByteArray CaptureBitmap(int frame) {
-    constexpr int width = 32;
-    constexpr int height = 24;
-    constexpr int rowSize = width * 3;
-    QByteArray file(54 + rowSize * height, '\0');
-    auto put32 = [&file](int offset, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            file[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    file[26] = 1;
-    file[28] = 24;
-    for (int i = 54; i < file.size(); ++i) {
-        file[i] = static_cast<char>((i * 7 + frame * 40) % 256);
-    }
-    return file;
+    const Bytes file = MakeBitmap(
+        {.width = 32, .height = 24, .bits = 24, .pixel = [frame](int x, int y) {
+             return static_cast<std::uint32_t>(x * 0x070707 + y * 0x15 + frame * 0x282828) &
+                    0xFFFFFFu;
+         }});
+    return QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size()));
 }
 
 } // namespace

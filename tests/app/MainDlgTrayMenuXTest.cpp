@@ -6,6 +6,7 @@
 #include "DialogBuilder.h"
 #include "FtpTestServer.h"
 #include "IconColours.h"
+#include "ImageFixtures.h"
 #include "MainDlgFixture.h"
 #include "Menus.h"
 #include "PasswordScrambling.h"
@@ -33,27 +34,10 @@ const QString NoticeStart = QStringLiteral("Vellicor keeps publishing from here.
 
 // A small 24-bit bitmap.
 QByteArray CaptureBitmap() {
-    constexpr int width = 16;
-    constexpr int height = 8;
-    QByteArray file(54 + width * 3 * height, '\0');
-    auto put32 = [&file](int offset, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            file[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    file[26] = 1;
-    file[28] = 24;
-    for (int i = 54; i < file.size(); ++i) {
-        file[i] = static_cast<char>(i * 13 % 256);
-    }
-    return file;
+    const Bytes file = MakeBitmap({.width = 16, .height = 8, .bits = 24, .pixel = [](int x, int y) {
+                                       return static_cast<std::uint32_t>(x * 0x0D1A27 + y * 0x4E);
+                                   }});
+    return QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size()));
 }
 
 // The texts of the notifications the icon has shown as balloons (no notification service
